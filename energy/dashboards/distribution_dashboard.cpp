@@ -6,6 +6,7 @@
 #include "kernel/lib/number_text.h"
 #include "resources/ress_page.h"
 #include "resources/ress_record_table.h"
+#include "services/codes/vum_code.h"
 #include "services/records/record_table.h"
 #include "trends/dashboards/dashboard_kit.h"
 #include "trends/dashboards/dashboard_texts.h"
@@ -121,8 +122,14 @@ int TNodRessTDB_Rep::SeriesCount() const {
 
 void TNodRessTDB_Rep::SetupVCAFields() {
   TNodRessTDB_::SetupVCAFields();
+  auto* table = NodCast<TNodVCA>(Table());
+  if (table == nullptr) return;
+  // New series are of kind 1; the kind is common to all series, their
+  // function, unit and material are each series' own.
+  table->SetNewFieldUnit(uint32_t(VumEncode(1, 0, 0, 0, false)));
   // Four to ten fields: one to seven series.
-  if (auto* table = NodCast<TNodVCA>(Table())) table->SetFieldLimits(1, kTDBRepSeriesMax);
+  table->SetFieldLimits(1, kTDBRepSeriesMax);
+  table->SetCommonUnitParts(true, false, false, false);
 }
 
 void TNodRessTDB_Rep::UpdateVCAInputs() {

@@ -11,6 +11,11 @@
 #include "energy/dashboards/energy_dashboards_subsystem.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "services/codes/vum_apply.h"
+#include "services/codes/vum_code.h"
+#include "services/records/field_editor.h"
+#include "services/records/record_table.h"
+#include "web/toolkit/html_text.h"
 #include "services/records/records_test_fixture.h"
 #include "services/records/vca_dashboard.h"
 #include "web/toolkit/html_buffer.h"
@@ -70,6 +75,52 @@ TEST_F(DistributionDashboard, ThreeSeriesAtFirstEachWithItsColour) {
   board->SetChildText(kTDBRepPropFirstColour, "12AB34FF");
   EXPECT_EQ(board->ChildText(kTDBRepPropFirstColour), "#12AB34");
   EXPECT_NE(board->ValueText().find(", "), std::string::npos) << board->ValueText();
+}
+
+TEST_F(DistributionDashboard, TheSeriesShareTheirKindOnTheStructureEditor) {
+  SetSeries(3);
+  TVCAFieldTable t = table->FieldTable();
+  t.Field(4).Unit = uint32_t(VumEncode(1, 2, 43, 0, false));
+  t.Field(5).Unit = uint32_t(VumEncode(1, 0, 12, 1, false));
+  table->ApplyEditedTable(t);
+  const auto editor = [&](std::string_view post) {
+    THTMLBuffer page;
+    page.ServedRoot = root.get();
+    page.UserLevel = 3;
+    page.PageNode = board;
+    page.SetQueryParamInt("vsVCAFieldID", 4);
+    if (!post.empty()) {
+      page.Method = kHttpPost;
+      page.PostValid = true;
+      page.WriteMarkup(post);
+      table->ApplyEditorPost(page);
+      page.Clear();
+    }
+    table->HtmlEditorSection(page);
+    std::string out(page.View());
+    for (size_t at = 0; (at = out.find("&nbsp;", at)) != std::string::npos;) out.replace(at, 6, " ");
+    return out;
+  };
+  // The kind is offered once, above the grid; the panel keeps the rest.
+  const std::string html = editor({});
+  const size_t common = html.find("Common settings");
+  ASSERT_NE(common, std::string::npos);
+  EXPECT_NE(html.find(FieldKey(kVumFieldKind, 8), common), std::string::npos);
+  EXPECT_EQ(html.find(FieldKey(kVumFieldFunction, 8)), std::string::npos);
+  EXPECT_EQ(html.find(FieldKey(kVumFieldKind, 3)), std::string::npos) << "not in the panel";
+  EXPECT_NE(html.find(FieldKey(kVumFieldFunction, 3)), std::string::npos);
+  // A kind chosen there reaches every series, each keeping its own unit;
+  // the panel's kind key changes nothing.
+  editor(FieldKey(kVumFieldKind, 8) + "=3&" + FieldKey(kVumFieldKind, 3) + "=2");
+  ASSERT_NE(table->WorkingCopy(), nullptr);
+  const TVCAFieldTable& w = table->WorkingCopy()->Table;
+  EXPECT_EQ(w.Field(4).Unit, uint32_t(VumEncode(3, 2, 43, 0, false)));
+  EXPECT_EQ(w.Field(5).Unit, uint32_t(VumEncode(3, 0, 12, 1, false)));
+  EXPECT_EQ(VumDecode(int32_t(w.Field(6).Unit)).kind, 3);
+  // A series added then takes the common kind and nothing else.
+  int at = 6;
+  ASSERT_TRUE(table->WorkingCopy()->Add(at));
+  EXPECT_EQ(table->WorkingCopy()->Table.Field(at).Unit, uint32_t(VumEncode(3, 0, 0, 0, false)));
 }
 
 TEST_F(DistributionDashboard, DrawsTheColumnsThePieAndAStatisticsRowPerSeries) {

@@ -238,7 +238,7 @@ void VumFunctionSelector(THTMLBuffer& page, const std::string& field_key, int fu
 }
 
 void VumEditor(THTMLBuffer& page, int32_t owner_id, int32_t code, uint16_t field_suffix,
-               VumEditable editable, bool with_icon, bool with_row_ids) {
+               VumEditable editable, bool with_icon, bool with_row_ids, VumEditable shown) {
   VumFields f = VumDecode(code);
   if (f.none) f = VumFields{};
   page.AddHeadStyleFile(kFileVumStyleSheet);
@@ -263,7 +263,9 @@ void VumEditor(THTMLBuffer& page, int32_t owner_id, int32_t code, uint16_t field
               {"VUMRowMaterial", kTextVumMaterial, 7},
               {"VUMRowType", kTextVumKind, 6},
               {"VUMRowFunction", kTextVumFunction, 5}};
+  const bool show[] = {shown.unit, shown.material, shown.kind, shown.function};
   for (int i = 0; i < 4; ++i) {
+    if (!show[i]) continue;
     const int threshold = with_row_ids ? rows[i].threshold : 15;
     page.WriteMarkup(with_row_ids ? "<tr id=\"" + std::string(rows[i].id) + "\">" : "<tr>");
     TitleCell(page, rows[i].label);

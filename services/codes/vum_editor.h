@@ -46,8 +46,11 @@ void VumTagCell(THTMLBuffer& page, int32_t code);
 // The whole editor (see above). owner_id names what is edited: a resource
 // page passes the edited node's id (with icon and row ids), the record-table
 // page the number of the edited field (with icon, without row ids).
+// shown picks the rows written (all by default: a block of common parts
+// shows only those).
 void VumEditor(THTMLBuffer& page, int32_t owner_id, int32_t code, uint16_t field_suffix,
-               VumEditable editable, bool with_icon, bool with_row_ids);
+               VumEditable editable, bool with_icon, bool with_row_ids,
+               VumEditable shown = VumEditable{});
 
 // The selectors alone.
 void VumUnitSelectors(THTMLBuffer& page, uint16_t field_suffix, int unit_key, bool editable,

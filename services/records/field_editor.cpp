@@ -89,17 +89,43 @@ bool TVCAFieldsEdite::RemoveNamed(std::string_view name) {
   return index != 0 && Remove(index);
 }
 
-void TVCAFieldsEdite::ApplyCommonUnit(uint32_t mask) {
-  if (Table.Count <= 3) return;
-  const VumFields from = VumDecode(int32_t(Table.Field(4).Unit));
-  VumFields to = VumDecode(int32_t(NewUnit));
+uint32_t VCACommonUnit(const TVCAFieldTable& table, uint32_t new_unit, uint32_t mask) {
+  if (table.Count <= 3) return new_unit;
+  const VumFields from = VumDecode(int32_t(table.Field(4).Unit));
+  VumFields to = VumDecode(int32_t(new_unit));
   if (to.none) to = VumFields{};
   if (mask & 0xFF) to.kind = from.kind;
   if (mask & 0xFF00) to.function = from.function;
   if (mask & 0xFF0000) to.unit = from.unit;
   if (mask & 0xFF000000) to.material = from.material;
   to.none = false;
-  NewUnit = uint32_t(VumPack(to));
+  return uint32_t(VumPack(to));
+}
+
+void TVCAFieldsEdite::ApplyCommonUnit(uint32_t mask) {
+  NewUnit = VCACommonUnit(Table, NewUnit, mask);
+}
+
+bool TVCAFieldsEdite::SetCommonUnit(int part, uint32_t code) {
+  if (code == NewUnit) return false;
+  NewUnit = code;
+  const VumFields common = VumDecode(int32_t(code));
+  for (int i = 4; i <= Table.Count; ++i) {
+    TVCAField& f = Table.Field(i);
+    VumFields to = VumDecode(int32_t(f.Unit));
+    if (to.none) to = VumFields{};
+    if (part == 1) to.kind = common.kind;
+    if (part == 2) to.function = common.function;
+    if (part == 3) to.material = common.material;
+    if (part >= 4) to.unit = common.unit;
+    to.none = false;
+    const uint32_t unit = uint32_t(VumPack(to));
+    if (unit != f.Unit) {
+      f.Unit = unit;
+      Changed = 1;
+    }
+  }
+  return true;
 }
 
 bool TVCAFieldsEdite::SetName(int index, std::string_view text) {

@@ -9,6 +9,11 @@
 
 #include "services/records/field_table.h"
 
+// The new-field unit with the parts of table's field 4 whose mask byte is
+// set (byte 0 kind, 1 function, 2 unit key, 3 material); no change with
+// three fields or fewer.
+uint32_t VCACommonUnit(const TVCAFieldTable& table, uint32_t new_unit, uint32_t mask);
+
 class TVCAFieldsEdite {
  public:
   // The table starts as the class's catalogue.
@@ -26,6 +31,11 @@ class TVCAFieldsEdite {
   // The new-field unit takes from field 4's code the parts whose mask byte
   // is set (byte 0 kind, 1 function, 2 unit key, 3 material).
   void ApplyCommonUnit(uint32_t mask);
+  // The common unit part the editor changed (part 1 kind, 2 function,
+  // 3 material, 4 to 7 the unit key) in the new-field unit code, which
+  // becomes code; every field from the fourth takes that part. True when
+  // the new-field unit changed.
+  bool SetCommonUnit(int part, uint32_t code);
   // The posted values of the editor's side panel on field index (4..Count):
   // what 1 name, 2 kind, 5 caption; true when the field changed.
   bool SetName(int index, std::string_view text);

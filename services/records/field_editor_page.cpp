@@ -26,6 +26,10 @@ constexpr uint16_t kEditKind = 2;
 constexpr uint16_t kEditUnit = 3;
 constexpr uint16_t kEditCaption = 5;
 constexpr uint16_t kEditFormat = 7;
+constexpr uint16_t kEditCommonUnit = 8;
+// The unit editor's owner for the common parts (fields are numbered 4..103).
+constexpr int32_t kCommonUnitOwner = 1000;
+constexpr uint32_t kTextCommonSettings = 147400;  // "Paramètres communs"
 // The kinds a user may pick: Boolean, Byte, Integer, Double, Str31,
 // Str255, Date, VDate and DateTime.
 constexpr uint16_t kEditorKinds = (1u << kVCAKindBoolean) | (1u << kVCAKindByte) |
@@ -66,6 +70,21 @@ void TextInput(THTMLBuffer& page, const std::string& key, std::string_view text,
 
 bool TNodVCA::ApplyEditorField(THTMLBuffer& page, int selected, uint16_t part, uint16_t what,
                                std::string_view value, uint8_t& cascade) {
+  if (what == kEditCommonUnit) {
+    if (common_unit_mask_ == 0 || part < 1 || part > 7) return false;
+    OpenWorkingCopy();
+    TVCAFieldsEdite& e = *edit_;
+    // Only a part the fields share is edited here.
+    const bool common = (part == 1 && (common_unit_mask_ & 0xFF)) ||
+                        (part == 2 && (common_unit_mask_ & 0xFF00)) ||
+                        (part == 3 && (common_unit_mask_ & 0xFF000000)) ||
+                        (part >= 4 && (common_unit_mask_ & 0xFF0000));
+    if (!common) return false;
+    VumSetOwner(page, kCommonUnitOwner);
+    const int32_t code =
+        VumApplyPostedField(page, static_cast<int32_t>(e.NewUnit), value, part, cascade);
+    return e.SetCommonUnit(part, static_cast<uint32_t>(code));
+  }
   if (what != kEditName && what != kEditKind && what != kEditUnit && what != kEditCaption &&
       what != kEditFormat)
     return false;
@@ -89,8 +108,12 @@ bool TNodVCA::ApplyEditorField(THTMLBuffer& page, int selected, uint16_t part, u
       return e.SetKind(selected, TextToIntLoose(value));
     case kEditUnit: {
       // A unit part the field locks (its option bits 0 to 3) stays.
-      const bool open = (part == 1 && (f.Options & 1)) || (part == 2 && (f.Options & 2)) ||
-                        (part == 3 && (f.Options & 8)) || (part >= 4 && (f.Options & 4));
+      // A part all fields share is changed only in the common block.
+      const bool open =
+          (part == 1 && (f.Options & 1) && (common_unit_mask_ & 0xFF) == 0) ||
+          (part == 2 && (f.Options & 2) && (common_unit_mask_ & 0xFF00) == 0) ||
+          (part == 3 && (f.Options & 8) && (common_unit_mask_ & 0xFF000000) == 0) ||
+          (part >= 4 && (f.Options & 4) && (common_unit_mask_ & 0xFF0000) == 0);
       if (!open) return false;
       VumSetOwner(page, selected);
       const int32_t code =
@@ -148,10 +171,13 @@ void TNodVCA::ApplyEditorPost(THTMLBuffer& page) {
     }
   }
   page.Seek(0);
-  uint8_t cascade = 0;
+  // The common block and the panel each run their own unit editor.
+  uint8_t cascade = 0, common_cascade = 0;
   while (page.NextPair(name, value)) {
     uint16_t part = 0, what = 0;
-    if (ParseFieldKey(name, part, what)) ApplyEditorField(page, selected, part, what, value, cascade);
+    if (!ParseFieldKey(name, part, what)) continue;
+    ApplyEditorField(page, selected, part, what, value,
+                     what == kEditCommonUnit ? common_cascade : cascade);
   }
   page.Seek(0);
   page.SetSessVarInt(kVCASelectedField, selected);
@@ -174,11 +200,12 @@ void TNodVCA::HtmlEditorPanel(THTMLBuffer& page, const TVCAFieldTable& table, in
   HtmlKindSelect(page, FieldKey(0, kEditKind), kEditorKinds, f.Kind, true);
   page.EndLabelRow();
   page.WriteMarkup("<tr><td colspan=\"2\">");
+  // A part all fields share is edited above the grid, not here.
   VumEditable parts;
-  parts.kind = (f.Options & 1) != 0;
-  parts.function = (f.Options & 2) != 0;
-  parts.unit = (f.Options & 4) != 0;
-  parts.material = (f.Options & 8) != 0;
+  parts.kind = (f.Options & 1) != 0 && (common_unit_mask_ & 0xFF) == 0;
+  parts.function = (f.Options & 2) != 0 && (common_unit_mask_ & 0xFF00) == 0;
+  parts.unit = (f.Options & 4) != 0 && (common_unit_mask_ & 0xFF0000) == 0;
+  parts.material = (f.Options & 8) != 0 && (common_unit_mask_ & 0xFF000000) == 0;
   VumEditor(page, selected, static_cast<int32_t>(f.Unit), kEditUnit, parts, true, false);
   page.WriteMarkup("</td></tr></table>");
 }
@@ -211,6 +238,20 @@ void TNodVCA::HtmlEditorSection(THTMLBuffer& page) {
   page.WriteSubmitButtonStr(6, Lang(send_ ? kTextVCASaveAndSend : kTextVCASaveChanges), question,
                             0, 0);
   page.EndButtonBar();
+  if (table.Count > kVCAFixedFields && common_unit_mask_ != 0) {
+    VumEditable shown;
+    shown.kind = (common_unit_mask_ & 0xFF) != 0;
+    shown.function = (common_unit_mask_ & 0xFF00) != 0;
+    shown.unit = (common_unit_mask_ & 0xFF0000) != 0;
+    shown.material = (common_unit_mask_ & 0xFF000000) != 0;
+    const uint32_t code =
+        edit_ ? edit_->NewUnit : VCACommonUnit(table, new_field_unit_, common_unit_mask_);
+    page.WriteSectionRow(Lang(kTextCommonSettings));
+    page.WriteMarkup("<tr><td colspan=\"2\">");
+    VumEditor(page, kCommonUnitOwner, static_cast<int32_t>(code), kEditCommonUnit, VumEditable{},
+              false, false, shown);
+    page.WriteMarkup("</td></tr>");
+  }
   HtmlExtraSettings(page);
   page.WriteMarkup("<table border=\"0\"><tr><td valign=\"top\" style=\"width:" +
                    IntToText(kGridWidth) + "px\">");

@@ -89,4 +89,34 @@ TEST(VCAFieldsEdite, NamesKindsAndUnits) {
   EXPECT_EQ(e.NewUnit, uint32_t(VumEncode(1, 0, 43, 0, false)));
 }
 
+TEST(VCAFieldsEdite, ACommonPartReachesEveryFieldAndKeepsTheirOwnParts) {
+  TVCAFieldsEdite e = ThreeFields();
+  e.Table.Field(4).Unit = uint32_t(VumEncode(1, 2, 43, 1, false));
+  e.Table.Field(5).Unit = uint32_t(VumEncode(1, 0, 12, 0, false));
+  e.Table.Field(6).Unit = uint32_t(kVumNone);
+  e.NewUnit = uint32_t(VumEncode(1, 0, 0, 0, false));
+  e.Changed = 0;
+  // The kind (part 1) changed in the common block.
+  EXPECT_TRUE(e.SetCommonUnit(1, uint32_t(VumEncode(3, 0, 0, 0, false))));
+  EXPECT_EQ(e.Table.Field(4).Unit, uint32_t(VumEncode(3, 2, 43, 1, false)));
+  EXPECT_EQ(e.Table.Field(5).Unit, uint32_t(VumEncode(3, 0, 12, 0, false)));
+  EXPECT_EQ(e.Table.Field(6).Unit, uint32_t(VumEncode(3, 0, 0, 0, false))) << "no unit yet";
+  EXPECT_EQ(e.Changed, 1);
+  // The same code again changes nothing.
+  e.Changed = 0;
+  EXPECT_FALSE(e.SetCommonUnit(1, e.NewUnit));
+  EXPECT_EQ(e.Changed, 0);
+  // A unit key (parts 4 to 7) reaches only the key.
+  EXPECT_TRUE(e.SetCommonUnit(7, uint32_t(VumEncode(3, 0, 50, 0, false))));
+  EXPECT_EQ(e.Table.Field(4).Unit, uint32_t(VumEncode(3, 2, 50, 1, false)));
+  // A new field takes the common unit.
+  int i = 6;
+  ASSERT_TRUE(e.Add(i));
+  EXPECT_EQ(e.Table.Field(i).Unit, uint32_t(VumEncode(3, 0, 50, 0, false)));
+  // With no user field there is nothing to take from.
+  TVCAFieldsEdite none(0, kVCAFieldMax, 3, 7, kVCAKindByte, "F");
+  VCAFieldTableDefault(none.Table);
+  EXPECT_EQ(VCACommonUnit(none.Table, 7, 0xFFFFFFFF), 7u);
+}
+
 }  // namespace

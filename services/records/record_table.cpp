@@ -398,9 +398,10 @@ bool TNodVCA::ImportFieldsText(std::string_view text) {
 
 bool TNodVCA::OpenWorkingCopy() {
   if (edit_) return true;
-  edit_ = std::make_unique<TVCAFieldsEdite>(class_, most_fields_, least_fields_, 0,
+  edit_ = std::make_unique<TVCAFieldsEdite>(class_, most_fields_, least_fields_, new_field_unit_,
                                             new_field_kind_, new_field_prefix_);
   edit_->Table = table_;
+  edit_->ApplyCommonUnit(common_unit_mask_);
   return true;
 }
 

@@ -237,6 +237,15 @@ class TNodVCA : public TRessRecordTable {
     new_field_prefix_ = std::string(prefix);
     new_field_kind_ = kind;
   }
+  // The unit code of the fields the editor adds, and which parts of it all
+  // fields share (kind, function, unit key, material): the editor shows
+  // those once, above the grid, and a change there reaches every field.
+  void SetNewFieldUnit(uint32_t code) { new_field_unit_ = code; }
+  void SetCommonUnitParts(bool kind, bool function, bool unit, bool material) {
+    common_unit_mask_ = (kind ? 0xFFu : 0u) | (function ? 0xFF00u : 0u) |
+                        (unit ? 0xFF0000u : 0u) | (material ? 0xFF000000u : 0u);
+  }
+  uint32_t CommonUnitMask() const { return common_unit_mask_; }
   // Section 16 of the owner's page: the structure editor (field_editor_page.cpp).
   void HtmlEditorSection(THTMLBuffer& page);
   // The editor's posted grid buttons ("UP", "DW", "ANNULER", "DUPLIQUER"
@@ -317,6 +326,8 @@ class TNodVCA : public TRessRecordTable {
   bool series_wording_ = false;
   std::string new_field_prefix_ = "F";
   uint8_t new_field_kind_ = kVCAKindByte;
+  uint32_t new_field_unit_ = 0;
+  uint32_t common_unit_mask_ = 0;
   int least_fields_ = kVCAFixedFields;
   int most_fields_ = kVCAFieldMax;
 

@@ -253,7 +253,7 @@ void TNodVCA::HtmlEditorSection(THTMLBuffer& page) {
     page.WriteMarkup("</td></tr>");
   }
   HtmlExtraSettings(page);
-  page.WriteMarkup("<table border=\"0\"><tr><td valign=\"top\" style=\"width:" +
+  page.WriteMarkup("<tr><td colspan=\"2\"><table border=\"0\"><tr><td valign=\"top\" style=\"width:" +
                    IntToText(kGridWidth) + "px\">");
   // Freed with the page's controls.
   auto* grid = new THMLGridVCAFieldsEdite(&page, owner_, table, least_fields_, most_fields_,

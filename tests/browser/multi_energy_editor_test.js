@@ -91,6 +91,26 @@ const tests = [
     assertEqual(await gridNames(q), "Gas,ElecOnPeak,ElecOffPeak", "kept");
     await q.close();
   }],
+
+  ["the distribution dashboard's series share their kind on its editor", async (s) => {
+    // A window of its own: the first one was sent on by the saved structure.
+    const p = await s.page.context().newPage();
+    await p.setViewportSize({ width: 1366, height: 768 });
+    const prefix = await logIn(p, BASE, "Admin", ".");
+    const name = await addResource(p, "Ressources", "Ajouter une ressource",
+                                   "Tableau de bord Répartition", "Tableau de bord");
+    await p.goto(`${BASE}${prefix}/brix/RESS/${name}-16`);
+    const html = await text(p);
+    assert(html.includes("Paramètres communs"), "the common settings block");
+    assert(await p.locator("#VUM").first().isVisible(), "the unit editor of the common kind");
+    await p.waitForLoadState("networkidle");
+    await p.waitForTimeout(500);
+    await shot(p, "distribution_editor_common_kind.png");
+    // The series' grid follows the block on the page, not below the window.
+    const grid = await p.locator("table[id^=RHLimit]").last().boundingBox();
+    assert(grid && grid.y < 400, `the grid under the common block (at ${grid && grid.y})`);
+    await p.close();
+  }],
 ];
 
 run("multi-energy editor", () => stationPage(PORT), tests, closeBrowser);

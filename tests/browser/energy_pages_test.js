@@ -2,7 +2,8 @@
 // browser: a thermal energy integrator and a degree-day counter added under
 // "HVAC & ECS", their parameters chosen and their totalisers set; a unit of
 // production added under "Smart grid", a run planned from its dialog and
-// listed on its commands tab. Started by browser_station_runner
+// listed on its commands tab; its motor's return wired to an input that
+// stays off, the run falls in fault and the fault is acknowledged. Started by browser_station_runner
 // (BRIXY_HTTP_PORT). Any console error fails the test.
 "use strict";
 
@@ -97,6 +98,7 @@ const tests = [
     const name = await addResource(p, "Ressources", "Ajouter une ressource",
                                    "Unité de production", "Smart grid");
     const url = `${s.res}/${name}`;
+    s.unit = { name, url };
     let before = "";
     for (let i = 0; i < 40 && !before.includes("Veille"); ++i) {
       await p.goto(`${url}-11`);
@@ -147,6 +149,30 @@ const tests = [
     assertEqual(await p.locator(`input[name=":brix.RESS.${name}.RetryMax"]`).inputValue(), "1",
                 "the attempts as a number");
     await shot(p, "up_parameters.png");
+  }],
+  ["a unit whose motor never confirms falls in fault and is acknowledged", async (s) => {
+    const p = s.page;
+    // The motor's return wired to an input that stays off.
+    await p.goto(`${s.unit.url}-8`);
+    const path = `:brix.RESS.${s.unit.name}`;
+    await p.fill(`input[name="${path}.Return.Link"]`, `${path}.Abort`);
+    await save(p);
+    await p.goto(`${s.unit.url}-8`);
+    assertEqual(await p.locator(`input[name="${path}.Return.Link"]`).inputValue(), `${path}.Abort`,
+                "the return's link kept");
+    // The planned run is asked, its pulse repeated once, then the unit is in fault.
+    let page = "";
+    for (let i = 0; i < 240 && !page.includes("Acquitter"); ++i) {
+      await p.waitForTimeout(500);
+      await p.goto(`${s.unit.url}-11`);
+      page = await text(p);
+    }
+    assert(page.includes("Acquitter"), "the fault's acknowledge button");
+    french(page, "unit in fault");
+    await shot(p, "up_fault.png");
+    await Promise.all([p.waitForNavigation(), p.locator("text=Acquitter").first().click()]);
+    await p.goto(`${s.unit.url}-11`);
+    assert(!(await text(p)).includes("Acquitter"), "the fault acknowledged");
   }],
 ];
 

@@ -51,7 +51,7 @@ TEST_F(VumNames, UnitNames) {
   EXPECT_EQ(VumUnitName(176), "");
   EXPECT_EQ(VumQuantityName(22), "Volume");
   EXPECT_EQ(VumQuantityName(41), "Volumetric mass density");
-  EXPECT_EQ(VumQuantityName(17), "Puissance maximale");  // no English entry
+  EXPECT_EQ(VumQuantityName(17), "Maximum power");
   EXPECT_EQ(VumQuantityName(42), "");
   EXPECT_EQ(VumUnitNameText(10), "Litre");
   EXPECT_EQ(VumUnitNameText(56), "");

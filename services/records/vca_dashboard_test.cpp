@@ -99,7 +99,7 @@ class DashboardTable : public records_test::RecordsFixture {
 TEST_F(DashboardTable, ParametersShowTheTablesPeriodAndRetention) {
   SetLanguage(1);
   SetFields(*table, {{"Gaz", kVCAKindDouble, "Gaz naturel"}});
-  const std::string hint = "pour activer";
+  const std::string hint = "Choose a flow period";
   const std::string path = table->PropertyNode(kVCAPropTopPeriod)->FullPath();
 
   std::string body = RessPage(kUserLevelInstaller, kTDBSecParameters).Body;

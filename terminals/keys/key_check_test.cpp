@@ -140,7 +140,7 @@ TEST_F(KeyCheck, APinIsAwaitedFor15SecondsThenTheKeyPasses) {
   for (const auto& c : cases) {
     check.Read("CARD1");
     EXPECT_EQ(check.DoorState(), kDoorRefused);
-    EXPECT_EQ(check.StatusText(), "CARD1 Attente Code Pin");
+    EXPECT_EQ(check.StatusText(), "CARD1 PIN?");
     Run(c.wait);
     check.Read(c.typed);
     EXPECT_EQ(check.DoorState(), c.door) << c.typed << " after " << c.wait;

@@ -154,11 +154,10 @@ TEST_F(DashboardPage, EachWindowOffersTheOther) {
 TEST_F(DashboardPage, TheTimeScaleMenuOffersWhatTheTablesPeriodAllows) {
   TableOf(north)->period_index = 19;  // a day
   const std::string page = Render(s, bob);
-  EXPECT_TRUE(Has(page, "<li class=\"disabled\" title=\"Cette \xC3\xA9"
-                        "chelle de temps n&#39;est pas disponible pour ce tableau de bord\">"
-                        "<a href=\"#\">Journalier par heure</a></li>"));
-  EXPECT_TRUE(Has(page, "<li class=\"active\" title=\"Annuel par mois\" value=\"2\">"));
-  EXPECT_TRUE(Has(page, "<li title=\"Mensuel par jour\" value=\"1\">"));
+  EXPECT_TRUE(Has(page, "<li class=\"disabled\" title=\"Scale n/a\">"
+                        "<a href=\"#\">Daily</a></li>"));
+  EXPECT_TRUE(Has(page, "<li class=\"active\" title=\"Yearly\" value=\"2\">"));
+  EXPECT_TRUE(Has(page, "<li title=\"Monthly\" value=\"1\">"));
   EXPECT_TRUE(Has(page, "name=\"BP_27\""));
   // No record yet: the pickers are replaced by a note.
   EXPECT_TRUE(Has(page, "<div class=\"DatePicker\" data-toggle=\"tooltip\" data-placement=\"bottom\""));

@@ -57,9 +57,9 @@ TEST_F(EditorsTest, SecondsInputCallsTheConverterWithItsOwnId) {
   EXPECT_NE(first.find("<table cellspacing=\"0\" cellpadding=\"0\"><tr><td>"), std::string::npos);
   EXPECT_NE(first.find(" name=\":a.Delay\" value=\"90\" size=\"8\""), std::string::npos) << first;
   EXPECT_NE(first.find("></td><td>&nbsp;<img align=\"middle\" src=\"/WEB/LIB.gif-17599\" "
-                       "Border=\"0\"  title=\"Aide de conversion en secondes\" "
+                       "Border=\"0\"  title=\"Seconds conversion help\" "
                        "style=\"cursor:pointer;position:relative;\" onclick=\"WFctTimeToSec(event, this," +
-                       id + ",'/WEB/LIB.gif-13444','Conversion en secondes','d','h','min','s');\">"
+                       id + ",'/WEB/LIB.gif-13444','Conversion to seconds','d','h','min','s');\">"
                        "</td></tr></table>"),
             std::string::npos)
       << first;

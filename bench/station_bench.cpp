@@ -30,7 +30,12 @@
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/host_files.h"
 #include "kernel/host/host_loop.h"
+#include "energy/balances/balance_folder.h"
+#include "energy/balances/balance_resource.h"
+#include "energy/balances/balance_table_node.h"
 #include "kernel/lib/buffer.h"
+#include "resources/ress_folder.h"
+#include "tree/core/root.h"
 #include "station/hard_node.h"
 #include "station/kernel_start.h"
 #include "station/main_window.h"
@@ -273,5 +278,55 @@ void BM_TickWorkWhileTheImageIsWritten(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TickWorkWhileTheImageIsWritten)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A station with state.range(0) balances, each holding a year of daily
+// tables, saves its structure; then the ticks run while the store writes.
+void BM_StructureSaveWithBalances(benchmark::State& state) {
+  const int balances = int(state.range(0));
+  for (auto _ : state) {
+    const std::string dir = NewDir();
+    TStation station(dir);
+    station.Show();
+    station.Run(300, [](TMainFiche& w) { w.DoTimer(); });
+    TNodFolderRessource* folder = TNodFolderRessource::Instance();
+    TNodRoot* root = station.window->Root();
+    if (folder == nullptr || root == nullptr) return state.SkipWithError("no resource folder");
+    std::vector<double> row(kBilanColumns);
+    for (int b = 0; b < balances; ++b) {
+      auto* balance = NodCast<TNodRessBilan>(folder->CreateRessource(TNodRessBilan::StaticClass(), nullptr));
+      TNodFolderWithLibelle* days = balance != nullptr ? balance->ArchiveFolder(kBilanDay) : nullptr;
+      if (days == nullptr) return state.SkipWithError("no day archive");
+      for (int d = 0; d < 365; ++d) {
+        auto* table = NodCast<TNodBilan>(
+            days->AddChild(BilanTableClass(kBilanDay), "D2025" + std::to_string(10000 + d).substr(1), true));
+        if (table == nullptr) continue;
+        table->Table().SetStart(EncodeSecs(2025, 1, 1, 0, 0, 0) + d * 86400);
+        for (int r = 0; r < 24; ++r) {
+          for (int c = 0; c < kBilanColumns; ++c) row[size_t(c)] = b * 1e6 + d * 1000.0 + r * 20 + c;
+          table->Table().WriteRow(r, row);
+        }
+        table->Table().SetLastRow(23);
+      }
+    }
+    const auto start = TClock::now();
+    const bool saved = root->SaveStructure();
+    state.counters["save_pass_ms"] = Ms(TClock::now() - start);
+    state.counters["saved"] = saved ? 1 : 0;
+    state.counters["structure_mb"] = double(root->StructureSize()) / 1e6;
+    std::vector<double> work;
+    station.Run(20000, [&](TMainFiche& w) {
+      TNodHard* node = HardNode();
+      TNodFlashDisk* store = node != nullptr ? node->FlashStore() : nullptr;
+      const bool writing = store != nullptr && (store->SaveRunning() || store->AgentCount() > 0);
+      const auto tick = TClock::now();
+      w.DoTimer();
+      if (writing) work.push_back(Ms(TClock::now() - tick));
+    });
+    Percentiles(state, work, "writing_tick_");
+    station.window->Terminate();
+    HostDeleteDirTree(dir.substr(0, dir.size() - 1));
+  }
+}
+BENCHMARK(BM_StructureSaveWithBalances)->Arg(10)->Arg(40)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/vz4.h"
 #include "services/admin/admin_texts.h"
-#include "services/reflections/vep_channel.h"
+#include "services/codes/vep_channel.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
 #include "tree/journal/jrnl_event.h"

@@ -41,7 +41,11 @@ int32_t Sat32(int64_t v) {
 }  // namespace
 
 TNodVCA::TNodVCA() = default;
-TNodVCA::~TNodVCA() = default;
+TNodVCA::~TNodVCA() {
+  if (registered_) {
+    if (TVepChannelHost* host = VepChannelHost()) host->RegisterChannel(false, *this);
+  }
+}
 
 void TNodVCA::Describe(TNodDescriptor& d) { NodDescribeEx(d, kVtBLOB, 0, kIconValueBlock, 0); }
 
@@ -71,6 +75,7 @@ void TNodVCA::Action(int action) {
       Props().Declare(*this);
       break;
     case kActStart:
+      running_ = true;
       TransferChannelChanged();
       if (apply_catalogue_) {
         apply_catalogue_ = false;
@@ -83,6 +88,7 @@ void TNodVCA::Action(int action) {
       previous_rec_max_ = rec_max_;
       break;
     case kActStop:
+      running_ = false;
       TransferChannelChanged();
       break;
     case kActRelease:
@@ -94,10 +100,6 @@ void TNodVCA::Action(int action) {
   }
 }
 
-void TNodVCA::TransferChannelChanged() {
-  // The data-centre channel registers here while Send is on and the node
-  // runs; this station carries no channel yet, so Error keeps its status.
-}
 
 void TNodVCA::Link(TNodRess* resource, bool option12) {
   owner_ = resource;
@@ -419,6 +421,8 @@ bool TNodVCA::ConfirmWorkingCopy() {
 // Recording
 
 bool TNodVCA::StepRecording(bool run, bool no_start_record) {
+  // A customer that came up after the table: the table joins it now.
+  if (send_ && !registered_) TransferChannelChanged();
   uint8_t request = 0;
   if (run != last_run_) {
     last_run_ = run;

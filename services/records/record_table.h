@@ -25,6 +25,7 @@
 #include <string>
 
 #include "resources/ress_record_table.h"
+#include "services/codes/vep_channel.h"
 #include "services/records/field_table.h"
 #include "services/records/periods.h"
 #include "services/records/record_block.h"
@@ -75,7 +76,7 @@ struct TVCASample {
   uint32_t Slot = 0;
 };
 
-class TNodVCA : public TRessRecordTable {
+class TNodVCA : public TRessRecordTable, public TVepChannel {
   BRIXY_NOD_CLASS(TNodVCA)
 
  public:
@@ -195,6 +196,12 @@ class TNodVCA : public TRessRecordTable {
   // last record written (0 when none).
   int32_t AppendDataBlock(TBuffer& buffer, int32_t after);
   const std::string& SchemaSent() const { return schema_sent_; }
+  const std::string& SchemaAcknowledged() const { return schema_acked_; }
+  // The channel of the station's VEP customer (record_table_transfer.cpp):
+  // the table asks for an identity, then uploads its layout and its new
+  // records, and keeps what the data centre acknowledged.
+  bool HandleVepEvent(VepClientEvent& event) override;
+  bool ChannelRegistered() const { return registered_; }
 
   // ---- Pages and exports (record_table_pages.cpp) ----------------------------
 
@@ -301,7 +308,12 @@ class TNodVCA : public TRessRecordTable {
   void SetRecMax(int32_t value);
   int32_t RecMaxCap() const;
   void StoreFieldValue(uint8_t* record, int n, int32_t time, uint8_t& quality);
+  // Registers the table with the customer while it runs and sends, and
+  // withdraws it otherwise.
   void TransferChannelChanged();
+  bool SomethingToSend(bool layout_only);
+  void BuildTransferRequest(VepRecord& record);
+  void HandleTransferReply(const VepRecord& record);
   TVCARing Ring() { return TVCARing(*Buffer(), rec_max_); }
   bool Loading() const;
   static const TPropTable<TNodVCA>& Props();
@@ -317,6 +329,8 @@ class TNodVCA : public TRessRecordTable {
   int32_t start_guard_ = 0;
   int32_t previous_rec_max_ = 10;
   int32_t pending_upload_time_ = 0;
+  bool registered_ = false;
+  bool running_ = false;
   std::string schema_sent_;
   std::string schema_acked_;
   std::string auto_record_text_;

@@ -27,7 +27,7 @@
 
 #include "resources/ress_point_exchange.h"
 #include "services/reflections/ptc_slots.h"
-#include "services/reflections/vep_channel.h"
+#include "services/codes/vep_channel.h"
 #include "tree/core/prop_table.h"
 
 class TBuffer;

@@ -8,7 +8,7 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/vep_record.h"
-#include "services/reflections/vep_channel.h"
+#include "services/codes/vep_channel.h"
 
 namespace ptc_test {
 

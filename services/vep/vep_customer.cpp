@@ -40,6 +40,13 @@ TVepCustomer::~TVepCustomer() {
 // ---------------------------------------------------------------------------
 // Channels
 
+uint32_t TVepCustomer::StationNumber() const {
+  if (HardwareHeader.size() < 28) return 0;
+  uint32_t serial = 0;
+  for (int i = 3; i >= 0; --i) serial = (serial << 8) | HardwareHeader[size_t(24 + i)];
+  return serial;
+}
+
 bool TVepCustomer::RegisterChannel(bool add, TVepChannel& channel) {
   const auto it = std::find(FChannels.begin(), FChannels.end(), &channel);
   if (!add) {

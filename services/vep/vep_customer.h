@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "services/records/periods.h"
-#include "services/reflections/vep_channel.h"
+#include "services/codes/vep_channel.h"
 
 enum : uint8_t {
   kVepModeRendezvous = 1,
@@ -93,6 +93,8 @@ class TVepCustomer : public TVepChannelHost {
   // folder's own customer does when it starts.
   void Install() { SetVepChannelHost(this); }
   bool RegisterChannel(bool add, TVepChannel& channel) override;
+  // The hardware serial of the header (bytes 24 to 27).
+  uint32_t StationNumber() const override;
   void RequestCallAt(int32_t time) override;
   void RaiseCallLevel(uint8_t mode) override { RequestMode(mode); }
   void SetActive(bool active);

@@ -1,4 +1,4 @@
-#include "services/reflections/vep_channel.h"
+#include "services/codes/vep_channel.h"
 
 namespace {
 

@@ -56,6 +56,9 @@ class TVepChannelHost {
  public:
   // Adds or removes a channel; false while the customer is inactive.
   virtual bool RegisterChannel(bool add, TVepChannel& channel) = 0;
+  // The station's number at the data centre (its hardware serial); 0 when
+  // the host has none.
+  virtual uint32_t StationNumber() const { return 0; }
   // Asks for a session no later than the time (UTC).
   virtual void RequestCallAt(int32_t time) = 0;
   // Asks for a session of at least that mode (vep_customer.h's modes), so

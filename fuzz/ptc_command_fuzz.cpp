@@ -29,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const auto text = PtcReadTextCommand(body, max_length)) {
     if (text->size() > 63 || int32_t(text->size()) > std::max(max_length, 0)) std::abort();
   }
+  // A daily planning's command: a day plan of 48 bytes whatever the text.
+  if (const auto planning = PtcReadPlanningCommand(body)) {
+    if (planning->Day.size() != 48) std::abort();
+  }
   TPtcSlots slots(int32_t(data[0] % 101), 8);
   if (slots.Load(std::span<const uint8_t>(data + 1, size - 1))) {
     if (slots.Save().size() != size - 1) std::abort();

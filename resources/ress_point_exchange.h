@@ -18,11 +18,17 @@
 // - Push*: a value class hands its current value, every ten seconds;
 // - RemoteCommand: a commandable class (a setpoint) asks, with its command
 //   kind and current value, whether a remote command came; true and the
-//   commanded value in out when one did.
+//   commanded value in out when one did;
+// - DescribePlanning / ExchangePlanning: a daily planning describes its
+//   periods, and every ten seconds hands its current period and its day
+//   plan (96 hex digits); true when a remote command came, with the
+//   commanded day plan (empty: keep it) and period byte (0..14 forced, 255
+//   automatic, anything else: keep).
 // The class is abstract: no node of it is made as such.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "tree/values/variables.h"
@@ -45,6 +51,12 @@ class TRessPointExchange : public TNodVarBoolean {
   virtual void PushText(uint8_t command_kind, std::string_view text) = 0;
   virtual bool RemoteCommand(uint8_t command_kind, const TVODRecord& current, TVODRecord& out) {
     (void)command_kind, (void)current, (void)out;
+    return false;
+  }
+  virtual void DescribePlanning(std::string_view period_names) { (void)period_names; }
+  virtual bool ExchangePlanning(uint8_t command_kind, int32_t period, std::string_view day_text,
+                                std::string& day_out, uint8_t& period_out) {
+    (void)command_kind, (void)period, (void)day_text, (void)day_out, (void)period_out;
     return false;
   }
 

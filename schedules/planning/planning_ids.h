@@ -16,6 +16,8 @@ inline constexpr int32_t kClassIdPlanningDayType = 165;
 inline constexpr int32_t kClassIdPlanningPlages = 166;
 inline constexpr int32_t kClassIdPlanningDayPlg = 167;
 inline constexpr int32_t kClassIdRessPlanningQ = 340;
+// The daily planning's reflection for a data centre.
+inline constexpr int32_t kClassIdPTCPlanningQ = 723;
 inline constexpr int32_t kClassIdRessPlanningH = 341;
 inline constexpr int32_t kClassIdRessPlanningA = 351;
 inline constexpr int32_t kClassIdRessPlanningPA = 358;

@@ -8,6 +8,7 @@
 #include "schedules/planning/planning.h"
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_plages.h"
+#include "resources/ress_point_exchange.h"
 #include "synoptics/sprites/sprite_setpoint.h"
 #include "tree/core/root.h"
 #include "tree/users/user.h"
@@ -281,6 +282,43 @@ void TNodRessPlanningQ::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdRessPlanningQ, kIconPlanningRess, kPlnTextDailyLabel);
 }
 const TNodClass& TNodRessPlanningQ::PlanningClass() const { return TNodPlanningDay::StaticClass(); }
+
+bool TNodRessPlanningQ::AcceptsPTClass(int32_t class_id, bool& commandable) const {
+  if (class_id == kClassIdPTCPlanningQ) {
+    commandable = true;
+    return true;
+  }
+  return TNodRessPlanning::AcceptsPTClass(class_id, commandable);
+}
+
+void TNodRessPlanningQ::CreatePTC() {
+  TRessPointExchange* ptc = PTChild();
+  if (ptc == nullptr || Planning() == nullptr) return;
+  // Each period's text followed by "|".
+  std::string names;
+  for (int n = 0; n < Planning()->PeriodCount(); ++n) names += Planning()->GetPeriodText(n) + "|";
+  ptc->DescribePlanning(names);
+}
+
+int32_t TNodRessPlanningQ::PTCKind() {
+  TRessPointExchange* ptc = PTChild();
+  auto* day = NodCast<TNodPlanningDay>(Planning());
+  TNodPropPlanningDay* profile = day != nullptr ? day->Profile() : nullptr;
+  if (ptc == nullptr || profile == nullptr) return kRessPTCRefreshSecs;
+  CreatePTC();  // the periods' texts as they are now
+  std::string day_text;
+  uint8_t period = 254;
+  if (ptc->ExchangePlanning(CommandKind(), Planning()->Value(), DayProfileToHex(profile->Profile()),
+                            day_text, period)) {
+    if (!day_text.empty()) {
+      TDayProfile commanded{};
+      DayProfileFromText(day_text, commanded);
+      profile->SetProfile(commanded);
+    }
+    if (period == 255 || period < 15) Planning()->SetManual(period);
+  }
+  return kRessPTCRefreshSecs;
+}
 
 void TNodRessPlanningH::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdRessPlanningH, kIconPlanningRess, kPlnTextWeeklyLabel);

@@ -183,7 +183,23 @@ class TNodRessPlanning : public TNodRessScheduling {
     const TNodClass& PlanningClass() const override;                           \
   };
 
-BRIXY_PLANNING_RESS_CLASS(TNodRessPlanningQ)
+// The daily planning: it may carry a daily-planning reflection (class 723)
+// whose remote commands set its day plan and its forced period.
+class TNodRessPlanningQ : public TNodRessPlanning {
+  BRIXY_NOD_CLASS(TNodRessPlanningQ)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
+  bool HasPTC() const override { return PTChild() != nullptr; }
+  void CreatePTC() override;
+  int32_t PTCKind() override;
+
+ protected:
+  TNodRessPlanningQ() = default;
+  const TNodClass& PlanningClass() const override;
+};
+
 BRIXY_PLANNING_RESS_CLASS(TNodRessPlanningH)
 
 #undef BRIXY_PLANNING_RESS_CLASS

@@ -6,6 +6,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/encodings.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "services/reflections/ptc_lines.h"
@@ -20,6 +21,7 @@ constexpr uint32_t kTextPtcAnalog = 155500;
 constexpr uint32_t kTextPtcText = 155600;
 constexpr uint32_t kTextPtcDigitalWForcage = 155900;
 constexpr uint32_t kTextPtcDC = 155800;
+constexpr uint32_t kTextPtcPlanningQ = 147550;  // "Reflet planning quotidien"
 constexpr uint32_t kTextAutomatic = 104483;
 
 // Stores value into field when they differ; true on a change.
@@ -90,6 +92,22 @@ std::optional<std::string> PtcReadTextCommand(std::string_view body, int32_t max
   const auto limit = size_t(std::clamp(std::min(max_length, TNodPTC_Text::kSlotTextMax), 0, 255));
   if (field->size() > limit) field->resize(limit);
   return field;
+}
+
+std::optional<TPtcPlanningCommand> PtcReadPlanningCommand(std::string_view body) {
+  const auto day = PtcCommandField(body, 5);
+  const auto period = PtcCommandField(body, 6);
+  if (!day || !period || (!day->EndedByTab && !period->EndedByTab)) return std::nullopt;
+  TPtcPlanningCommand command;
+  const std::string_view text = day->EndedByTab ? std::string_view(day->Text) : std::string_view();
+  if (text.size() == command.Day.size()) {
+    std::copy(text.begin(), text.end(), command.Day.begin());
+  } else {
+    const std::string bytes = HexTextToBytes(text);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), command.Day.size()), command.Day.begin());
+  }
+  command.Period = period->EndedByTab ? uint8_t(TextToIntLoose(period->Text)) : 254;
+  return command;
 }
 
 int32_t PtcClassIdOfKind(int32_t kind) {
@@ -442,6 +460,94 @@ void TNodPTC_DC::WriteValue(std::string& out) {
 
 // ---------------------------------------------------------------------------
 
+// ---------------------------------------------------------------------------
+// Daily planning
+
+BRIXY_NOD_CLASS_DEFINE(TNodPTC_PlanningQ, TNodPTC)
+
+void TNodPTC_PlanningQ::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdPtcPlanningQ, kIconNode, kTextPtcPlanningQ);
+}
+
+void TNodPTC_PlanningQ::DescribePlanning(std::string_view period_names) {
+  if (Store(period_names_, std::string(period_names.substr(0, kPeriodNamesMax))))
+    MarkDescriptionChanged();
+  RefreshCommandableBit();
+}
+
+bool TNodPTC_PlanningQ::ExchangePlanning(uint8_t mode, int32_t period, std::string_view day_text,
+                                         std::string& day_out, uint8_t& period_out) {
+  StoreMode(mode);
+  if (Store(period_index_, period)) MarkValueChanged();
+  if (Store(day_text_, std::string(day_text.substr(0, 255)))) {
+    day_time_ = UTCNow();
+    MarkValueChanged();
+  }
+  const int slot = TakeDueCommand();
+  if (slot == 0) return false;
+  const auto day = SlotDay(slot);
+  // A day plan of zeros says nothing of the day: the planning keeps its own.
+  const bool any = std::any_of(day.begin(), day.end(), [](uint8_t b) { return b != 0; });
+  day_out = any ? BytesToHexText(std::string_view(reinterpret_cast<const char*>(day.data()),
+                                                  day.size()),
+                                 false)
+                : std::string();
+  period_out = PlannedPeriod(slot);
+  return true;
+}
+
+std::span<const uint8_t> TNodPTC_PlanningQ::SlotDay(int slot) const {
+  const auto area = Slots().PayloadArea();
+  if (slot < 1 || slot > kPtcSlotMax || area.size() < size_t(kPtcSlotMax) * (kDayBytes + 1))
+    return {};
+  return area.subspan(size_t(slot - 1) * kDayBytes, kDayBytes);
+}
+
+uint8_t TNodPTC_PlanningQ::PlannedPeriod(int slot) const {
+  const auto area = Slots().PayloadArea();
+  const size_t at = size_t(kPtcSlotMax) * kDayBytes + size_t(slot - 1);
+  if (slot < 1 || slot > kPtcSlotMax || at >= area.size()) return 254;
+  return area[at];
+}
+
+std::string TNodPTC_PlanningQ::CommandText(int slot) const {
+  const auto day = SlotDay(slot);
+  if (day.empty()) return {};
+  return BytesToHexText(std::string_view(reinterpret_cast<const char*>(day.data()), day.size()),
+                        false);
+}
+
+void TNodPTC_PlanningQ::WriteDescription(std::string& out) {
+  PtcLine(out, IntToText(period_index_), FieldUnit(1), period_names_);
+  PtcLine(out, day_text_, FieldUnit(2), "");
+  PtcDateLine(out, day_time_, FieldUnit(3));
+  PtcLine(out, std::nullopt, FieldUnit(4), std::nullopt);
+  PtcLine(out, std::nullopt, FieldUnit(5), period_names_);
+}
+
+void TNodPTC_PlanningQ::WriteValue(std::string& out) {
+  PtcValue(out, IntToText(period_index_));
+  PtcValue(out, day_text_);
+  PtcDateValue(out, day_time_);
+  PtcNoValue(out);
+  PtcNoValue(out);
+}
+
+uint8_t TNodPTC_PlanningQ::AcceptCommand(int32_t date, int32_t id, std::string_view body) {
+  const auto command = PtcReadPlanningCommand(body);
+  if (!command) return kPtcRefused;
+  int slot = 0;
+  const uint8_t result = AddPlannedCommand(date, id, slot);
+  if (result != kPtcAccepted) return result;
+  auto area = Slots().PayloadArea();
+  std::copy(command->Day.begin(), command->Day.end(),
+            area.begin() + ptrdiff_t(size_t(slot - 1) * kDayBytes));
+  area[size_t(kPtcSlotMax) * kDayBytes + size_t(slot - 1)] = command->Period;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+
 void RegisterReflectionClasses() {
   RegisterNodClass(TNodPTC_Etat::StaticClass());
   RegisterNodClass(TNodPTC_Digital::StaticClass());
@@ -449,4 +555,5 @@ void RegisterReflectionClasses() {
   RegisterNodClass(TNodPTC_Text::StaticClass());
   RegisterNodClass(TNodPTC_DC::StaticClass());
   RegisterNodClass(TNodPTC_DigitalWForcage::StaticClass());
+  RegisterNodClass(TNodPTC_PlanningQ::StaticClass());
 }

@@ -11,6 +11,7 @@
 // is taken.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,14 @@ struct TPtcForcedCommand {
 std::optional<TPtcForcedCommand> PtcReadForcedDigitalCommand(std::string_view body);
 // Cut to the smaller of max_length and 63.
 std::optional<std::string> PtcReadTextCommand(std::string_view body, int32_t max_length);
+// A daily planning's command: fields 5 (the day plan) and 6 (the period
+// byte) both present, at least one ended by a TAB; a field not ended by a
+// TAB gives an empty day plan (48 zero bytes) or the period byte 254.
+struct TPtcPlanningCommand {
+  std::array<uint8_t, 48> Day{};
+  uint8_t Period = 254;
+};
+std::optional<TPtcPlanningCommand> PtcReadPlanningCommand(std::string_view body);
 
 // Class ids by kind index (0..22); 0 past the table.
 int32_t PtcClassIdOfKind(int32_t kind);
@@ -39,6 +48,7 @@ enum : int32_t {
   kClassIdPtcDigital = 720,
   kClassIdPtcAnalog = 721,
   kClassIdPtcText = 722,
+  kClassIdPtcPlanningQ = 723,
   kClassIdPtcEtat = 725,
   kClassIdPtcDigitalWForcage = 732,
   kClassIdPtcDC = 750,
@@ -165,6 +175,40 @@ class TNodPTC_Text : public TNodPTC {
   std::string value_;
   int32_t value_time_ = 0;
   int32_t max_length_ = 255;
+};
+
+// A daily planning's reflection: its current period, its day plan as text
+// and the names of its periods; a command carries a day plan and a period
+// byte. The payload area holds the 100 day plans (48 bytes each), then the
+// 100 period bytes.
+class TNodPTC_PlanningQ : public TNodPTC {
+  BRIXY_NOD_CLASS(TNodPTC_PlanningQ)
+
+ public:
+  static constexpr uint32_t kDayBytes = 48;
+  static constexpr size_t kPeriodNamesMax = 207;
+  static void Describe(TNodDescriptor& d);
+  void DescribePlanning(std::string_view period_names) override;
+  bool ExchangePlanning(uint8_t mode, int32_t period, std::string_view day_text,
+                        std::string& day_out, uint8_t& period_out) override;
+  // The day plan of a slot in hexadecimal.
+  std::string CommandText(int slot) const override;
+  // The period byte of a slot (1..100); 254 outside.
+  uint8_t PlannedPeriod(int slot) const;
+
+ protected:
+  TNodPTC_PlanningQ() = default;
+  TPtcKindInfo InitKind() override { return {3, kDayBytes + 1, kPtcSlotMax}; }
+  void WriteDescription(std::string& out) override;
+  void WriteValue(std::string& out) override;
+  uint8_t AcceptCommand(int32_t date, int32_t id, std::string_view body) override;
+
+ private:
+  std::span<const uint8_t> SlotDay(int slot) const;
+  int32_t period_index_ = 0;
+  std::string day_text_;
+  int32_t day_time_ = 0;
+  std::string period_names_;
 };
 
 // What the VEP customer reports of itself.

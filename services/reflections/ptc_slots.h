@@ -57,6 +57,10 @@ class TPtcSlots {
   std::span<uint8_t> Payload(int slot);
   std::span<const uint8_t> Payload(int slot) const;
   uint32_t PayloadPerSlot() const { return FPerSlot; }
+  // The whole payload area (slots 1..100 in order), for a kind that lays
+  // its slots' payload out by parts.
+  std::span<uint8_t> PayloadArea() { return FPayload; }
+  std::span<const uint8_t> PayloadArea() const { return FPayload; }
 
   // The stored block (empty when not written, see the header).
   std::string Save() const;

@@ -113,7 +113,8 @@ class TNodRessIEQuorVAppointment : public TNodRessImportExport_ {
   int32_t ExchangeIndex() const { return index_; }
 
   // ---- Pages (quorv_appointment_pages.cpp) -------------------------------
-  void HtmlPageTabs(TRessPage& page) override { (void)page; }
+  // Only the counters' tab: the appointment point has no settings tabs.
+  void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   void HtmlEventSection(TRessPage& page, bool editable) override;
   void HtmlToolButtons(TRessPage& page) override;

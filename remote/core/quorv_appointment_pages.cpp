@@ -48,6 +48,10 @@ void Cell(THTMLBuffer& html, std::string_view text) {
 
 }  // namespace
 
+void TNodRessIEQuorVAppointment::HtmlPageTabs(TRessPage& page) {
+  page.Html.WriteTabId(kTextIEStatistics, this, kIESecStatistics, 0, {});
+}
+
 void TNodRessIEQuorVAppointment::HtmlPageSection(TRessPage& page) {
   switch (page.Section()) {
     case kIESecStatus:
@@ -64,11 +68,12 @@ void TNodRessIEQuorVAppointment::HtmlPageSection(TRessPage& page) {
 
 void TNodRessIEQuorVAppointment::ScheduleSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
+  // The section's rows go into the page's form table; the grid takes a
+  // whole row of it.
   page.StatusRow(*this, false);
-  html.BeginFormTable(150, 0);
   html.WriteTextRow(Lang(kTextQuorVClock) + " UTC", FormatSecs(UTCNow(), kDateFormat));
-  html.EndTable();
-  html.BeginGridTable(kColumns, kColumnCount, false, 21, 20, 23);
+  html.WriteMarkup("<tr><td colspan=\"2\">");
+  html.BeginGridTable(kColumns, kColumnCount, false, 21, 18, 1);
   HeaderRow(html, kTextQuorVRowCurrent);
   RecordRow(page, kQuorVAptPropSchedule);
   HeaderRow(html, kTextQuorVStatusToMake);
@@ -77,6 +82,7 @@ void TNodRessIEQuorVAppointment::ScheduleSection(TRessPage& page) {
   for (int32_t index = kQuorVAptPropAPT0; index <= kQuorVAptPropAPT4; ++index)
     RecordRow(page, index);
   html.EndTable();
+  html.WriteMarkup("</td></tr>\r");
 }
 
 void TNodRessIEQuorVAppointment::RecordRow(TRessPage& page, int32_t index) {
@@ -105,11 +111,9 @@ void TNodRessIEQuorVAppointment::RecordRow(TRessPage& page, int32_t index) {
 
 void TNodRessIEQuorVAppointment::CountersSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
-  html.BeginFormTable(150, 0);
   html.WriteSectionRowId(kTextQuorVAppointmentSection);
   html.WriteTextRowId(kTextQuorVSucceeded, IntToTextGrouped(cpt_ack_));
   html.WriteTextRowId(kTextQuorVLost, IntToTextGrouped(cpt_lost_));
-  html.EndTable();
 }
 
 void TNodRessIEQuorVAppointment::HtmlEventSection(TRessPage& page, bool editable) {
@@ -117,11 +121,9 @@ void TNodRessIEQuorVAppointment::HtmlEventSection(TRessPage& page, bool editable
   THTMLBuffer& html = page.Html;
   TNod* saved = html.PageNode;
   html.PageNode = this;
-  html.BeginFormTable(150, 0);
   html.WriteSectionRowId(kTextQuorVEventSection);
   html.WritePropRowId(kTextQuorVSucceeded, kQuorVAptPropEventOnAck);
   html.WritePropRowId(kTextQuorVLost, kQuorVAptPropEventOnLost);
-  html.EndTable();
   html.PageNode = saved;
 }
 

@@ -246,12 +246,10 @@ void TNodRessIEQuorV::HtmlPageSection(TRessPage& page) {
   if (page.Section() != kQuorVSecSimulation || page.UserLevel() < 3) return;
   TNod* saved = html.PageNode;
   html.PageNode = this;
-  html.BeginFormTable(200, 0);
   html.WriteSectionRowId(kTextQuorVForcing);
   html.WritePropInputRow("QVValue", kQuorVPropValue, 40);
   html.WritePropInputRow("QVCode", kQuorVPropCode, 4);
   html.WritePropInputRow("QVInfo", kQuorVPropInfo, 40);
-  html.EndTable();
   html.PageNode = saved;
 }
 

@@ -85,7 +85,7 @@ TEST_F(ModbusLinePage, EveryFieldOfTheMasterFormReadsBackAsPosted) {
     std::function<bool(TNodConnexion&)> stored;
     const char* shown;  // in the field's row of the next page
   } cases[] = {
-      {"Title", "Line 1", [](TNodConnexion& c) { return c.Title() == "Line 1"; }, "value=\"Line&nbsp;1\""},
+      {"Title", "Line 1", [](TNodConnexion& c) { return c.Title() == "Line 1"; }, "value=\"Line 1\""},
       {"AutoStart", "1", [](TNodConnexion& c) { return c.AutoStart(); }, "value=\"1\" onclick"},
       {"Kind", "2", [](TNodConnexion& c) { return c.Record().ConnectionMode == 2; },
        "value=\"2\" selected"},

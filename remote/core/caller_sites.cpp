@@ -6,6 +6,7 @@
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
 #include "links/core/protocol_registry.h"
+#include "remote/core/quorv_site.h"
 #include "remote/core/tele_site.h"
 #include "remote/core/vn_site.h"
 #include "resources/ress_folder.h"

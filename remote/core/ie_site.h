@@ -130,7 +130,8 @@ class TNodRessIESite : public TNodRess {
   void BuildAll();
   bool BuildRequested() const { return build_ || build_by_src_; }
   bool HasPointList() const { return point_list_ != nullptr; }
-  void ResetPointList();
+  // A class whose points must outlive every build puts them back on the list.
+  virtual void ResetPointList();
   void AddBuiltPoint(TNodRessImportExport_* point);
   void FinishBuild(int32_t expected);
   // A listed point that is being freed leaves the list.

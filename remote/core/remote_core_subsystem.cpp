@@ -5,6 +5,7 @@
 #include "remote/core/ie_point_panel.h"
 #include "remote/core/ie_point_text.h"
 #include "remote/core/ie_site.h"
+#include "remote/core/quorv_site.h"
 #include "remote/core/remote_ids.h"
 #include "remote/core/tele_site.h"
 #include "remote/core/vn_points.h"
@@ -25,7 +26,7 @@ void Register() {
   RegisterNodClass(TNodRessIEString::StaticClass());
   RegisterNodClass(TNodRessIESiteVN::StaticClass());
   RegisterNodClass(TNodRessIESiteVOP::StaticClass());
-  RegisterNodClass(TNodRessIESiteQuorV::StaticClass());
+  RegisterQuorVClasses();
   RegisterNodClass(TNodRessIEDORLELWan::StaticClass());
   RegisterNodClass(TNodRessIEBSelvo::StaticClass());
   // The class table knows 650 by another name ("TNodRessIEVumoNet").

@@ -26,7 +26,6 @@ BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodRessIESiteTeleVOPImport, TNodRessIESiteTele)
 BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressVOP, TNodPropIEAddress)
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodRessIEProcessClass, TNodRessImportExport_)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIESiteVOP, TNodRessIESiteTeleVOPImport)
-BRIXY_NOD_CLASS_DEFINE(TNodRessIESiteQuorV, TNodRessIESiteTeleVOPImport)
 
 namespace {
 
@@ -48,18 +47,6 @@ template <int N>
 bool ClassPin(TNodRessIESiteTele& site, TVODRecord& rec) {
   MakeValueBoolean(rec, site.ProcessClassActive(N));
   return true;
-}
-
-template <class T>
-T* CreateSite(std::string_view identity, TNod* connection) {
-  TNodFolderRessource* folder = TNodFolderRessource::Instance();
-  if (folder == nullptr) return nullptr;
-  auto* site = NodCast<T>(folder->CreateRessource(T::StaticClass(), nullptr));
-  if (site == nullptr) return nullptr;
-  site->SetIdentity(identity);
-  site->SetChildText(kRessPropTitle, Cut(site->Identity(), kRessTitleMax));
-  if (connection != nullptr) site->SetConnexion(connection);
-  return site;
 }
 
 }  // namespace
@@ -620,7 +607,7 @@ void TNodRessIESiteTeleVOPImport::ClockSyncDone() {
 }
 
 // ---------------------------------------------------------------------------
-// VOP and QuorV sites
+// VOP sites
 
 void TNodRessIESiteVOP::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdRessIESiteVOP, kIconIESite, kTextSiteVOPLabel);
@@ -670,27 +657,21 @@ void TNodRessIESiteVOP::Action(int action) {
   NodSetPinState(this, kIESitePropDateExchange, false, true, 17);
 }
 
-void TNodRessIESiteQuorV::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdRessIESiteQuorV, kIconIESite, kTextSiteQuorVLabel);
-}
-
-void TNodRessIESiteQuorV::Action(int action) {
-  TNodRessIESiteTeleVOPImport::Action(action);
-  if (action != kActCreate) return;
-  // The log-in QuorV stations expect; the password is left to the
-  // installer (no built-in password).
-  SetLogin("SYSTEM");
-  SetKind(kTeleKindQuorV);
-}
-
 // ---------------------------------------------------------------------------
 
-TNodRessIESiteVOP* CreateVOPSite(std::string_view identity, TNod* connection) {
-  return CreateSite<TNodRessIESiteVOP>(identity, connection);
+TNodRessIESiteTeleVOPImport* CreateVOPImportSite(const TNodClass& cls, std::string_view identity,
+                                                 TNod* connection) {
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  if (folder == nullptr) return nullptr;
+  auto* site = NodCast<TNodRessIESiteTeleVOPImport>(folder->CreateRessource(cls, nullptr));
+  if (site == nullptr) return nullptr;
+  site->SetIdentity(identity);
+  site->SetChildText(kRessPropTitle, Cut(site->Identity(), kRessTitleMax));
+  if (connection != nullptr) site->SetConnexion(connection);
+  return site;
 }
 
-TNodRessIESiteQuorV* CreateQuorVSite(std::string_view identity, TNod* connection) {
-  TNodRessIESiteQuorV* site = CreateSite<TNodRessIESiteQuorV>(identity, connection);
-  if (site != nullptr) site->SetKind(kTeleKindQuorV);
-  return site;
+TNodRessIESiteVOP* CreateVOPSite(std::string_view identity, TNod* connection) {
+  return NodCast<TNodRessIESiteVOP>(
+      CreateVOPImportSite(TNodRessIESiteVOP::StaticClass(), identity, connection));
 }

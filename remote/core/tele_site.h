@@ -12,7 +12,7 @@
 // - TNodRessIESiteTeleVOPImport: the base of the sites fed by VOP imports;
 //   its identity is kept trimmed to 63 characters; it adds the clock-check
 //   schedule;
-// - TNodRessIESiteVOP (621) and TNodRessIESiteQuorV (656).
+// - TNodRessIESiteVOP (621), and TNodRessIESiteQuorV (656, quorv_site.h).
 //
 // ---- The collection code's part ----------------------------------------------
 //
@@ -371,17 +371,6 @@ class TNodRessIESiteVOP : public TNodRessIESiteTeleVOPImport {
   bool evt_grp_propag_ = false;
 };
 
-class TNodRessIESiteQuorV : public TNodRessIESiteTeleVOPImport {
-  BRIXY_NOD_CLASS(TNodRessIESiteQuorV)
-
- public:
-  static void Describe(TNodDescriptor& d);
-  void Action(int action) override;
-
- protected:
-  TNodRessIESiteQuorV() = default;
-};
-
 // A point that reports its process class (the resource's Class, 0..9) and
 // its alarm (its witness) to the nearest telegestion site above it, which
 // shows them as its C0..C9.
@@ -403,4 +392,6 @@ class TNodRessIEProcessClass : public TNodRessImportExport_ {
 // without a resource folder. A connection given becomes the site's
 // Connexion (property 44).
 TNodRessIESiteVOP* CreateVOPSite(std::string_view identity, TNod* connection);
-TNodRessIESiteQuorV* CreateQuorVSite(std::string_view identity, TNod* connection);
+// The same for a site of any class fed by VOP imports.
+TNodRessIESiteTeleVOPImport* CreateVOPImportSite(const TNodClass& cls, std::string_view identity,
+                                                 TNod* connection);

@@ -9,6 +9,7 @@
 #include "kernel/lib/vod_record.h"
 #include "links/serial/net_com.h"
 #include "remote/core/caller_sites.h"
+#include "remote/core/quorv_site.h"
 #include "remote/core/tele_site.h"
 #include "remote/core/vn_site.h"
 #include "resources/ress_test_fixture.h"

@@ -12,6 +12,8 @@
 #include "remote/core/ie_point_analog.h"
 #include "remote/core/ie_point_digital.h"
 #include "remote/core/ie_point_text.h"
+#include "remote/core/quorv_point.h"
+#include "remote/core/quorv_site.h"
 #include "remote/core/tele_site.h"
 #include "remote/vop/vop_event_point.h"
 #include "remote/vop/vop_import.h"
@@ -207,7 +209,10 @@ TNodRessImportExport_* TVOPImportRun::CreatePoint(const TVOPImportLine& line) {
       cls = &TNodRessIEReal::StaticClass();
       break;
     case 7:
-      cls = &TNodRessIEString::StaticClass();
+      // A QuorV station's status variables are QuorV points.
+      cls = site_.IsA(TNodRessIESiteQuorV::StaticClass()) && StrContainsText(".Status", line.Name)
+                ? &TNodRessIEQuorV::StaticClass()
+                : &TNodRessIEString::StaticClass();
       break;
     default:
       return nullptr;

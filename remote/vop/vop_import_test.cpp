@@ -14,6 +14,8 @@
 #include "remote/core/ie_point_analog.h"
 #include "remote/core/ie_point_digital.h"
 #include "remote/core/ie_point_text.h"
+#include "remote/core/quorv_point.h"
+#include "remote/core/quorv_site.h"
 #include "remote/core/tele_site.h"
 #include "remote/vop/vop_event_point.h"
 #include "remote/vop/vop_message.h"
@@ -156,6 +158,30 @@ TEST_F(VOPImport, SitesAreMadeOnlyWhileAllowedAndBelowTheCap) {
   EXPECT_EQ(Push("S3\t\t2C\t0\tFalse\t\r"), kVOPNotPermiss);
   EXPECT_EQ(Site("S3"), nullptr);
   EXPECT_EQ(TNodVOPImport::SiteCount(), 2);
+}
+
+TEST_F(VOPImport, AQuorVStationsStatusVariablesBecomeQuorVPoints) {
+  ASSERT_EQ(Push("Q1\tSYSTEM:\t2E\t0\tFalse\t\r"
+                 "\t:Q.Pump.STATUS\tPump\tV7.R.\t768|2|A|12|Running\r"
+                 "\t:Q.Pump.Name\tName\tV7.R.\tPump 1\r"
+                 "\t:Q.Level.Status\tLevel\tV4.R.\t42\r"),
+            kVOPOk);
+  auto* site = NodCast<TNodRessIESiteQuorV>(Site("Q1"));
+  ASSERT_NE(site, nullptr);
+  ASSERT_NE(site->Appointment(), nullptr) << "made with its appointment point";
+  std::vector<TNodRessImportExport_*> points;
+  for (TNod* n = site->NextInTreeOfClass(site, TNodRessImportExport_::StaticClass()); n != nullptr;
+       n = n->NextInTreeOfClass(site, TNodRessImportExport_::StaticClass()))
+    points.push_back(NodCast<TNodRessImportExport_>(n));
+  ASSERT_EQ(points.size(), 4u);
+  auto* status = NodCast<TNodRessIEQuorV>(points[1]);
+  ASSERT_NE(status, nullptr) << "a text variable named .Status, in any case";
+  EXPECT_EQ(status->QVKind(), 768);
+  EXPECT_EQ(status->QVCode(), 'A');
+  EXPECT_EQ(status->QVValue(), "12");
+  EXPECT_EQ(status->QVInfo(), "Running");
+  EXPECT_TRUE(points[2]->IsA(TNodRessIEString::StaticClass())) << "any other text variable";
+  EXPECT_TRUE(points[3]->IsA(TNodRessIEInteger::StaticClass())) << "a number, whatever its name";
 }
 
 TEST_F(VOPImport, ASiteWithoutCredentialsAdoptsThemOnlyWhenAnInstallerSaysSo) {

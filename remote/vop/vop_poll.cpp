@@ -129,18 +129,21 @@ bool TSocketVOP::PollPoint(TNodRessImportExport_& point) {
   const TNodPropIEAddress* address = point.AddressProperty();
   const std::string remote = address != nullptr ? Cut(address->AddressText(), kIEAddressTextMax)
                                                 : std::string();
-  if (remote.empty()) return false;
   outstanding_path_ = point.FullPath();
   TVODRecord rec;
   uint16_t number = 0;
-  std::string unused;
-  if (point.ExportRecord(rec, number, unused) && rec.ValueType != kVtNone) {
+  std::string own;
+  if (point.ExportRecord(rec, number, own) && rec.ValueType != kVtNone) {
+    // A point that exports to an address of its own (a QuorV appointment
+    // writes its command variable whatever it reads) names it.
+    const std::string target = own.empty() ? remote : own;
+    if (target.empty()) return false;
     exchange_number_ = number;
-    export_outstanding_ = SendRequest(VOPWriteValue(VOPNextSeq(seq_), remote, rec),
-                                      remote + " <- " + ValueAsText(rec), kVOPWriteValue);
+    export_outstanding_ = SendRequest(VOPWriteValue(VOPNextSeq(seq_), target, rec),
+                                      target + " <- " + ValueAsText(rec), kVOPWriteValue);
     return export_outstanding_;
   }
-  if (point.ImportPending(number)) {
+  if (!remote.empty() && point.ImportPending(number)) {
     exchange_number_ = number;
     import_outstanding_ =
         SendRequest(VOPReadValue(VOPNextSeq(seq_), remote), remote, kVOPReadValue);

@@ -3,10 +3,14 @@
 // in with the site's credentials, and the clock check against a raw peer
 // whose clock is 59 s and then 60 s away.
 #include <string>
+#include <vector>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/vod.h"
 #include "remote/core/ie_point_analog.h"
+#include "remote/core/quorv_appointment.h"
+#include "remote/core/quorv_site.h"
 #include "remote/core/tele_site.h"
 #include "remote/vop/vop_import.h"
 #include "remote/vop/vop_test_support.h"
@@ -130,6 +134,47 @@ TEST_F(VOPSitePoll, ThePeersPointsAreReadAndWrittenOnceTheSessionLogsInWithTheSi
   EXPECT_EQ(gone->ImportStatus(), kVOPNotFound);
   uint16_t number = 0;
   EXPECT_TRUE(gone->ImportPending(number));
+  client->SetBoolean(false);
+  server->SetBoolean(false);
+  ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+}
+
+// A QuorV site's appointment point, this station playing the unit: the
+// proposed appointment is written to ":Appoint.Cmd", then the unit's status
+// is read from there and its five appointments from ":Appoint.APT0".."4".
+TEST_F(VOPSitePoll, AnAppointmentIsWrittenToTheCommandThenTheUnitsAppointmentsAreRead) {
+  RegisterQuorVClasses();
+  TNod* unit = root->AddChild(TNodFolder::StaticClass(), "Appoint", true);
+  std::vector<TNod*> vars;
+  for (const char* name : {"Cmd", "APT0", "APT1", "APT2", "APT3", "APT4"}) {
+    TNod* v = unit->AddChild(TNodVarString::StaticClass(), name, true);
+    v->SetFlags(uint8_t(v->RawFlags() | kNodReadable | kNodSettable));
+    vars.push_back(v);
+  }
+  const int32_t date = UTCNow() + 3600;
+  for (int i = 1; i <= 5; ++i)
+    vars[size_t(i)]->SetText(FormatSecs(date + i, 8) + ";1;00;U" + std::to_string(i) + ";0611;2");
+  TNodConnexionTCP* server = StartServer();
+  TNodConnexionTCP* client =
+      AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
+  TNodRessIESiteQuorV* site = CreateQuorVSite("STATION-A", server);
+  ASSERT_NE(site, nullptr);
+  SetText(site, kTeleSitePropLogin, "Admin");
+  SetText(site, kTeleSitePropPSW, ".");
+  site->SetBoolean(true);
+  ASSERT_TRUE(RunUntil([&] { return site->Running(); }));
+  TNodRessIEQuorVAppointment* point = site->Appointment();
+  ASSERT_NE(point, nullptr);
+  ASSERT_TRUE(point->SetNextAppointment(date, 1, false, "0611", "AP", 0));
+  client->SetBoolean(true);
+  ASSERT_TRUE(RunUntil([&] { return !point->ExportPending() && point->ExchangeIndex() > 57; }))
+      << point->ExchangeIndex();
+  EXPECT_EQ(vars[0]->AsText(), FormatSecs(date, 8) + ";1;00;AP;0611;6");
+  EXPECT_EQ(point->Current().Date, date);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(point->Record(1 + i).Label, "U" + std::to_string(i)) << i;
+    EXPECT_EQ(point->Record(1 + i).Status, 2) << i;
+  }
   client->SetBoolean(false);
   server->SetBoolean(false);
   ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));

@@ -489,7 +489,13 @@ void THTMLBuffer::WriteNodInput(int32_t size, bool password, std::string_view pl
     WriteMarkup(" oninput=\"this.name=this.getAttribute('data-wname');\"");
   } else {
     HtmlNameAttr(*this, node->FullPath());
-    HtmlValueAttr(*this, value);
+    // The value comes back as posted: blanks stay blanks (a text's &nbsp;
+    // would post as byte 0xA0 and change what is stored at every save).
+    if (!value.empty()) {
+      WriteMarkup(" value=\"");
+      WriteAttrValue(value);
+      WriteMarkup("\"");
+    }
   }
   if (!autocomplete.empty())
     WriteMarkup(" autocomplete=\"" + HtmlAttrEscapeRaw(autocomplete) + "\" ");

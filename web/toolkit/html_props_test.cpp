@@ -111,8 +111,8 @@ TEST_F(PropsTest, ValueWriterByTypeEditAndSettable) {
       {kDouble, true, true, 0, in + Path(kDouble) + "\" value=\"0\" size=\"10\">"},
       {kSmall, true, true, 0, in + Path(kSmall) + "\" value=\"0\" size=\"3\">"},
       {kShort, true, true, 0, in + Path(kShort) + "\" value=\"0\" size=\"5\">"},
-      {kText, true, true, 300, in + Path(kText) + "\" value=\"a&lt;b&nbsp;c\" size=\"255\">"},
-      {kText, true, true, 40, in + Path(kText) + "\" value=\"a&lt;b&nbsp;c\" size=\"40\">"},
+      {kText, true, true, 300, in + Path(kText) + "\" value=\"a&lt;b c\" size=\"255\">"},
+      {kText, true, true, 40, in + Path(kText) + "\" value=\"a&lt;b c\" size=\"40\">"},
       {kText, false, true, 40, Italic("a&lt;b&nbsp;c")},
       {kFixedSmall, true, true, 0, Italic("3")},  // not settable: text
       {kBlob, true, true, 0, "<i>BLOB</i>"},

@@ -263,7 +263,7 @@ TEST_F(SystemPageTest, IdentityIsShownChangedAndKept) {
   Request(kHttpPost, "VTOK=" + std::string(kToken) + "&" + path + "=Pump%20North&BP_1=");
   EXPECT_EQ(StationTexts().Identity(), "Pump North");
   out = Request(kHttpGet, "");
-  EXPECT_NE(out.find("name=\"" + path + "\" value=\"Pump&nbsp;North\""), std::string::npos) << out;
+  EXPECT_NE(out.find("name=\"" + path + "\" value=\"Pump North\""), std::string::npos) << out;
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST_F(MailSystem, ThePasswordIsInNoPageTraceOrOutput) {
   } shown[] = {
       {"System page", Page("/System"), "MAILTEST"},
       {"agent parameters", Page(agent_path_), "Notification"},
-      {"agent format", Page(agent_path_ + "-4"), "Alarm&nbsp;^5"},
+      {"agent format", Page(agent_path_ + "-4"), "value=\"Alarm ^5"},
       {"connection", Page(mail_path_), kServerName},
       {"traffic monitor", Page(mail_path_ + "-7"), "LAN.SMTP"},
       {"configuration", Page("/System/Config"), ""},

@@ -19,19 +19,6 @@ namespace {
 
 using namespace paging_test;
 
-// The text of an SMS-SUBMIT PDU in hexadecimal (GSM 7-bit alphabet).
-std::string SubmitText(const std::string& hex) {
-  const size_t digits = std::stoul(hex.substr(6, 2), nullptr, 16);
-  size_t pos = 6 + 4 + (digits + 1) / 2 * 2 + 6;
-  const size_t septets = std::stoul(hex.substr(pos, 2), nullptr, 16);
-  pos += 2;
-  std::string octets;
-  for (; pos + 2 <= hex.size(); pos += 2) {
-    octets.push_back(static_cast<char>(std::stoul(hex.substr(pos, 2), nullptr, 16)));
-  }
-  return Gsm7ToAnsi(Gsm7Unpack(octets).substr(0, septets));
-}
-
 class GsmSmsPeerTest : public PagingAgentFixture {
  protected:
   void SetUp() override {

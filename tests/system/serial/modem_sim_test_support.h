@@ -25,8 +25,25 @@
 #include <vector>
 
 #include "kernel/host/linux/pty_pair_for_tests.h"
+#include "kernel/lib/encodings.h"
+#include "links/serial/sms_pdu.h"
 
 extern char** environ;
+
+// The text of a submit PDU's user data (GSM 7-bit alphabet), decoded as the
+// modem's network would.
+inline std::string SubmitText(const std::string& hex) {
+  // 00 11 00, address (length in digits, type, semi-octets), PID, DCS, VP.
+  const size_t digits = std::stoul(hex.substr(6, 2), nullptr, 16);
+  size_t pos = 6 + 4 + (digits + 1) / 2 * 2 + 6;
+  const size_t septets = std::stoul(hex.substr(pos, 2), nullptr, 16);
+  pos += 2;
+  std::string octets;
+  for (; pos + 2 <= hex.size(); pos += 2) {
+    octets.push_back(static_cast<char>(std::stoul(hex.substr(pos, 2), nullptr, 16)));
+  }
+  return Gsm7ToAnsi(Gsm7Unpack(octets).substr(0, septets));
+}
 
 class TModemSim {
  public:

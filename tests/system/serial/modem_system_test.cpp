@@ -41,20 +41,6 @@ class TReceiver : public TSmsReceiver {
   std::vector<TSmsRecord> received;
 };
 
-// The text of a submit PDU's user data, decoded as the modem's network would.
-std::string SubmitText(const std::string& hex) {
-  // 00 11 00, address (length in digits, type, semi-octets), PID, DCS, VP.
-  const size_t digits = std::stoul(hex.substr(6, 2), nullptr, 16);
-  size_t pos = 6 + 4 + (digits + 1) / 2 * 2 + 6;
-  const size_t septets = std::stoul(hex.substr(pos, 2), nullptr, 16);
-  pos += 2;
-  std::string octets;
-  for (; pos + 2 <= hex.size(); pos += 2) {
-    octets.push_back(static_cast<char>(std::stoul(hex.substr(pos, 2), nullptr, 16)));
-  }
-  return Gsm7ToAnsi(Gsm7Unpack(octets).substr(0, septets));
-}
-
 class ModemSystem : public links_test::LinkFixture {
  protected:
   void SetUp() override {

@@ -42,6 +42,7 @@
 #include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
+#include "tests/system/vop/vop_wire.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
@@ -55,82 +56,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kInstPassword = "Inst-Pw9q";
 constexpr uint8_t kVOP = 3;
-
-// The test's end of a VOP link: whole messages out, whole messages in; a
-// Ping that arrives meanwhile is answered with a Pong.
-class TVOPWire {
- public:
-  explicit TVOPWire(int fd = -1) : fd_(fd) {}
-  ~TVOPWire() { HostSocketClose(fd_); }
-  bool Connect(uint16_t port) {
-    fd_ = HostSocketOpen(false);
-    if (fd_ < 0 || HostSocketConnect(fd_, 0x7F000001, port) == THostConnect::kFailed) return false;
-    // The station pings first and logs in on its own; a Pong settles it.
-    return true;
-  }
-  void SendRaw(const std::string& bytes) {
-    size_t done = 0;
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (done < bytes.size() && std::chrono::steady_clock::now() < end) {
-      const int64_t n = HostSocketSend(fd_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += size_t(n);
-      } else {
-        std::this_thread::sleep_for(5ms);
-      }
-    }
-  }
-  void Say(const std::string& message) {
-    TVOPSegmenter out;
-    out.Start(message);
-    std::string frames;
-    while (out.NextFrame(1024, frames)) {
-    }
-    SendRaw(frames);
-  }
-  // The next message that is not a Ping; empty after the limit.
-  std::string Hear(std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      for (TVOPReceived r = in_.Step(false); r != TVOPReceived::kNothing; r = in_.Step(false)) {
-        if (r != TVOPReceived::kMessage) continue;
-        const std::string m = in_.Message();
-        if (uint8_t(m[0]) >> 4 == kVOPPing) {
-          Say(VOPPong(uint8_t(m[0]) & 0x0F, "TEST-A", kVOPOk));
-          continue;
-        }
-        return m;
-      }
-      char buffer[65536];
-      const int64_t n = HostSocketReceive(fd_, buffer, sizeof buffer);
-      if (n > 0) {
-        in_.Feed(std::string_view(buffer, size_t(n)));
-      } else if (n == 0) {
-        return {};
-      } else {
-        std::this_thread::sleep_for(5ms);
-      }
-    }
-    return {};
-  }
-  TVOPMessage Ask(const std::string& request) {
-    Say(request);
-    TVOPMessage reply;
-    const std::string heard = Hear();
-    EXPECT_EQ(VOPParseMessage(heard, reply), TVOPParse::kOk) << request.size();
-    EXPECT_EQ(reply.Seq, uint8_t(request[0]) & 0x0F);
-    return reply;
-  }
-  uint8_t StatusOf(const std::string& request) {
-    const TVOPMessage reply = Ask(request);
-    EXPECT_EQ(reply.Kind, kVOPStatus);
-    return reply.Kind == kVOPStatus ? reply.Status : 0xFF;
-  }
-
- private:
-  int fd_ = -1;
-  TVOPReassembler in_;
-};
 
 class VOPSystem : public ::testing::Test {
  protected:

@@ -160,6 +160,10 @@ void TNodAgentTeleSecours::Action(int action) {
   switch (action) {
     case kActCreate:
       Props().Declare(*this);
+      // No discriminant group until some are chosen (a set property starts
+      // with group 0).
+      if (auto* groups = NodCast<TNodPropAttribSet>(PropertyNode(kBackupPropGroup)))
+        groups->StoreSet(TAttribSet{});
       if (TNodAlias* a = AliasOf(kBackupPropCnx)) a->SetTargetClass(TNodConnexion::StaticClass());
       if (TNodAlias* a = AliasOf(kBackupPropASupervise))
         a->SetTargetClass(TNodAgentTeleSecours::StaticClass());

@@ -140,6 +140,16 @@ void TNodAgentTeleSecours::WriteGroupsSection(THTMLBuffer& page) {
   auto* groups = TNodAttribFolderGroup::Instance();
   auto* property = NodCast<TNodPropAttribSet>(PropertyNode(kBackupPropGroup));
   if (groups == nullptr || property == nullptr) return;
+  // In a cell of its own: the matrix takes the whole height of what holds
+  // it, which on its own would push the save button out of sight.
+  page.WriteMarkup("<table width=\"100%\"><tr><td>");
   HtmlMemberMatrix(page, groups, property, Lang(kTextBackupGroups), kMatrixRows, page.CanEdit,
                    false);
+  page.WriteMarkup("</td></tr></table>");
+  // The ticks are stored together, by the save button.
+  if (page.CanEdit) {
+    page.BeginButtonBar();
+    page.WriteSubmitButtonStr(kCmdSave, Lang(kTextSave), {}, 0, 0);
+    page.EndButtonBar();
+  }
 }

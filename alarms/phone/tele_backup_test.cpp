@@ -18,6 +18,7 @@
 #include "resources/ress_ids.h"
 #include "resources/ress_registry.h"
 #include "tree/groups/attribute_model.h"
+#include "tree/groups/attribute_set.h"
 #include "tree/users/rights_set.h"
 
 namespace {
@@ -105,6 +106,11 @@ class TeleBackupTest : public PhoneFixture {
 };
 
 TEST_F(TeleBackupTest, SettingsAreKeptWithinTheirBounds) {
+  // A new agent discriminates on no group.
+  TAttribSet groups;
+  AttribSetFill(groups);
+  AttribPropertySet(NodCast<TNodPropAttribSet>(backup->PropertyNode(kBackupPropGroup)), groups);
+  EXPECT_TRUE(AttribSetIsEmpty(groups));
   struct Case {
     int32_t index;
     int32_t written;

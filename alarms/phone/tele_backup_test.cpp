@@ -167,6 +167,38 @@ TEST_F(TeleBackupTest, TheSecondLostSessionStartsAModemCallWithThePppLogIn) {
   EXPECT_EQ(backup->Losses(), 0);
 }
 
+// The LAN session's channel, as far as the agent looks at it: when data
+// last came.
+class TLanChannel : public TCv {
+ public:
+  TLanChannel() = default;
+};
+
+TEST_F(TeleBackupTest, ReceptionOnTheLanAgainConfirmsTheBackup) {
+  LoseSession();
+  RunSecs(31);
+  LoseSession();
+  ASSERT_TRUE(RunUntil([&] { return backup->Backup() != nullptr &&
+                                    backup->Backup()->CallStep() == kCallConnected; }, 5));
+  TATActionTeleSecours* call = backup->Backup();
+  // The LAN comes back while the backup runs: connected, then data.
+  TLanChannel channel;
+  TSocketEventRecord rec;
+  lan->SocketEvent(nullptr, kCnxEventAttached, rec);
+  backup->LanEvent(kCnxEventConnected, &channel);
+  RunSecs(1);
+  EXPECT_EQ(call->State(), kActionInit);  // connected is not enough: nothing came yet
+  channel.StampReceive();
+  RunSecs(1);
+  EXPECT_EQ(call->State(), kActionConfirmed);
+  EXPECT_FALSE(backup->BackupWanted());
+  EXPECT_EQ(backup->Losses(), 0);
+  EXPECT_EQ(backup->LineOffDeadline(), channel.LastReceive() + backup->SilenceDelay());
+  // The call is hung up.
+  ASSERT_TRUE(RunUntil([&] { return fake.lines[line].ends >= 1; }, 5));
+  backup->LanEvent(kCnxEventClosed, nullptr);  // the channel goes before the test's end
+}
+
 TEST_F(TeleBackupTest, ThePasswordIsWriteOnlyAndAbsentFromTheActionsTexts) {
   LoseSession();
   RunSecs(31);

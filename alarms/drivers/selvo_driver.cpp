@@ -15,6 +15,7 @@
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "tree/users/user_journal.h"
+#include "web/toolkit/html_buffer.h"
 
 using namespace selvo;
 
@@ -284,8 +285,18 @@ bool TSocketSelvo::StoreAlarm(const std::string& frame) {
 // ---------------------------------------------------------------------------
 // TMessagerieSelvo
 
+namespace {
+// The VidUZ connection's caption, shared.
+constexpr uint32_t kTextSelvoSystemRights = 382025;  // "Rights of user SYSTEM"
+}  // namespace
+
 void TMessagerieSelvo::Descriptor(TProtocolDescriptor& d) {
   SetMessagerieDescriptor("Selvo", kProtocolSelvoNumber, TSocketSelvo::StaticClass(), d);
+}
+
+void TMessagerieSelvo::Options(TNodConnexion* connection, THTMLBuffer& page) {
+  if (connection == nullptr || connection->Record().ConnectionMode == kCnxModeCustomer) return;
+  page.WritePropRowId(kTextSelvoSystemRights, kCnxPropSysAcces);
 }
 
 void RegisterSelvoProtocol() { RegisterProtocolClass(TMessagerieSelvo::StaticClass()); }

@@ -93,6 +93,10 @@ class TMessagerieSelvo : public TMessagerieMono {
 
  public:
   static void Descriptor(TProtocolDescriptor& d);
+  // The connection page's protocol rows: "Rights of user SYSTEM" (SYSAcces,
+  // property 9) for a connection that does not call (it answers, and a
+  // caller may log in as SYSTEM).
+  static void Options(TNodConnexion* connection, THTMLBuffer& page);
 
  protected:
   TMessagerieSelvo() = default;

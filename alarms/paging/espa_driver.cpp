@@ -15,6 +15,7 @@ void TSocketESPA::Event(TTeleEvent kind) {
     case kTeleOpened:
       out_ = std::make_unique<TBuffer>(512, 256);
       state_ = kEspaOpened;
+      reply_ = false;
       tries_ = 0;
       deadline_ = 0;
       block_.clear();
@@ -57,11 +58,14 @@ void TSocketESPA::Tick() {
       return;
     case kEspaWaitCallUp:
     case kEspaWaitBlock:
+    case kEspaAnswered:
       if (UptimeSecs() >= deadline_) TimedOut();
       return;
+    case kEspaWaitSystem:
+      if (UptimeSecs() >= deadline_) state_ = kEspaReady;
+      return;
     case kEspaEnd:
-      state_ = kEspaDone;
-      SendBytes(std::string(1, espa::kEOT), "<Eot>");
+      EndStep();
       return;
     case kEspaSendBlock:
       SendBytes(EspaFrame(block_), block_);
@@ -95,6 +99,22 @@ void TSocketESPA::Ready() {
   if (TATAction* action = TeleAction()) action->SetMark(kMarkLog, kMarkInProgress);
 }
 
+void TSocketESPA::EndStep() {
+  if (reply_) {
+    // The paging system has the line: it is answered, and heard again.
+    TraceLine(kTraceTx, "<Ack>");
+    SendBytes(std::string(1, espa::kACK), {});
+    state_ = kEspaAnswered;
+    deadline_ = UptimeSecs() + kEspaAnswerSecs;
+    return;
+  }
+  // The page is over (delivered or given up): its block is not sent again.
+  block_.clear();
+  SendBytes(std::string(1, espa::kEOT), "<Eot>");
+  state_ = kEspaWaitSystem;
+  deadline_ = UptimeSecs() + kEspaLineOfferSecs;
+}
+
 void TSocketESPA::TimedOut() {
   ++tries_;
   if (tries_ < kEspaTriesMost) {
@@ -102,10 +122,14 @@ void TSocketESPA::TimedOut() {
     return;
   }
   // The paging system is silent: the session is ended properly and the
-  // action fails as too late.
+  // page, when it was still under way, fails as too late.
   tries_ = 0;
+  reply_ = false;
+  const bool paging = state_ != kEspaAnswered;
   state_ = kEspaEnd;
-  FailAction(uint8_t(kComTimeOut));
+  TATAction* action = TeleAction();
+  if (paging || (action != nullptr && action->State() < kActionTransmitted))
+    FailAction(uint8_t(kComTimeOut));
 }
 
 void TSocketESPA::SendBytes(const std::string& bytes, std::string_view trace) {
@@ -144,6 +168,10 @@ void TSocketESPA::Piece(const TEspaPiece& piece) {
   TraceLine(kTraceRx, BytesToHexText(std::string_view(p).substr(0, 255), false));
   const bool nak = p.front() == espa::kNAK || (p.size() >= 2 && p[1] == espa::kNAK);
   if (!nak) tries_ = 0;
+  if (state_ == kEspaReady || state_ == kEspaWaitSystem || state_ == kEspaAnswered) {
+    SystemPiece(piece);
+    return;
+  }
   if (state_ != kEspaWaitCallUp && state_ != kEspaWaitBlock) return;
   if (piece.kind == TEspaPieceKind::kControl && p.front() == espa::kACK) {
     TraceLine(kTraceRx, "<Ack>");
@@ -183,6 +211,36 @@ void TSocketESPA::Piece(const TEspaPiece& piece) {
     return;
   }
   state_ = state_ == kEspaWaitBlock ? kEspaSendBlock : kEspaReady;
+}
+
+// What the paging system sends when it has the line.
+void TSocketESPA::SystemPiece(const TEspaPiece& piece) {
+  const std::string& p = piece.bytes;
+  if (piece.kind == TEspaPieceKind::kControl && p.front() == espa::kEOT) {
+    reply_ = false;
+    state_ = kEspaReady;
+    deadline_ = UptimeSecs() + kEspaLineOfferSecs;
+    return;
+  }
+  if (state_ != kEspaAnswered) {
+    // Its call-up: "1" ENQ.
+    if (piece.kind == TEspaPieceKind::kControl && p.size() == 2 && p[0] == '1' &&
+        p[1] == espa::kENQ) {
+      reply_ = true;
+      state_ = kEspaEnd;
+    }
+    return;
+  }
+  if (piece.kind != TEspaPieceKind::kBlock) return;
+  static constexpr const char* kKinds[] = {"Appel de pager", "Info de statut",
+                                           "Demande de statut", "Appel sur ligne"};
+  const char first = p.empty() ? 0 : p.front();
+  std::string line = first >= '1' && first <= '4' ? kKinds[first - '1'] : "?";
+  const size_t stx = p.find(espa::kSTX);
+  if (stx != std::string::npos) line += " " + p.substr(stx + 1);
+  TraceLine(kTraceRx, line);
+  reply_ = true;
+  state_ = kEspaEnd;
 }
 
 // ---------------------------------------------------------------------------

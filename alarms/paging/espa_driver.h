@@ -20,6 +20,14 @@
 //   no answer within 12 s: the step again; the third time-out sends EOT
 //                  and fails the action with 13 ("To late !")
 // Each chunk received while a step waits moves its deadline 2 s on.
+//
+// The answering side: after its EOT the station leaves the line to the
+// paging system for 1 s (3). A call-up of the paging system ("1" ENQ)
+// there is answered with ACK (4 with the reply flag), and the station
+// waits for what the paging system sends (8, 12 s, time-outs counted as
+// above): a block is traced by its kind ("1" a pager call, "2" status
+// information, "3" a status request, "4" a call on a line) and answered
+// with ACK again, EOT hands the line back (2: the next page, or the end).
 #pragma once
 
 #include <cstdint>
@@ -39,15 +47,19 @@ inline constexpr uint8_t kProtocolESPA = 23;
 inline constexpr int32_t kEspaAnswerSecs = 12;
 inline constexpr int32_t kEspaChunkSecs = 2;
 inline constexpr int32_t kEspaTriesMost = 3;
+// How long the line is left to the paging system after the station's EOT.
+inline constexpr int32_t kEspaLineOfferSecs = 1;
 
 // Session states.
 enum : uint8_t {
   kEspaOpened = 1,
   kEspaReady = 2,
+  kEspaWaitSystem = 3,
   kEspaEnd = 4,
   kEspaSendBlock = 5,
   kEspaWaitCallUp = 6,
   kEspaWaitBlock = 7,
+  kEspaAnswered = 8,
   kEspaDone = 9,
 };
 
@@ -60,6 +72,7 @@ class TSocketESPA : public TSocketMono {
   void OutputRoom() override { SendOutput(); }
 
   uint8_t SessionState() const { return state_; }
+  bool Replying() const { return reply_; }
   int32_t Tries() const { return tries_; }
   const TEspaReader& Reader() const { return reader_; }
 
@@ -72,12 +85,15 @@ class TSocketESPA : public TSocketMono {
   void Ready();
   void TimedOut();
   void Piece(const TEspaPiece& piece);
+  void SystemPiece(const TEspaPiece& piece);
+  void EndStep();
   void SendBytes(const std::string& bytes, std::string_view trace);
   void SendOutput();
   void TraceLine(uint8_t kind, std::string_view text);
   void FailAction(uint8_t code);
 
   uint8_t state_ = kEspaOpened;
+  bool reply_ = false;  // the end step answers the paging system (ACK), not EOT
   int32_t tries_ = 0;
   int32_t deadline_ = 0;  // uptime seconds
   std::string block_;     // the block text, "1" STX through record 6

@@ -1,7 +1,8 @@
 // The ESPA session against a paging system written from ESPA 4.4.4
 // (tests/peers/espa_paging.py) on a TCP connection of loopback: the peer
 // checks every block's BCC on its own, and its answers (ACK, NAK, "1" NAK,
-// a status block with a wrong BCC, silence) drive the session's outcome.
+// a status block with a wrong BCC, silence) drive the session's outcome; a
+// paging system that takes the line after the page is answered.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +74,25 @@ TEST_F(EspaPeerTest, PagingSystemAnswersDriveTheSession) {
     }
     EXPECT_EQ(a.Mark(kMarkLog), c.state == kActionTransmitted ? kMarkDone : kMarkFailed);
   }
+}
+
+TEST_F(EspaPeerTest, ThePagingSystemTakesTheLineAfterThePageAndIsAnswered) {
+  // After the page's EOT the paging system calls the station ("1" ENQ),
+  // sends a status block and ends with EOT: each is answered with ACK and
+  // the session then ends by itself.
+  TFeedAction& a = NewAction();
+  a.messages = {{"1234", "Pump", 77}};
+  TPeerProcess peer("espa_paging.py", "0 tcp ack,report");
+  Run(peer, kProtocolESPA);
+  const std::string log = peer.Output();
+  EXPECT_EQ(Count(log, "callup\n"), 1) << log;
+  EXPECT_EQ(Count(log, "eot\n"), 1) << log;
+  EXPECT_EQ(Count(log, "station-ack\n"), 2) << log;
+  EXPECT_EQ(Count(log, "report-done\n"), 1) << log;
+  EXPECT_EQ(Count(log, "report-unanswered"), 0) << log;
+  EXPECT_EQ(a.delivered.size(), 1u);
+  EXPECT_EQ(a.Mark(kMarkLog), kMarkDone);
+  EXPECT_EQ(reason, kComEnd);
 }
 
 TEST_F(EspaPeerTest, NothingToPageEndsTheSessionWithoutACallUp) {

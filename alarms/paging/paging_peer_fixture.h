@@ -75,6 +75,13 @@ class PagingPeerFixture : public links_test::LanFixture {
     folder->action = owned.get();
     return *owned;
   }
+  // A feed of a test's own kind in place of the plain one.
+  TFeedAction& Adopt(std::unique_ptr<TFeedAction> action) {
+    owned = std::move(action);
+    owned->Id = 41 + uint32_t(sessions);
+    folder->action = owned.get();
+    return *owned;
+  }
   TFeedAction& action() { return *owned; }
 
   // One session of the protocol against the peer; the connection's

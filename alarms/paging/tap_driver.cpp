@@ -89,6 +89,9 @@ void TSocketTAP::Tick() {
         SetMark(kMarkInProgress);
         return;
       }
+      // Nothing left: the call stays up until the deadline of the log-on or
+      // the last block, for an event that comes meanwhile.
+      if (now < deadline_) return;
       SendBytes(std::string{tap::kEOT, tap::kCR}, "<EOT><CR>");
       state_ = kTapLoggedOff;
       return;

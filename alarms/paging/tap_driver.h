@@ -13,6 +13,8 @@
 //                  awaited 12 s (5)
 //   next (1)       the feed's next message (mark 0 "in progress") goes as
 //                  a block (6), its answer awaited 12 s (7); none left:
+//                  once the deadline of the log-on or of the last block
+//                  has passed (a message that comes meanwhile still goes),
 //                  EOT CR and the call ends well (8, mark 3)
 //   ACK to a block: delivered, the next one (1)
 //   NAK or RS, or a time-out: the step again; the tries are shared by the

@@ -82,6 +82,50 @@ TEST_F(TapPeerTest, ServiceAnswersDriveTheCall) {
   }
 }
 
+// A feed whose third message comes a while after the first two went.
+class TLateFeed : public TFeedAction {
+ public:
+  bool NextMessage(TPagerMessage& m) override {
+    last_ask = UptimeSecs();
+    if (next == 2 && !late_given) {
+      if (first_empty == 0) first_empty = last_ask;
+      if (last_ask - first_empty < 4) return false;
+      late_given = true;
+      messages.push_back({"5551234", "Pump 3 late", 3});
+    }
+    return TFeedAction::NextMessage(m);
+  }
+  void MessageDelivered(const TPagerMessage& m) override {
+    TFeedAction::MessageDelivered(m);
+    delivered_at = UptimeSecs();
+  }
+  int32_t first_empty = 0;
+  int32_t last_ask = 0;
+  int32_t delivered_at = 0;
+  bool late_given = false;
+};
+
+TEST_F(TapPeerTest, TheCallLogsOffOnlyAtTheDeadlineOfItsLastBlock) {
+  auto late = std::make_unique<TLateFeed>();
+  TLateFeed& a = *late;
+  Adopt(std::move(late));
+  a.messages = {{"5551234", "Pump 1", 1}, {"5551234", "Pump 2", 2}};
+  a.logon = {false, "secret"};
+  a.SetMark(kMarkLog, kMarkAsked);
+  TPeerProcess peer("tap_service.py", "0 tcp ack secret");
+  Run(peer, kProtocolTAP);
+  const std::string log = peer.Output();
+  // The message that came 4 s after the others went in the same call.
+  EXPECT_EQ(Count(log, "logon "), 1) << log;
+  EXPECT_EQ(Count(log, "V: ok\n"), 3) << log;
+  EXPECT_EQ(Count(log, "B: 5551234|Pump 3 late\n"), 1) << log;
+  EXPECT_EQ(a.delivered.size(), 3u);
+  EXPECT_EQ(Count(log, "logoff\n"), 1) << log;
+  EXPECT_EQ(a.Mark(kMarkLog), kMarkDone);
+  // Nothing left: the log-off waited for the last block's 12 s.
+  EXPECT_GE(a.last_ask - a.delivered_at, kTapAnswerSecs - 1);
+}
+
 // The log-on's password never reaches a trace line; the rest of the
 // dialogue does.
 TEST_F(TapPeerTest, ThePasswordIsMaskedInTraces) {

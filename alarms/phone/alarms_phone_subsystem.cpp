@@ -3,15 +3,17 @@
 #include "alarms/phone/dtmf_agent.h"
 #include "alarms/phone/pc_agent.h"
 #include "alarms/phone/remote_reading.h"
+#include "alarms/phone/tele_backup.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "alarms_core", "remote_core"};
+constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "alarms_core", "remote_core", "remote_vop"};
 
 void Register() {
   RegisterPhoneAgents();
   RegisterRemoteReadingAgent();
   RegisterDtmfPagerAgent();
+  RegisterTeleBackupClasses();
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ TNod* TNetSocket::FindNode(const TNodClass& cls) const {
   if (TATAction* action = TeleAction()) {
     TNod* target = action->Target;
     if (target == nullptr) return nullptr;
-    if (dynamic_cast<TATActionTeleSecours*>(action) != nullptr) {
+    if (action->ServesTargetSubscribers()) {
       return FindAmongSubscribers(target, cls, seen);
     }
     return target->IsA(cls) ? target : nullptr;

@@ -258,6 +258,13 @@ class TServedSite : public TNodFolder {
 };
 BRIXY_NOD_CLASS_DEFINE(TServedSite, TNodFolder)
 
+// An action whose link stands in for a connection (the tele-backup's call):
+// its session serves what subscribes to the target.
+class TStandInAction : public TATAction {
+ public:
+  bool ServesTargetSubscribers() const override { return true; }
+};
+
 // The dial-out layer's telegestion folder, as far as sessions look: the
 // queued actions by id.
 class TActionFolder : public TNodTeleActionFolder {
@@ -352,7 +359,7 @@ TEST_F(SessionServesTest, AnActionDecidesWhatTheSessionServes) {
   to_folder.Id = 8;
   to_folder.Addressee = site;  // not a user
   to_folder.Target = Add(root.get(), TNodFolder::StaticClass(), "Folder");
-  TATActionTeleSecours assist;
+  TStandInAction assist;
   assist.Id = 9;
   TNod* called = Add(root.get(), TNodFolder::StaticClass(), "Called");
   assist.Target = called;

@@ -118,6 +118,10 @@ class TATAction : public TObjQueue {
 
   // The action's route text, answered to a peer as the station identity.
   virtual std::string RouteText() const { return {}; }
+  // Whether the session on the action's link serves what is bound to the
+  // target (its subscribers, as a connection's session does) rather than
+  // the target itself: a backup link standing in for a LAN connection.
+  virtual bool ServesTargetSubscribers() const { return false; }
   // "Status:" + state text and, for a result other than 0 (and not while a
   // retry waits), ",  " + result text; the texts come through the folder's
   // text source.
@@ -207,13 +211,6 @@ class TATAction : public TObjQueue {
   TTeleAgentDelays delays_;
   std::array<uint8_t, kActionMarkCount> marks_ = {};
   bool queued_ = false;
-};
-
-// The tele-assistance action: the station it calls is where a session
-// starts looking for the nodes it serves.
-class TATActionTeleSecours : public TATAction {
- public:
-  using TATAction::TATAction;
 };
 
 // The texts of states and results, which the dial-out layer's dictionary

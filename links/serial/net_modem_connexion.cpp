@@ -13,7 +13,17 @@ constexpr uint8_t kProtocolDns = 12;
 void TNodConnexionTCPNetU::FillRecord(TCnxRequest& record) {
   TNodConnexionTCP::FillRecord(record);
   auto* net = NodCast<TNodNetU>(Parent());
-  if (net != nullptr && net->CnxAT() == this) record.CallMedium = Record().CallMedium;
+  if (net != nullptr && net->CnxAT() == this) {
+    record.CallMedium = Record().CallMedium;
+    // An IP call placed for a requester (StartWithRecord: the tele-backup's
+    // call) goes where the requester said, not to the address and port of
+    // the network's own connection, which are empty there: the link would
+    // wait for ever for a destination.
+    if (Record().CallMedium == kCallMediumIP && Record().DestAddress != 0) {
+      record.DestAddress = Record().DestAddress;
+      record.DestPort = Record().DestPort;
+    }
+  }
   if (record.ProtocolNumber == kProtocolDns) {
     if (TNodTCPIP* stack = TNodTCPIP::Instance()) record.DestAddress = stack->WanDnsServer();
   }

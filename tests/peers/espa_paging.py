@@ -11,6 +11,10 @@ of the station (a call-up "1" ENQ "2" ENQ, or a paging block), used in order
   nak1      "1" NAK (transmission error)
   badbcc    a status block whose BCC is wrong, then ACK
   silent    no answer
+  report    ACK, and once the station has sent EOT the paging system calls
+            the station in turn ("1" ENQ), sends a status block and ends
+            with EOT; "station-ack" for each ACK the station answers,
+            "report-done" at the end (or "report-unanswered")
 Prints "ready PORT" once listening; "callup" for each call-up; for each
 block "V: ok" or "V: bcc" (its BCC was wrong) and each record as
 "R<n>=<value>" (control bytes shown as <xx>); "eot" for EOT; "closed" when
@@ -47,8 +51,30 @@ def report_block(body, ok):
         out("R%s=%s" % (shown(number), shown(value)))
 
 
+def expect_ack(line):
+    data = line.recv(15)
+    if data and data[:1] == ACK:
+        out("station-ack")
+        return True
+    out("report-unanswered")
+    return False
+
+
+def report(line):
+    """The paging system's own call: "1" ENQ, a status block, EOT."""
+    line.send(b"1" + ENQ)
+    if not expect_ack(line):
+        return
+    status = b"2" + STX + b"1" + US + b"100" + RS + b"7" + US + b"3" + ETX
+    line.send(SOH + status + bytes([bcc(status)]))
+    if not expect_ack(line):
+        return
+    line.send(EOT)
+    out("report-done")
+
+
 def answer(line, kind):
-    if kind == "ack":
+    if kind in ("ack", "report"):
         line.send(ACK)
     elif kind == "nak":
         line.send(NAK)
@@ -62,6 +88,7 @@ def answer(line, kind):
 
 def session(line, answers):
     held = b""
+    reporting = False
     while True:
         data = line.recv()
         if not data:
@@ -76,6 +103,9 @@ def session(line, answers):
             if held[:1] == EOT:
                 held = held[1:]
                 out("eot")
+                if reporting:
+                    reporting = False
+                    report(line)
                 if line.kind != "tcp":
                     return  # a serial line has no end of its own
                 continue
@@ -88,7 +118,9 @@ def session(line, answers):
                 held = held[etx + 2:]
                 report_block(body, ok)
                 if ok:
-                    answer(line, answers.next())
+                    kind = answers.next()
+                    reporting = reporting or kind == "report"
+                    answer(line, kind)
                 else:
                     line.send(NAK)
                 continue

@@ -11,7 +11,8 @@ Every command line it receives is appended to LOG (one line each, the PDU
 of an SMS as "PDU:" + hex). In DIR, a file named "ring" makes it ring and
 connect an incoming call; "send" (hex) is sent in the data phase;
 "nocarrier" ends a call in progress. In the data phase what it receives is
-logged as "DATA:" + hex.
+logged as "DATA:" + hex. --sms-answer error or silent answers a submitted
+SMS with "+CMS ERROR: 500" or not at all.
 
 Answers: OK to what it does not know; ATD connects ("CONNECT 9600"); in the
 data phase "+++" returns to command mode; the SMS commands work in PDU mode
@@ -53,6 +54,9 @@ def main():
     ap.add_argument("--busy", default="")
     ap.add_argument("--no-answer", default="")
     ap.add_argument("--bridge", default="")
+    # What a submitted SMS gets: "ok" (+CMGS and OK), "error" (+CMS ERROR),
+    # "silent" (nothing).
+    ap.add_argument("--sms-answer", default="ok")
     args = ap.parse_args()
     busy = set(filter(None, args.busy.split(",")))
     no_answer = set(filter(None, args.no_answer.split(",")))
@@ -154,8 +158,11 @@ def main():
             pdu, buf = buf.split(b"\x1a", 1)
             log.write("PDU:" + pdu.decode("latin-1").strip() + "\n")
             pdu_expected = False
-            say("+CMGS: 7")
-            say("OK")
+            if args.sms_answer == "error":
+                say("+CMS ERROR: 500")
+            elif args.sms_answer != "silent":
+                say("+CMGS: 7")
+                say("OK")
             continue
         while b"\r" in buf:
             line, buf = buf.split(b"\r", 1)

@@ -6,7 +6,9 @@ import select
 import socket
 import sys
 
-TIMEOUT = 20
+# Seconds of silence that end a session (PAGING_PEER_IDLE: a line that
+# several calls reach in turn stays quiet while the modem hangs up and dials).
+TIMEOUT = int(os.environ.get("PAGING_PEER_IDLE", "20"))
 
 
 def out(text):

@@ -3,7 +3,7 @@
 on a serial device: it takes operation 30 (alphanumeric message) and
 answers with its result.
 
-Usage: ucp_centre.py PORT|DEVICE tcp|serial [ANSWERS]
+Usage: ucp_centre.py PORT|DEVICE tcp|serial [ANSWERS [CALLS]]
 PORT 0 takes a free port. ANSWERS is a comma-separated list, one per
 submission, used in order (the last one repeats; default "ack"):
   ack       01/00019/R/30/A//0000: (a positive result)
@@ -11,6 +11,8 @@ submission, used in order (the last one repeats; default "ack"):
   other     a result whose field 5 is "X"
   badsum    a positive result with a wrong checksum
   silent    no answer
+On a serial line a call ends with its answered submission; the centre
+takes CALLS calls in turn (default 1).
 Prints "ready PORT"; for each frame "V: ok", "V: checksum" or "V: length",
 then "S: <recipient>|<originator>|<message decoded from hex>"; "closed";
 "end"."""
@@ -57,6 +59,7 @@ def check(text):
 def main():
     line = Line(sys.argv[1], sys.argv[2])
     answers = Answers(sys.argv[3] if len(sys.argv) > 3 else "", "ack")
+    calls = int(sys.argv[4]) if len(sys.argv) > 4 else 1
     if line.accept():
         held = b""
         while True:
@@ -81,8 +84,11 @@ def main():
                 if answer:
                     line.send(answer)
                 if line.kind != "tcp" and kind in ("ack", "nak", "other"):
-                    held = None  # a serial line has no end of its own: this call is over
-                    break
+                    # A serial line has no end of its own: this call is over.
+                    calls -= 1
+                    if calls <= 0:
+                        held = None
+                        break
             if held is None:
                 break
         line.end_session()

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "alarms/paging/gsm_sms_agent.h"
 #include "alarms/paging/paging_agent_fixture.h"
@@ -33,8 +34,39 @@ class GsmSmsPeerTest : public PagingAgentFixture {
     PagingAgentFixture::TearDown();
   }
 
+  // A GSM modem network on the simulator, ready to send.
+  void StartGsm(std::vector<std::string> extra) {
+    ASSERT_TRUE(modem.Start(SCRIPTED_PEERS_DIR, std::move(extra))) << modem.Failure();
+    TNod* nets = root->AddChild(TNodFolder::StaticClass(), "Net", true);
+    gsm = static_cast<TNodNetU*>(nets->AddChild(TNodNetModemGSM::StaticClass(), "GSM", true));
+    gsm->SetChildText(kModemPropFormat, modem.Device() + "|115200|N|8|1");
+    gsm->SetChildBoolean(kModemPropSMSTxEnabled, true);
+    gsm->SetBoolean(true);
+    ASSERT_TRUE(RunUntil([&] { return gsm->SMSReady(); }, 60000)) << modem.Log();
+  }
+  // An agent with one attempt, Bob, and an event for him; his action.
+  TATActionTeleAlarmSMS* EventForBob() {
+    agent = NodCast<TNodAgentTeleAlarmSMS>(folder->NewAgent(TNodAgentTeleAlarmSMS::StaticClass()));
+    if (agent == nullptr) return nullptr;
+    TVODRecord one;
+    MakeValueLong(one, 1);
+    agent->SetProperty(kAgentPropMaxTenta, one);
+    agent->SetBoolean(true);
+    bob = NewUser(agent, "+33612345678");
+    event = AddEvent("Overheat");
+    TATActionTeleAlarmSMS* action = nullptr;
+    RunUntil([&] {
+      action = dynamic_cast<TATActionTeleAlarmSMS*>(folder->FindAction(agent, bob));
+      return action != nullptr;
+    }, 10000);
+    return action;
+  }
+
   TModemSim modem;
   TNodNetU* gsm = nullptr;
+  TNodAgentTeleAlarmSMS* agent = nullptr;
+  TNodUser* bob = nullptr;
+  int32_t event = 0;
 };
 
 TEST_F(GsmSmsPeerTest, AnEventGoesAsAShortMessageThroughTheModem) {
@@ -63,6 +95,57 @@ TEST_F(GsmSmsPeerTest, AnEventGoesAsAShortMessageThroughTheModem) {
   EXPECT_EQ(text.substr(text.size() - 8), "Overheat") << text;
   // The template's line break stays a line break.
   EXPECT_NE(text.find_first_of("\r\n"), std::string::npos) << text;
+}
+
+TEST_F(GsmSmsPeerTest, NoModemAbleToSendWithin60sGives13) {
+  // No GSM modem at all: the action searches 60 s, then fails as too late.
+  TATActionTeleAlarmSMS* action = EventForBob();
+  ASSERT_NE(action, nullptr);
+  const int32_t start = UptimeSecs();
+  ASSERT_TRUE(RunUntil([&] { return action->State() == kActionInit; }, 10000));
+  RunFor(50000);
+  EXPECT_EQ(action->State(), kActionInit);  // still searching
+  ASSERT_TRUE(RunUntil([&] { return action->State() == kActionError; }, 30000));
+  EXPECT_GE(UptimeSecs() - start, kGsmSmsSearchSecs - 1);  // a pass's rounding
+  EXPECT_EQ(action->Result(), uint8_t(kComTimeOut));
+  EXPECT_NE(bob->LastEventIdTx(), event);
+}
+
+TEST_F(GsmSmsPeerTest, AModemThatNeverAnswersOrRefusesFailsTheMessage) {
+  struct Case {
+    const char* answer;
+    int submissions;  // what the modem was given
+  } cases[] = {
+      // Silence: the modem gives the message up after 30 s, once; a
+      // refusal: the modem tries it four times, then it is refused.
+      {"silent", 1},
+      {"error", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    StartGsm({"--sms-answer", c.answer});
+    TATActionTeleAlarmSMS* action = EventForBob();
+    ASSERT_NE(action, nullptr);
+    const int32_t start = UptimeSecs();
+    ASSERT_TRUE(RunUntil([&] { return action->State() == kActionError; }, 300000))
+        << modem.Log();
+    // Failed long before its 900 s: the modem's own verdict ended it.
+    EXPECT_LT(UptimeSecs() - start, kGsmSmsSendSecs);
+    int pdus = 0;
+    const std::string log = modem.Log();
+    for (size_t at = log.find("PDU:"); at != std::string::npos; at = log.find("PDU:", at + 1)) ++pdus;
+    EXPECT_EQ(pdus, c.submissions) << log;
+    EXPECT_NE(bob->LastEventIdTx(), event);
+    // The modem is free again, and nothing holds it.
+    EXPECT_EQ(action->ModemNet(), nullptr);
+    gsm->SetBoolean(false);
+    RunFor(1000);
+    modem.Stop();
+    root->DeleteChild(root->ChildByName("Net"));
+    folder->DeleteChild(agent);
+    gsm = nullptr;
+    RunFor(1000);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "meters/teleinfo/meters_teleinfo_subsystem.h"
 
+#include "meters/teleinfo/euridis_bus.h"
 #include "meters/teleinfo/euridis_site.h"
 #include "meters/teleinfo/pmepmi_driver.h"
 #include "meters/teleinfo/pmepmi_site.h"
+#include "meters/teleinfo/tic_client_site.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -16,7 +18,13 @@ void Register() {
   RegisterNodClass(TNodRessIECptEuridisBUS::StaticClass());
   RegisterNodClass(TNodRessIECptPmePmi::StaticClass());
   RegisterNodClass(TNodRessPTarifaire::StaticClass());
+  RegisterNodClass(TNodPropIEAddressEuridisBUS::StaticClass());
+  RegisterNodClass(TNodRessIESiteEuridisBUS::StaticClass());
   RegisterPmePmiProtocol();
+  RegisterNodClass(TNodPropIEAddressEuridisTeleInfo::StaticClass());
+  RegisterNodClass(TNodRessIESiteEuridisTeleInfo::StaticClass());
+  RegisterEuridisBusProtocol();
+  RegisterTicClientProtocol();
 }
 
 }  // namespace

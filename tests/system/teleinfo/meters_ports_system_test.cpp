@@ -1,0 +1,181 @@
+// Meters read through a field-bus serial port: a "2COM" module of the
+// simulator (tests/peers/kelbus_modules.py) relays its port 1 to a second
+// socat pty pair, at whose far end runs the meter (tests/peers/
+// euridis_meter.py) or the port's tele-information answers
+// (tests/peers/teleinfo_meter.py --groups). The station's Euridis bus link
+// (protocol 34) or tele-information client (protocol 33) runs on the port's
+// connection and puts the meter into the site's points.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_port.h"
+#include "fieldbus/kelbus/kelbus_site.h"
+#include "kernel/lib/vod_record.h"
+#include "links/core/connexion.h"
+#include "links/serial/links_serial_subsystem.h"
+#include "links/serial/net_com.h"
+#include "meters/teleinfo/euridis_bus.h"
+#include "meters/teleinfo/meters_teleinfo_subsystem.h"
+#include "meters/teleinfo/tic_client_site.h"
+#include "remote/core/ie_point.h"
+#include "remote/core/remote_core_subsystem.h"
+#include "resources/points/points_registry.h"
+#include "tests/system/kelbus/kelbus_simulator_fixture.h"
+#include "tests/system/teleinfo/peer_process.h"
+
+namespace {
+
+constexpr uint32_t kModuleVID = 0x00120034;
+#define VID_TEXT "1179700"
+
+class MetersOnModulePortTest : public kelbus_test::KelBusSimulatorFixture {
+ protected:
+  void SetUp() override {
+    KelBusSimulatorFixture::SetUp();
+    if (!teleinfo_peers::PeersAvailable()) GTEST_SKIP() << "python3-serial is not installed";
+    ASSERT_TRUE(device_pair_.Start()) << device_pair_.Failure();
+  }
+  void TearDown() override {
+    peer_.reset();
+    KelBusSimulatorFixture::TearDown();
+    device_pair_.Stop();
+  }
+  void RegisterMoreClasses() override {
+    RegisterLinksSerialClasses();
+    RegisterResourcesPointsClasses();
+    kRemoteCoreSubsystem.Register();
+    kMetersTeleinfoSubsystem.Register();
+  }
+
+  // The module with its port 1 relayed, the peer on the far end, and the
+  // port's connection running the protocol.
+  TNodConnexion* StartPort(const std::string& script, std::vector<std::string> options, uint8_t protocol) {
+    options.insert(options.begin(), {"--serial", device_pair_.B()});
+    peer_ = std::make_unique<teleinfo_peers::TPeerProcess>(script, options);
+    EXPECT_TRUE(peer_->WaitFor("ready")) << peer_->Log();
+    StartSimulator("--module", {"0x00120034:0,0,0,0,2:0"}, {"--port", "0x00120034:1=" + device_pair_.A()});
+    AddMaster();
+    EXPECT_TRUE(RunUntil(
+        [&] {
+          return net_->Folder() != nullptr && net_->Folder()->SiteOfVID(kModuleVID) != nullptr &&
+                 net_->Folder()->SiteOfVID(kModuleVID)->Connected();
+        },
+        3000))
+        << Log();
+    port_ = net_->Folder()->SiteOfVID(kModuleVID)->Port(1);
+    auto* cnx = NodCast<TNodConnexion>(port_->PortNet()->PropertyNode(kComPropCnx));
+    cnx->Setup(true, 1, ":", "", "", protocol, kCnxModeCustomer);
+    return cnx;
+  }
+
+  template <class Site>
+  Site* AddSite(const char* name, TNodConnexion* cnx) {
+    auto* site = NodCast<Site>(folder->GetOrCreateChild(Site::StaticClass(), folder, name));
+    site->SetConnexion(cnx);
+    return site;
+  }
+  static void SetSmall(TNod* n, int32_t index, int value) {
+    TVODRecord rec;
+    MakeValueLong(rec, value);
+    ASSERT_TRUE(n->SetProperty(index, rec));
+  }
+  static void SetText(TNod* n, int32_t index, std::string_view text) {
+    TVODRecord rec;
+    MakeValueString(rec, text);
+    ASSERT_TRUE(n->SetProperty(index, rec));
+  }
+  // What the point imported: its "Import" pin.
+  static double Imported(TNod* point) {
+    TVODRecord value;
+    if (TNod* pin = point->ChildByName("Import")) pin->GetValue(value);
+    return ValueAsDouble(value);
+  }
+  static std::string ImportedText(TNod* point) {
+    TVODRecord value;
+    if (TNod* pin = point->ChildByName("Import")) pin->GetValue(value);
+    return ValueAsText(value);
+  }
+  // The last configuration the module got ends with these option bytes.
+  bool ConfigEndsWith(std::string_view tail) const {
+    const std::string log = Log();
+    const size_t at = log.rfind("CONFIG vid=" VID_TEXT " port=1 data=");
+    if (at == std::string::npos) return false;
+    const size_t end = log.find('\n', at);
+    return end != std::string::npos && end >= tail.size() && log.compare(end - tail.size(), tail.size(), tail) == 0;
+  }
+  void Go(TNodConnexion* cnx) {
+    cnx->SetBoolean(true);
+    port_->SetBoolean(true);
+  }
+
+  TPtyPair device_pair_;
+  std::unique_ptr<teleinfo_peers::TPeerProcess> peer_;
+  TNodKelBUS_COM* port_ = nullptr;
+};
+
+TEST_F(MetersOnModulePortTest, TheEuridisBusReadsAMeterBehindTheModuleAndCountsASilentOne) {
+  TNodConnexion* cnx = StartPort("euridis_meter.py", {"--address", "012345678901", "--crc-start", "0xFFFF"},
+                                 kProtocolEuridisBus);
+  ASSERT_NE(cnx, nullptr);
+  auto* meter = AddSite<TNodRessIESiteEuridisBUS>("CBE", cnx);
+  SetSmall(meter, kEurBusPropEKind, 0);
+  SetText(meter, kEurBusPropAddress, "012345678901");
+  meter->SetVariableSelected(12, false);  // "Index 1": Offset 14, Octet 3
+  meter->SetVariableSelected(4, false);   // "Nb Vraissemblance": Offset 4, Octet 1
+  // A second site on the bus whose meter never answers.
+  auto* absent = AddSite<TNodRessIESiteEuridisBUS>("ABSENT", cnx);
+  SetText(absent, kEurBusPropAddress, "999999999999");
+  absent->SetVariableSelected(0, false);
+  Go(cnx);
+
+  // The port is switched to the Euridis line mode (option byte 3).
+  ASSERT_TRUE(RunUntil([&] { return ConfigEndsWith("0300"); }, 3000)) << Log();
+  TNod* index1 = meter->VariablePoint(12);
+  TNod* plausible = meter->VariablePoint(4);
+  ASSERT_NE(index1, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Imported(index1) == 10000 && Imported(plausible) == 4; }, 6000))
+      << peer_->Log();
+  EXPECT_NE(peer_->Log().find("request 018967452301 11"), std::string::npos) << peer_->Log();
+
+  // The silent meter: three requests 8 s apart, then one error.
+  ASSERT_TRUE(RunUntil([&] { return absent->ErrorCount() >= 1; }, 6000)) << peer_->Log();
+  size_t asked = 0;
+  for (size_t at = 0; (at = peer_->Log().find("other 999999999999", at)) != std::string::npos; ++at) ++asked;
+  EXPECT_EQ(asked, 3u) << peer_->Log();
+  EXPECT_EQ(absent->ErrorCount(), 1);
+}
+
+TEST_F(MetersOnModulePortTest, TheClientAsksGroupByGroupAndFollowsTheModulesAnswers) {
+  TNodConnexion* cnx =
+      StartPort("teleinfo_meter.py", {"--groups", "1=BASE;2=refused;3=012345678;17=busy:012"}, kProtocolTicClient);
+  ASSERT_NE(cnx, nullptr);
+  auto* meter = AddSite<TNodRessIESiteEuridisTeleInfo>("LINKY", cnx);
+  SetSmall(meter, kTicClientPropEKind, 4);  // Linky single-phase, historic: table 2
+  for (int index : {1, 2, 3, 17}) meter->SetGroupSelected(index, false);
+  Go(cnx);
+
+  // Line mode 4 and the meter code 1 of type 4 (option bytes 3 and 4).
+  ASSERT_TRUE(RunUntil([&] { return ConfigEndsWith("0401"); }, 3000))
+      << Log() << " session " << (cnx->Session() != nullptr) << " status " << int(cnx->Status()) << " error "
+      << int(cnx->Error());
+  TNod* base = meter->VariablePoint(3);
+  TNod* option = meter->VariablePoint(1);
+  TNod* current = meter->VariablePoint(17);
+  auto* refused = NodCast<TNodRessImportExport_>(meter->VariablePoint(2));
+  ASSERT_TRUE(base != nullptr && option != nullptr && current != nullptr && refused != nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Imported(base) == 12345678 && Imported(current) == 12; }, 8000))
+      << peer_->Log();
+  EXPECT_EQ(ImportedText(option), "BASE");
+  // Not ready: the same group again about a second later.
+  size_t asked17 = 0;
+  for (size_t at = 0; (at = peer_->Log().find("group 17", at)) != std::string::npos; ++at) ++asked17;
+  EXPECT_GE(asked17, 2u);
+  // Refused: the import fails with status 3.
+  ASSERT_TRUE(RunUntil([&] { return refused->ImportErrors() >= 1; }, 3000));
+  EXPECT_EQ(refused->ImportStatus(), TSocketEuridisTeleInfo::kStatusRefused);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "meters/teleinfo/euridis_bus.h"
 #include "meters/teleinfo/euridis_site.h"
+#include "meters/teleinfo/meter_reading_module.h"
 #include "meters/teleinfo/pmepmi_driver.h"
 #include "meters/teleinfo/pmepmi_site.h"
 #include "meters/teleinfo/tic_client_site.h"
@@ -23,6 +24,7 @@ void Register() {
   RegisterPmePmiProtocol();
   RegisterNodClass(TNodPropIEAddressEuridisTeleInfo::StaticClass());
   RegisterNodClass(TNodRessIESiteEuridisTeleInfo::StaticClass());
+  RegisterNodClass(TNodRessTAVEL515::StaticClass());
   RegisterEuridisBusProtocol();
   RegisterTicClientProtocol();
 }

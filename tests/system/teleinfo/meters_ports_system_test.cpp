@@ -13,11 +13,16 @@
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_port.h"
 #include "fieldbus/kelbus/kelbus_site.h"
+#include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
+#include "fieldbus/tavel/tavel_interface.h"
 #include "kernel/lib/vod_record.h"
 #include "links/core/connexion.h"
 #include "links/serial/links_serial_subsystem.h"
 #include "links/serial/net_com.h"
 #include "meters/teleinfo/euridis_bus.h"
+#include "meters/teleinfo/euridis_site.h"
+#include "meters/teleinfo/meter_reading_module.h"
+#include "meters/teleinfo/teleinfo_ids.h"
 #include "meters/teleinfo/meters_teleinfo_subsystem.h"
 #include "meters/teleinfo/tic_client_site.h"
 #include "remote/core/ie_point.h"
@@ -46,6 +51,7 @@ class MetersOnModulePortTest : public kelbus_test::KelBusSimulatorFixture {
   void RegisterMoreClasses() override {
     RegisterLinksSerialClasses();
     RegisterResourcesPointsClasses();
+    RegisterFieldbusTavelClasses();
     kRemoteCoreSubsystem.Register();
     kMetersTeleinfoSubsystem.Register();
   }
@@ -105,6 +111,28 @@ class MetersOnModulePortTest : public kelbus_test::KelBusSimulatorFixture {
     if (at == std::string::npos) return false;
     const size_t end = log.find('\n', at);
     return end != std::string::npos && end >= tail.size() && log.compare(end - tail.size(), tail.size(), tail) == 0;
+  }
+  // A TAVEL interface module with a meter-reading module at place 1, whose
+  // line is relayed to the peer.
+  TNodRessTAVEL515* StartMeterModule(const std::string& script, std::vector<std::string> options) {
+    options.insert(options.begin(), {"--serial", device_pair_.B()});
+    peer_ = std::make_unique<teleinfo_peers::TPeerProcess>(script, options);
+    EXPECT_TRUE(peer_->WaitFor("ready")) << peer_->Log();
+    StartSimulator("--tavel", {"0x2000:1=13"}, {"--tport", "0x2000:1=" + device_pair_.A()});
+    AddMaster();
+    TNodRessTAVEL507* stack = nullptr;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+          if (net_->Folder() == nullptr) return false;
+          stack = NodCast<TNodRessTAVEL507>(net_->Folder()->SiteOfVID(0x2000));
+          return stack != nullptr && stack->Connected();
+        },
+        3000))
+        << Log();
+    if (stack == nullptr) return nullptr;
+    stack->ToggleSearch();
+    EXPECT_TRUE(RunUntil([&] { return stack->Place(1) && stack->Place(1)->Connected(); }, 3000)) << Log();
+    return NodCast<TNodRessTAVEL515>(stack->Place(1));
   }
   void Go(TNodConnexion* cnx) {
     cnx->SetBoolean(true);
@@ -176,6 +204,60 @@ TEST_F(MetersOnModulePortTest, TheClientAsksGroupByGroupAndFollowsTheModulesAnsw
   // Refused: the import fails with status 3.
   ASSERT_TRUE(RunUntil([&] { return refused->ImportErrors() >= 1; }, 3000));
   EXPECT_EQ(refused->ImportStatus(), TSocketEuridisTeleInfo::kStatusRefused);
+}
+
+TEST_F(MetersOnModulePortTest, TheMeterReadingModulePassesTeleinformationToItsMeter) {
+  TNodRessTAVEL515* module = StartMeterModule(
+      "teleinfo_meter.py", {"--loop", "historic ADCO=012345678901 OPTARIF=BASE BASE=001234567", "--every", "0.2"});
+  ASSERT_NE(module, nullptr) << Log();
+  EXPECT_EQ(module->ClassID(), kClassIdTavel515);
+  EXPECT_EQ(module->Mode(), TNodRessTAVEL515::kModeTic);
+  TNodRessIECptEuridisTIC* meter = module->TicMeter();
+  ASSERT_NE(meter, nullptr);
+  SetSmall(meter, kEuridisPropEKind, 1);
+  meter->SetVariableSelected(3, false);  // BASE
+  TNod* base = meter->VariablePoint(3);
+  ASSERT_NE(base, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Imported(base) == 1234567; }, 6000)) << Log();
+  EXPECT_TRUE(LogHas("TICREQ place=1 mode=1")) << Log();
+  EXPECT_NE(module->Monitor().find("BASE 001234567"), std::string::npos);
+  // The module's overrun counter: 3 then 5 adds 2 more, a wrap from 250 to 3 nothing.
+  Tell("TOVR 0x2000 1 3");
+  ASSERT_TRUE(RunUntil([&] { return module->OverRun() == 3; }, 2000));
+  Tell("TOVR 0x2000 1 5");
+  ASSERT_TRUE(RunUntil([&] { return module->OverRun() == 5; }, 2000));
+  Tell("TOVR 0x2000 1 250");
+  ASSERT_TRUE(RunUntil([&] { return module->OverRun() == 250; }, 2000));
+  Tell("TOVR 0x2000 1 3");
+  RunUntil([] { return false; }, 100);
+  EXPECT_EQ(module->OverRun(), 250);
+}
+
+TEST_F(MetersOnModulePortTest, TheMeterReadingModulePollsItsEuridisMeters) {
+  TNodRessTAVEL515* module =
+      StartMeterModule("euridis_meter.py", {"--address", "012345678901", "--crc-start", "0x0000"});
+  ASSERT_NE(module, nullptr) << Log();
+  SetSmall(module, kTavel515PropType, TNodRessTAVEL515::kModeEuridis);
+  EXPECT_EQ(module->TicMeter(), nullptr);
+  auto* meter = NodCast<TNodRessIECptEuridisBUS>(
+      folder->GetOrCreateChild(TNodRessIECptEuridisBUS::StaticClass(), module, "CBE"));
+  ASSERT_NE(meter, nullptr);
+  SetText(meter, kEuridisPropAddress, "012345678901");
+  SetSmall(meter, kEuridisPropFrequence, 2);
+  meter->SetVariableSelected(12, false);  // "Index 1": Offset 14, Octet 3
+  TNod* index1 = meter->VariablePoint(12);
+  ASSERT_NE(index1, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Imported(index1) == 10000; }, 6000)) << peer_->Log() << Log();
+  EXPECT_TRUE(LogHas("EURIDIS place=1 data=0c018967452301000111")) << Log();
+  EXPECT_NE(peer_->Log().find("request 018967452301 11"), std::string::npos);
+  // A meter that never answers: every third time-out counts one error.
+  SetText(meter, kEuridisPropAddress, "999999999999");
+  ASSERT_TRUE(RunUntil([&] { return meter->ErrorCount() >= 1; }, 8000)) << peer_->Log();
+  EXPECT_EQ(meter->ErrorCount(), 1);
+  // Back to tele-information: the Euridis meters go, the TIC meter comes back.
+  SetSmall(module, kTavel515PropType, TNodRessTAVEL515::kModeTic);
+  EXPECT_EQ(module->EuridisMeterCount(), 0);
+  EXPECT_NE(module->TicMeter(), nullptr);
 }
 
 }  // namespace

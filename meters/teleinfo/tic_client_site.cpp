@@ -312,13 +312,6 @@ void TSocketEuridisTeleInfo::Event(TTeleEvent kind) {
     case kTeleOpened: {
       open_ = true;
       auto* site = NodCast<TNodRessIESiteEuridisTeleInfo>(IESite());
-      // The site that refers to the connection, when no other way leads to it.
-      TNod* cnx = Connexion();
-      for (int32_t i = 1; site == nullptr && cnx != nullptr && i <= cnx->SubscriberCount(); ++i) {
-        const TMethode m = cnx->SubscriberAt(i);
-        auto* node = m.IsNil() || m.data == nullptr ? nullptr : dynamic_cast<TNod*>(static_cast<TObject*>(m.data));
-        if (node != nullptr) site = NodCast<TNodRessIESiteEuridisTeleInfo>(node->Parent());
-      }
       site_path_ = site != nullptr ? site->FullPath() : std::string();
       reply_timer_ = 0;
       attempts_ = 0;

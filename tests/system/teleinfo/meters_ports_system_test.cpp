@@ -12,7 +12,10 @@
 
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_port.h"
+#include "fieldbus/energy/fieldbus_energy_subsystem.h"
 #include "fieldbus/kelbus/kelbus_site.h"
+#include "fieldbus/pelmo/fieldbus_pelmo_subsystem.h"
+#include "fieldbus/pelmo/pelmo_meter.h"
 #include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
 #include "fieldbus/tavel/tavel_interface.h"
 #include "kernel/lib/vod_record.h"
@@ -24,8 +27,11 @@
 #include "meters/teleinfo/meter_reading_module.h"
 #include "meters/teleinfo/teleinfo_ids.h"
 #include "meters/teleinfo/meters_teleinfo_subsystem.h"
+#include "meters/teleinfo/pmepmi_site.h"
 #include "meters/teleinfo/tic_client_site.h"
 #include "remote/core/ie_point.h"
+#include "remote/core/ie_site.h"
+#include "tree/core/class_registry.h"
 #include "remote/core/remote_core_subsystem.h"
 #include "resources/points/points_registry.h"
 #include "tests/system/kelbus/kelbus_simulator_fixture.h"
@@ -39,6 +45,9 @@ constexpr uint32_t kModuleVID = 0x00120034;
 class MetersOnModulePortTest : public kelbus_test::KelBusSimulatorFixture {
  protected:
   void SetUp() override {
+    // The sessions find their site by the site base's class id, which the
+    // resource fixture would give a stand-in: the real class takes it first.
+    RegisterNodClass(TNodRessIESite::StaticClass());
     KelBusSimulatorFixture::SetUp();
     if (!teleinfo_peers::PeersAvailable()) GTEST_SKIP() << "python3-serial is not installed";
     ASSERT_TRUE(device_pair_.Start()) << device_pair_.Failure();
@@ -52,6 +61,8 @@ class MetersOnModulePortTest : public kelbus_test::KelBusSimulatorFixture {
     RegisterLinksSerialClasses();
     RegisterResourcesPointsClasses();
     RegisterFieldbusTavelClasses();
+    RegisterFieldbusEnergyClasses();
+    RegisterFieldbusPelmoClasses();
     kRemoteCoreSubsystem.Register();
     kMetersTeleinfoSubsystem.Register();
   }
@@ -258,6 +269,54 @@ TEST_F(MetersOnModulePortTest, TheMeterReadingModulePollsItsEuridisMeters) {
   SetSmall(module, kTavel515PropType, TNodRessTAVEL515::kModeTic);
   EXPECT_EQ(module->EuridisMeterCount(), 0);
   EXPECT_NE(module->TicMeter(), nullptr);
+}
+
+// The Pelmo meter's own serial port: a PME-PMI meter behind it is read
+// through the module's polls, which say so in bit 5 of their request byte.
+TEST_F(MetersOnModulePortTest, APmePmiMeterIsReadThroughThePelmoMetersPort) {
+  peer_ = std::make_unique<teleinfo_peers::TPeerProcess>(
+      "teleinfo_meter.py",
+      std::vector<std::string>{"--serial", device_pair_.B(), "--loop", "pmepmi HPH 1000 200 250", "--every", "0.3"});
+  ASSERT_TRUE(peer_->WaitFor("ready")) << peer_->Log();
+  StartSimulator("--pelmo", {"0x3000"}, {"--port", "0x3000:1=" + device_pair_.A()});
+  AddMaster();
+  TNodRessKelBusPelmo* pelmo = nullptr;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (net_->Folder() == nullptr) return false;
+        pelmo = NodCast<TNodRessKelBusPelmo>(net_->Folder()->SiteOfVID(0x3000));
+        return pelmo != nullptr && pelmo->Connected();
+      },
+      3000))
+      << Log();
+  TNodKelBUS_COM* port = port_ = pelmo->Port(1);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(port->GetName().Str(), "COM1");
+  auto* line = NodCast<TNodNetCom>(port->PortNet());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->FormatText(), SerialSpecToText(TextToSerialSpec("-|1200|E|7|1")));
+  auto* cnx = NodCast<TNodConnexion>(port->Connection());
+  ASSERT_NE(cnx, nullptr);
+  EXPECT_EQ(cnx->Record().ProtocolNumber, 39);
+  // No RS485 choice on this module's port; its connection waits to be switched on.
+  EXPECT_EQ(port->PropertyNode(kKelBusComPropRS485), nullptr);
+  EXPECT_FALSE(cnx->Value());
+  EXPECT_TRUE(RunUntil([&] { return LogHas("POLL byte=0c"); }, 3000)) << Log();
+
+  auto* meter = AddSite<TNodRessIECptPmePmi>("PME", cnx);
+  ASSERT_NE(meter, nullptr);
+  Go(cnx);
+  // 1200 baud (0x66), 7 data bits and even parity (0x02).
+  ASSERT_TRUE(RunUntil([&] { return LogHas("CONFIG vid=12288 port=1 data=20660200"); }, 3000)) << Log();
+  ASSERT_TRUE(RunUntil([&] { return meter->CountExchange() >= 2; }, 8000))
+      << peer_->Log() << Log();
+  // The polls say the port reads a PME-PMI meter.
+  bool flagged = false;
+  std::istringstream in(Log());
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("POLL byte=", 0) == 0) flagged = flagged || (std::stoi(l.substr(10), nullptr, 16) & 0x20) != 0;
+  }
+  EXPECT_TRUE(flagged) << Log();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "kernel/lib/clock.h"
 #include "meters/teleinfo/euridis_site.h"
+#include "meters/teleinfo/meter_reading_frames.h"
 #include "meters/teleinfo/meters_ports_ids.h"
 #include "meters/teleinfo/teleinfo_ids.h"
 #include "remote/core/ie_point.h"
@@ -18,9 +19,6 @@ namespace {
 
 constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr uint8_t kCmdData = 8;
-constexpr uint8_t kStatusTic = 0x01;
-constexpr uint8_t kStatusDropAssembly = 0x80;
-constexpr size_t kReplyHeader = 5;
 constexpr std::string_view kTicMeterName = "Compteur_TIC";
 constexpr uint32_t kTextTavel515Label = 222978;  // the module table's label of type code 13
 
@@ -165,20 +163,18 @@ void TNodRessTAVEL515::BuildData(std::string& sub, size_t budget) {
 }
 
 bool TNodRessTAVEL515::DecodeData(std::string_view sub) {
-  if (sub.size() < kReplyHeader) return false;
-  const uint8_t length = uint8_t(sub[0]);
-  const uint8_t status = uint8_t(sub[3]);
-  const std::string_view data = sub.substr(kReplyHeader, std::min<size_t>(length, sub.size()) - kReplyHeader);
-  if ((status & kStatusTic) != 0) {
+  TMeterReadingReply reply;
+  if (!MeterReadingReadReply(sub, reply)) return false;
+  if (reply.Tic()) {
     if (type_ != kModeTic) return false;
-    const uint8_t counter = uint8_t(sub[4]);
-    if (counter > last_overrun_) StoreLong(kTavel515PropOverRun, overrun_ + (counter - last_overrun_), overrun_);
-    last_overrun_ = counter;
-    TakeTicData(status, data);
+    const int32_t added = MeterReadingOverrunAdded(last_overrun_, reply.Overrun);
+    if (added > 0) StoreLong(kTavel515PropOverRun, overrun_ + added, overrun_);
+    last_overrun_ = reply.Overrun;
+    TakeTicData(reply.Status, reply.Data);
     return true;
   }
   if (type_ != kModeEuridis) return false;
-  return state_ != kWait || TakeEuridisAnswer(data);
+  return state_ != kWait || TakeEuridisAnswer(reply.Data);
 }
 
 void TNodRessTAVEL515::AppendMonitor(std::string_view data) {
@@ -188,7 +184,7 @@ void TNodRessTAVEL515::AppendMonitor(std::string_view data) {
 }
 
 void TNodRessTAVEL515::TakeTicData(uint8_t status, std::string_view data) {
-  if ((status & kStatusDropAssembly) != 0) {
+  if ((status & kMeterReadingStatusRestart) != 0) {
     assembly_ = TTicAssembly{};
     return;
   }

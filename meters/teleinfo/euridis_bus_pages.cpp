@@ -101,7 +101,7 @@ void TNodRessIESiteEuridisBUS::HtmlVariablesSection(TRessPage& page) {
   html.BeginFormTable(0, 0);
   html.WriteSectionRow(Lang(kTextVariableList) + " : " + Lang(EuridisBusTypeNameId(bus_type_)));
   html.EndTable();
-  html.WriteMarkup("<table style=\"height:100%;table-layout:fixed;\">");
+  html.WriteMarkup("<table style=\"table-layout:fixed;\">");
   const bool editable = page.Editable() && page.Installer();
   for (int row = 0; row < rows; ++row) {
     if (!html.ItemOnPage()) continue;

@@ -21,6 +21,7 @@ constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr uint8_t kCmdData = 8;
 constexpr std::string_view kTicMeterName = "Compteur_TIC";
 constexpr uint32_t kTextTavel515Label = 222978;  // the module table's label of type code 13
+constexpr uint32_t kTextTypeName = 9458;         // "Type"
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
@@ -43,9 +44,8 @@ const TPropTable<TNodRessTAVEL515>& TNodRessTAVEL515::Props() {
   using P = TProps<TNodRessTAVEL515>;
   using T = TNodRessTAVEL515;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kTavel515PropType, &TNodPropVirtualSmall::StaticClass, kFlags, kTextTavelProtocolRow}, &T::type_, 0, 1)
-          .OnChange(&T::ApplyMode)
-          .Named("Type"),
+      P::Small({kTavel515PropType, &TNodPropVirtualSmall::StaticClass, kFlags, kTextTypeName}, &T::type_, 0, 1)
+          .OnChange(&T::ApplyMode),
       P::Long({kTavel515PropOverRun, &TNodPropVirtualLong::StaticClass, kFlags, kTextOverRun}, &T::overrun_),
   };
   static constexpr TPropTable<T> kTable{kRows};

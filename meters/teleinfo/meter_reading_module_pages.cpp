@@ -28,6 +28,9 @@ constexpr uint8_t kActionExportMonitor = 26;
 constexpr uint8_t kActionClearMonitor = 27;
 constexpr int kInstaller = 3;
 constexpr uint32_t kTextConfigurationTab = 220839;  // "Configuration"
+// The pictures of the links' monitor buttons.
+constexpr uint32_t kPictureExport = 20470;
+constexpr uint32_t kPictureClear = 13896;
 
 }  // namespace
 
@@ -75,9 +78,9 @@ void TNodRessTAVEL515::HtmlPageSection(TRessPage& page) {
     }
     html.Clear();
     html.SetCompact();
+    html.AddTitleSubmitButton(kPictureExport, Lang(kTextExportMonitor), kActionExportMonitor);
+    html.AddTitleSubmitButton(kPictureClear, Lang(kTextClearMonitor), kActionClearMonitor);
     html.BeginForm(Lang(kTextTicMonitor) + " " + GetCaption(), 0, false, false, 0, kSectionMonitor, this);
-    html.AddTitleSubmitButton(0, Lang(kTextExportMonitor), kActionExportMonitor);
-    html.AddTitleSubmitButton(0, Lang(kTextClearMonitor), kActionClearMonitor);
     html.WriteMarkup("<textarea cols=\"50\" rows=\"40\" Style=\"background-color:transparent\" readonly>");
     html.WriteMarkup(HtmlTextAreaEscape(monitor_));
     html.WriteMarkup("</textarea>");

@@ -88,7 +88,7 @@ void TNodRessIESiteEuridisTeleInfo::HtmlPageSection(TRessPage& page) {
   html.BeginFormTable(0, 0);
   html.WriteSectionRow(Lang(kTextVariableList) + " : " + Lang(TicClientTypeNameId(meter_type_)));
   html.EndTable();
-  html.WriteMarkup("<table style=\"height:100%;table-layout:fixed;\">");
+  html.WriteMarkup("<table style=\"table-layout:fixed;\">");
   const bool editable = page.Editable();
   for (int row = 0; row < rows; ++row) {
     if (!html.ItemOnPage()) continue;

@@ -65,7 +65,8 @@ A meter-reading module (code 13) relays its line with --tport too. Its data
 sub-frame is 8, the mode, the request counter, then, in the Euridis mode
 (0), the 12-byte request frame, written to DEVICE ("EURIDIS place=P
 data=<hex>"). The reply is length, 0, 13, a status and the overrun counter
-(control line "TOVR vid place value"), then: in the tele-information modes
+(control line "TOVR vid place value"; "TRX vid place hex" adds bytes as if
+DEVICE had sent them), then: in the tele-information modes
 (1 historic, 3 standard) the status is 1 and up to 60 bytes DEVICE sent
 follow; in the Euridis mode the status is 0 and, once DEVICE sent a whole
 answer (its first byte is its length), that answer follows.
@@ -421,6 +422,8 @@ def apply_control(words, modules):
         t = module.places[int(words[2])]
         t.states[int(words[3]) - 1] = int(words[4])
         t.counts[int(words[3]) - 1] = int(words[5])
+    elif words[0] == "TRX" and len(words) == 4 and isinstance(module, TavelInterface):
+        module.places[int(words[2])].port.received += bytes.fromhex(words[3])
     elif words[0] == "TOVR" and len(words) == 4 and isinstance(module, TavelInterface):
         module.places[int(words[2])].overrun = int(words[3]) & 0xFF
     elif words[0] == "TAI" and len(words) == 5 and isinstance(module, TavelInterface):

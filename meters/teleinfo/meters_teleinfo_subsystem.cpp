@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "remote_core"};
+constexpr std::string_view kNeeds[] = {"links_core", "remote_core", "fieldbus_kelbus", "fieldbus_tavel"};
 
 void Register() {
   RegisterNodClass(TNodPropIEAddressEuridisXXX::StaticClass());

@@ -189,11 +189,12 @@ TEST_F(MetersOnModulePortTest, TheEuridisBusReadsAMeterBehindTheModuleAndCountsA
 
 TEST_F(MetersOnModulePortTest, TheClientAsksGroupByGroupAndFollowsTheModulesAnswers) {
   TNodConnexion* cnx =
-      StartPort("teleinfo_meter.py", {"--groups", "1=BASE;2=refused;3=012345678;17=busy:012"}, kProtocolTicClient);
+      StartPort("teleinfo_meter.py", {"--groups", "1=BASE;2=refused;3=012345678;5=silent;17=busy:012"},
+                kProtocolTicClient);
   ASSERT_NE(cnx, nullptr);
   auto* meter = AddSite<TNodRessIESiteEuridisTeleInfo>("LINKY", cnx);
   SetSmall(meter, kTicClientPropEKind, 4);  // Linky single-phase, historic: table 2
-  for (int index : {1, 2, 3, 17}) meter->SetGroupSelected(index, false);
+  for (int index : {1, 2, 3, 5, 17}) meter->SetGroupSelected(index, false);
   Go(cnx);
 
   // Line mode 4 and the meter code 1 of type 4 (option bytes 3 and 4).
@@ -215,6 +216,14 @@ TEST_F(MetersOnModulePortTest, TheClientAsksGroupByGroupAndFollowsTheModulesAnsw
   // Refused: the import fails with status 3.
   ASSERT_TRUE(RunUntil([&] { return refused->ImportErrors() >= 1; }, 3000));
   EXPECT_EQ(refused->ImportStatus(), TSocketEuridisTeleInfo::kStatusRefused);
+  // Silent: asked three times, 5 s apart, then the import fails with status 6.
+  auto* silent = NodCast<TNodRessImportExport_>(meter->VariablePoint(5));
+  ASSERT_NE(silent, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return silent->ImportErrors() >= 1; }, 6000)) << peer_->Log();
+  EXPECT_EQ(silent->ImportStatus(), TSocketEuridisTeleInfo::kStatusNoAnswer);
+  size_t asked5 = 0;
+  for (size_t at = 0; (at = peer_->Log().find("group 5\n", at)) != std::string::npos; ++at) ++asked5;
+  EXPECT_EQ(asked5, 3u) << peer_->Log();
 }
 
 TEST_F(MetersOnModulePortTest, TheMeterReadingModulePassesTeleinformationToItsMeter) {

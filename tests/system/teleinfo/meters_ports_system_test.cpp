@@ -18,6 +18,8 @@
 #include "fieldbus/pelmo/pelmo_meter.h"
 #include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
 #include "fieldbus/tavel/tavel_interface.h"
+#include "kernel/host/hard_pc.h"
+#include "kernel/host/host_files.h"
 #include "kernel/lib/vod_record.h"
 #include "links/core/connexion.h"
 #include "links/serial/links_serial_subsystem.h"
@@ -185,6 +187,41 @@ TEST_F(MetersOnModulePortTest, TheEuridisBusReadsAMeterBehindTheModuleAndCountsA
   for (size_t at = 0; (at = peer_->Log().find("other 999999999999", at)) != std::string::npos; ++at) ++asked;
   EXPECT_EQ(asked, 3u) << peer_->Log();
   EXPECT_EQ(absent->ErrorCount(), 1);
+}
+
+// The same link on a local serial line: no module to set up, the meter at
+// the far end of the pty pair.
+TEST_F(MetersOnModulePortTest, TheEuridisBusReadsAMeterOnALocalSerialLine) {
+  peer_ = std::make_unique<teleinfo_peers::TPeerProcess>(
+      "euridis_meter.py", std::vector<std::string>{"--serial", device_pair_.B(), "--address", "012345678901",
+                                                   "--crc-start", "0xFFFF"});
+  ASSERT_TRUE(peer_->WaitFor("ready")) << peer_->Log();
+  // The host's INI file names the pty as the COM port.
+  const std::string dir = work_ + "/host";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  THardPtr<THard_Win> hard = THard::Create<THard_Win>(dir);
+  hard->IniWriteString("COM", "COM21", device_pair_.A());
+  auto* line = NodCast<TNodNetCom>(root->AddChild(TNodNetCom::StaticClass(), "EURLINE", true));
+  ASSERT_NE(line, nullptr);
+  line->SetChildText(kComPropFormat, "COM21|1200|E|7|1");
+  auto* cnx = NodCast<TNodConnexion>(line->PropertyNode(kComPropCnx));
+  ASSERT_NE(cnx, nullptr);
+  cnx->Setup(true, 1, ":", "", "", kProtocolEuridisBus, kCnxModeCustomer);
+  auto* meter = AddSite<TNodRessIESiteEuridisBUS>("CBE", cnx);
+  SetText(meter, kEurBusPropAddress, "012345678901");
+  meter->SetVariableSelected(12, false);
+  line->SetBoolean(true);
+  cnx->SetBoolean(true);
+  TNod* index1 = meter->VariablePoint(12);
+  ASSERT_NE(index1, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Imported(index1) == 10000; }, 6000))
+      << peer_->Log() << " cnx " << int(cnx->Status()) << " error " << int(cnx->Error());
+  EXPECT_GE(meter->CountExchange(), 1);
+  EXPECT_EQ(meter->ErrorCount(), 0);
+  line->SetBoolean(false);
+  root.reset();
+  hard.reset();
+  HostDeleteDirTree(dir);
 }
 
 TEST_F(MetersOnModulePortTest, TheClientAsksGroupByGroupAndFollowsTheModulesAnswers) {

@@ -22,8 +22,6 @@ constexpr int32_t kLabelWidth = 300;
 constexpr int32_t kSecVariables = 39;
 constexpr int32_t kSecSelectAll = 1041;
 constexpr int32_t kSecUnselectAll = 1042;
-constexpr int kColumns = 4;
-constexpr int kRowsPerPage = 8;
 constexpr uint32_t kTextReadingFrequency = 359833;  // "Fréquence de lecture" / "Reading frequency"
 
 }  // namespace
@@ -93,33 +91,11 @@ void TNodRessIESiteEuridisBUS::HtmlCommunicationSection(TRessPage& page) {
 }
 
 void TNodRessIESiteEuridisBUS::HtmlVariablesSection(TRessPage& page) {
-  THTMLBuffer& html = page.Html;
-  html.SetCompact();
-  const int count = EuridisBusVariableCount(bus_type_);
-  const int rows = (count + kColumns - 1) / kColumns;
-  html.SetupPaging(rows, kRowsPerPage);
-  html.BeginFormTable(0, 0);
-  html.WriteSectionRow(Lang(kTextVariableList) + " : " + Lang(EuridisBusTypeNameId(bus_type_)));
-  html.EndTable();
-  html.WriteMarkup("<table style=\"table-layout:fixed;\">");
-  const bool editable = page.Editable() && page.Installer();
-  for (int row = 0; row < rows; ++row) {
-    if (!html.ItemOnPage()) continue;
-    html.WriteMarkup("<tr>");
-    for (int column = 0; column < kColumns; ++column) {
-      html.WriteMarkup("<td style=\"width:200px;\">");
-      const int index = row * kColumns + column;
-      if (index < count) {
-        html.WriteCheckBox(FieldKey(uint16_t(index), 0), EuridisBusLabel(bus_type_, index), editable,
-                           VariablePoint(index) != nullptr);
-      }
-      html.WriteMarkup("</td>");
-    }
-    html.WriteMarkup("</tr>");
-  }
-  html.WriteMarkup("</table>");
-  if (editable) meter_pages::WriteBoxesCode(html);
-  html.WritePager();
+  meter_pages::WriteVariableGrid(
+      page.Html, Lang(kTextVariableList) + " : " + Lang(EuridisBusTypeNameId(bus_type_)),
+      EuridisBusVariableCount(bus_type_), page.Editable() && page.Installer(),
+      [this](int index) { return EuridisBusLabel(bus_type_, index); },
+      [this](int index) { return VariablePoint(index) != nullptr; });
 }
 
 void TNodRessIESiteEuridisBUS::HtmlPageSection(TRessPage& page) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "kernel/lib/dictionary.h"
 #include "web/toolkit/html_buffer.h"
@@ -44,6 +45,37 @@ inline void ForEachPostedBox(THTMLBuffer& html, F f) {
     if (command == kCmdFieldKey) f(int(html.FieldCodeA), value != "0");
   }
   html.Seek(at);
+}
+
+// The check-box grid of a site's variables: a title row, then rows of four
+// 200-px columns, eight rows to a page; label(i) and ticked(i) give each
+// variable's caption and whether its point exists.
+template <class Label, class Ticked>
+inline void WriteVariableGrid(THTMLBuffer& html, std::string_view title, int count, bool editable, Label label,
+                              Ticked ticked) {
+  constexpr int kColumns = 4;
+  constexpr int kRowsPerPage = 8;
+  html.SetCompact();
+  const int rows = (count + kColumns - 1) / kColumns;
+  html.SetupPaging(rows, kRowsPerPage);
+  html.BeginFormTable(0, 0);
+  html.WriteSectionRow(title);
+  html.EndTable();
+  html.WriteMarkup("<table style=\"table-layout:fixed;\">");
+  for (int row = 0; row < rows; ++row) {
+    if (!html.ItemOnPage()) continue;
+    html.WriteMarkup("<tr>");
+    for (int column = 0; column < kColumns; ++column) {
+      html.WriteMarkup("<td style=\"width:200px;\">");
+      const int index = row * kColumns + column;
+      if (index < count) html.WriteCheckBox(FieldKey(uint16_t(index), 0), label(index), editable, ticked(index));
+      html.WriteMarkup("</td>");
+    }
+    html.WriteMarkup("</tr>");
+  }
+  html.WriteMarkup("</table>");
+  if (editable) WriteBoxesCode(html);
+  html.WritePager();
 }
 
 }  // namespace meter_pages

@@ -20,8 +20,6 @@ constexpr int32_t kLabelWidth = 300;
 constexpr int32_t kSecVariables = 39;
 constexpr int32_t kSecSelectAll = 1041;
 constexpr int32_t kSecUnselectAll = 1042;
-constexpr int kColumns = 4;
-constexpr int kRowsPerPage = 8;
 
 }  // namespace
 
@@ -81,31 +79,11 @@ void TNodRessIESiteEuridisTeleInfo::HtmlPageSection(TRessPage& page) {
     html.EndTable();
   }
   if (page.Section() != kSecVariables || !page.Installer()) return;
-  html.SetCompact();
-  const int count = TicClientVariableCount(meter_type_);
-  const int rows = (count + kColumns - 1) / kColumns;
-  html.SetupPaging(rows, kRowsPerPage);
-  html.BeginFormTable(0, 0);
-  html.WriteSectionRow(Lang(kTextVariableList) + " : " + Lang(TicClientTypeNameId(meter_type_)));
-  html.EndTable();
-  html.WriteMarkup("<table style=\"table-layout:fixed;\">");
-  const bool editable = page.Editable();
-  for (int row = 0; row < rows; ++row) {
-    if (!html.ItemOnPage()) continue;
-    html.WriteMarkup("<tr>");
-    for (int column = 0; column < kColumns; ++column) {
-      html.WriteMarkup("<td style=\"width:200px;\">");
-      const int index = row * kColumns + column;
-      if (const TTicClientVariable* v = TicClientVariable(meter_type_, index)) {
-        html.WriteCheckBox(FieldKey(uint16_t(index), 0), v->description, editable, VariablePoint(index) != nullptr);
-      }
-      html.WriteMarkup("</td>");
-    }
-    html.WriteMarkup("</tr>");
-  }
-  html.WriteMarkup("</table>");
-  if (editable) meter_pages::WriteBoxesCode(html);
-  html.WritePager();
+  meter_pages::WriteVariableGrid(
+      html, Lang(kTextVariableList) + " : " + Lang(TicClientTypeNameId(meter_type_)),
+      TicClientVariableCount(meter_type_), page.Editable(),
+      [this](int index) { return std::string(TicClientVariable(meter_type_, index)->description); },
+      [this](int index) { return VariablePoint(index) != nullptr; });
 }
 
 void TNodPropIEAddressEuridisTeleInfo::HtmlAddressSection(TRessPage& page) {

@@ -1,7 +1,5 @@
 #include "meters/teleinfo/euridis_bus.h"
 
-#include "meters/teleinfo/euridis_site.h"
-
 #include <algorithm>
 
 #include "fieldbus/kelbus/kelbus_port.h"
@@ -13,6 +11,7 @@
 #include "links/core/net_trace.h"
 #include "links/core/one_master.h"
 #include "links/core/protocol_registry.h"
+#include "meters/teleinfo/euridis_site.h"
 #include "meters/teleinfo/meter_catalogue.h"
 #include "meters/teleinfo/meters_ports_ids.h"
 #include "meters/teleinfo/teleinfo_ids.h"

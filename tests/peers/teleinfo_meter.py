@@ -27,7 +27,9 @@ tele-information line mode instead: each byte received is a group number
 (logged "group G") answered with 0x00, the group's value (%20 for blanks)
 and CR. A VALUE "busy:TEXT" answers 0x01 (not ready) once, then TEXT;
 "refused" answers 0x02, "setup" 0x80 (the module lost its setup) and
-"silent" nothing; a group not listed is refused.
+"silent" nothing; "late:OLD:NEW" nothing at first, then, asked again, OLD
+and NEW back to back (a late answer and the fresh one), then NEW; a group
+not listed is refused.
 
 Usage: teleinfo_meter.py --serial DEVICE [--baud 1200] [--loop COMMANDS [--every S]]
        teleinfo_meter.py --serial DEVICE --groups ANSWERS
@@ -101,7 +103,15 @@ def answer_groups(line, spec):
         for g in line.read(1):
             log("group %d" % g)
             value = values.get(g, "refused")
-            if value.startswith("busy:"):
+            if value.startswith("late:"):
+                old, new = value[5:].split(":", 1)
+                values[g] = "again:%s:%s" % (old, new)
+                continue
+            if value.startswith("again:"):
+                old, new = value[6:].split(":", 1)
+                values[g] = new
+                data = b"\x00" + old.encode("latin-1") + b"\r\x00" + new.encode("latin-1") + b"\r"
+            elif value.startswith("busy:"):
                 values[g] = value[5:]
                 data = b"\x01"
             elif value == "refused":

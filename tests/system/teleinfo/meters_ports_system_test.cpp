@@ -317,6 +317,25 @@ TEST_F(MetersOnModulePortTest, TheMeterReadingModulePollsItsEuridisMeters) {
   EXPECT_NE(module->TicMeter(), nullptr);
 }
 
+// After a lost answer the next one is not trusted (it may be the late
+// answer to the lost request): it is rejected and the group asked again.
+TEST_F(MetersOnModulePortTest, TheClientRejectsTheAnswerAfterALostOne) {
+  TNodConnexion* cnx = StartPort("teleinfo_meter.py", {"--groups", "4=late:111:222"}, kProtocolTicClient);
+  ASSERT_NE(cnx, nullptr);
+  auto* meter = AddSite<TNodRessIESiteEuridisTeleInfo>("LINKY", cnx);
+  SetSmall(meter, kTicClientPropEKind, 1);
+  meter->SetGroupSelected(4, false);  // HCHC
+  TNod* hchc = meter->VariablePoint(4);
+  ASSERT_NE(hchc, nullptr);
+  Go(cnx);
+  ASSERT_TRUE(RunUntil([&] { return Imported(hchc) != 0; }, 8000)) << peer_->Log();
+  // Never the late 111: the third request's answer.
+  EXPECT_EQ(Imported(hchc), 222);
+  size_t asked = 0;
+  for (size_t at = 0; (at = peer_->Log().find("group 4\n", at)) != std::string::npos; ++at) ++asked;
+  EXPECT_EQ(asked, 3u) << peer_->Log();
+}
+
 // The Pelmo meter's own serial port: a PME-PMI meter behind it is read
 // through the module's polls, which say so in bit 5 of their request byte.
 TEST_F(MetersOnModulePortTest, APmePmiMeterIsReadThroughThePelmoMetersPort) {

@@ -5,7 +5,6 @@
 #include "fieldbus/kelbus/kelbus_port.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
-#include "kernel/lib/encodings.h"
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
 #include "links/core/net_trace.h"
@@ -34,15 +33,6 @@ constexpr int32_t kFrequenceDefault = 10;
 std::string PointName(int index) { return "EUR" + IntToText(index); }
 
 int CatalogueType(int bus_type) { return kEuridisFirstBusType + std::clamp(bus_type, 0, kEuridisBusTypeCount - 1); }
-
-std::string HexPipe(std::span<const uint8_t> bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i != 0) out.push_back('|');
-    out += BytesToHexTextN(bytes.subspan(i, 1));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -274,7 +264,7 @@ void EuridisSetPortMode(TNod* connection, uint8_t line_mode, uint8_t code) {
 
 void TSocketEuridisBUS::TraceBytes(uint8_t kind, std::span<const uint8_t> bytes) {
   if (Instance() == nullptr || !Instance()->TraceRecording(Connexion())) return;
-  Trace(kind, HexPipe(bytes));
+  Trace(kind, MeterTraceHex(bytes));
 }
 
 void TSocketEuridisBUS::Event(TTeleEvent kind) {

@@ -5,7 +5,6 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
-#include "kernel/lib/encodings.h"
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
 #include "links/core/net_trace.h"
@@ -126,16 +125,6 @@ constexpr TTicClientType kTypes[kTicClientTypeCount] = {
 };
 
 std::string PointName(int index) { return "CPT" + IntToText(index); }
-
-std::string HexPipe(std::string_view bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i != 0) out.push_back('|');
-    const uint8_t b = uint8_t(bytes[i]);
-    out += BytesToHexTextN(std::span<const uint8_t>(&b, 1));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -304,7 +293,8 @@ void TNodRessIESiteEuridisTeleInfo::UnselectAll() {
 
 void TSocketEuridisTeleInfo::TraceBytes(uint8_t kind, std::string_view prefix, std::string_view bytes) {
   if (Instance() == nullptr || !Instance()->TraceRecording(Connexion())) return;
-  Trace(kind, std::string(prefix) + HexPipe(bytes));
+  Trace(kind, std::string(prefix) +
+                  MeterTraceHex(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
 }
 
 void TSocketEuridisTeleInfo::Event(TTeleEvent kind) {

@@ -28,6 +28,8 @@ inline constexpr uint8_t kPelmoBluetoothFrame = 131;
 
 // Bits of the poll request byte and of its echo.
 inline constexpr uint8_t kPelmoNoData = 0x10;
+// The protocol of the module's serial port when it reads a PME-PMI meter.
+inline constexpr uint8_t kPelmoPortProtocol = 39;
 inline constexpr uint8_t kPelmoPmePmi = 0x20;
 inline constexpr uint8_t kPelmo3U = 0x40;
 inline constexpr uint8_t kPelmoEchoMask = 0x1F;

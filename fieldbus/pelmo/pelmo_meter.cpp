@@ -4,10 +4,13 @@
 
 #include "fieldbus/energy/energy_node.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_port.h"
 #include "fieldbus/pelmo/pelmo_texts.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "links/core/connexion.h"
+#include "links/serial/net_com.h"
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
@@ -448,6 +451,34 @@ int TNodRessKelBusPelmo::RoundSlot() const {
   }
 }
 
+void TNodRessKelBusPelmo::BuildPoints() {
+  const bool had_port = Port(1) != nullptr;
+  BuildPorts();
+  TNodKelBUS_COM* port = Port(1);
+  if (had_port || port == nullptr) return;
+  auto* net = NodCast<TNodNetCom>(port->PortNet());
+  if (net == nullptr) return;
+  net->SetChildText(kComPropFormat, "-|1200|E|7|1");
+  // Off until the installer switches it on (the polls tell the module
+  // only then); the meter talks unasked, so the link then starts by itself,
+  // as the protocol's options would set it.
+  if (auto* cnx = NodCast<TNodConnexion>(net->PropertyNode(kComPropCnx))) {
+    cnx->Setup(true, 1, ":", "", "", kPelmoPortProtocol, kCnxModeCustomer);
+    cnx->SetBoolean(false);
+  }
+}
+
+bool TNodRessKelBusPelmo::PortRunsPmePmi() const {
+  TNodKelBUS_COM* port = Port(1);
+  TNodNet* net = port != nullptr ? port->PortNet() : nullptr;
+  if (net == nullptr) return false;
+  for (TNod* c = net->FirstChild(); c != nullptr; c = c->NextSibling()) {
+    auto* cnx = NodCast<TNodConnexion>(c);
+    if (cnx != nullptr && cnx->Value()) return cnx->Record().ProtocolNumber == kPelmoPortProtocol;
+  }
+  return false;
+}
+
 void TNodRessKelBusPelmo::AppendReadRequest(std::string& request) {
   if (fw_step_) {
     fw_step_ = false;
@@ -470,7 +501,14 @@ void TNodRessKelBusPelmo::AppendReadRequest(std::string& request) {
       byte |= kPelmoNoData;
     }
   }
+  if (PortRunsPmePmi()) byte |= kPelmoPmePmi;
   request.push_back(static_cast<char>(byte));
+  if (TNodKelBUS_COM* port = Port(1)) {
+    port->EncodeRequest(request, *this);
+    // The port's settings took the whole request: the group is polled by
+    // the next one, not skipped for a round.
+    if ((static_cast<uint8_t>(request[0]) & kKelBusCommandMask) != kKelBusRead) return;
+  }
   last_request_ = byte;
   if (poll_step_ <= 2) {
     ++poll_step_;
@@ -482,10 +520,11 @@ void TNodRessKelBusPelmo::AppendReadRequest(std::string& request) {
 void TNodRessKelBusPelmo::DecodeAnswer(std::string_view frame, size_t end, size_t& position) {
   if (frame.empty() || end > frame.size() || position > end) return;
   const std::string_view payload = frame.substr(position, end - position);
+  const size_t start = position;
   position = end;
   switch (static_cast<uint8_t>(frame[0]) & kKelBusCommandMask) {
     case kPelmoPoll:
-      TakePollReply(payload);
+      TakePollReply(frame, end, start);
       return;
     case kPelmoRead:
       TakeReadReply(payload);
@@ -498,7 +537,8 @@ void TNodRessKelBusPelmo::DecodeAnswer(std::string_view frame, size_t end, size_
   }
 }
 
-void TNodRessKelBusPelmo::TakePollReply(std::string_view payload) {
+void TNodRessKelBusPelmo::TakePollReply(std::string_view frame, size_t end, size_t position) {
+  const std::string_view payload = frame.substr(position, end - position);
   TPelmoPollReply reply;
   if (!PelmoDecodePollReply(payload, reply)) return;
   // An answer to another request than the last one is dropped.
@@ -506,6 +546,16 @@ void TNodRessKelBusPelmo::TakePollReply(std::string_view payload) {
   StoreBoolean(kPelmoProp3U, (reply.Echo & kPelmo3U) != 0, pelmo3u_);
   StoreBoolean(kPelmoPropRunBLE, (reply.Status & kPelmoBleRunning) != 0, run_ble_);
   module_status_ = reply.Status;
+  // A configuration error, or a measurement block cut short, leaves the
+  // port's bytes of the reply aside with the measurements.
+  const bool block_wanted = reply.HasDates && (reply.Echo & kPelmoNoData) == 0;
+  const bool port_data = (reply.Status & kPelmoConfigError) == 0 && (!block_wanted || reply.HasRecord);
+  TNodKelBUS_COM* port = Port(1);
+  if (port_data && port != nullptr && reply.PortDataAt < payload.size()) {
+    size_t at = position + reply.PortDataAt;
+    const uint8_t number = (static_cast<uint8_t>(frame[at]) & 0x80) != 0 ? 2 : 1;
+    if (number == port->PortNumber()) port->DecodeAnswer(frame, end, at);
+  }
   if (!reply.HasDates) return;
   if (reply.HasRecord) Dispatch(reply.Group(), reply.Record);
   CompareDates(reply.ConfigDate, reply.LabelsDate);

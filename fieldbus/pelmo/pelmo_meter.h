@@ -103,7 +103,9 @@ class TNodRessKelBusPelmo : public TNodRessKelBusSite, public TEnergyNodeHost {
 
   void DecodeAnswer(std::string_view frame, size_t end, size_t& position) override;
   void AppendReadRequest(std::string& request) override;
-  void BuildPoints() override {}
+  // The module's serial port "COM1": its line runs a PME-PMI meter
+  // (1200 baud, 7 data bits, even parity, protocol 39) unless changed.
+  void BuildPoints() override;
   void BuildSpecialRequest(std::string& request) override;
 
   // ---- TEnergyNodeHost ---------------------------------------------------
@@ -156,7 +158,12 @@ class TNodRessKelBusPelmo : public TNodRessKelBusSite, public TEnergyNodeHost {
   void HtmlParametersSection(TRessPage& page);
   void SetGroupProperty(int32_t index, int32_t value);
   bool StoreSmall(int32_t index, int8_t value, int8_t& field);
-  void TakePollReply(std::string_view payload);
+  // The poll reply's payload starts at position in the frame; what follows
+  // the measurements belongs to the serial port.
+  void TakePollReply(std::string_view frame, size_t end, size_t position);
+  // Bit 5 of the request byte: the port's first running connection reads a
+  // PME-PMI meter.
+  bool PortRunsPmePmi() const;
   void TakeReadReply(std::string_view payload);
   void TakeConfig(const TPelmoConfig& config, std::string_view caption);
   void Dispatch(int group, const TEnergyRecord& record);

@@ -122,3 +122,14 @@ std::optional<uint32_t> EuridisValue(std::span<const uint8_t> data, int offset, 
   for (int i = count - 1; i >= 0; --i) value = value << 8 | data[size_t(offset + i)];
   return value;
 }
+
+std::string MeterTraceHex(std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) out.push_back('|');
+    out.push_back(kDigits[bytes[i] >> 4]);
+    out.push_back(kDigits[bytes[i] & 15]);
+  }
+  return out;
+}

@@ -72,3 +72,5 @@ TEuridisReading EuridisReadModuleAnswer(std::span<const uint8_t> answer, const T
 // The unsigned value of count bytes from offset, least significant first;
 // nothing when they lie beyond the data.
 std::optional<uint32_t> EuridisValue(std::span<const uint8_t> data, int offset, int count);
+// Bytes as a trace line shows them: two hexadecimal digits each, '|' between.
+std::string MeterTraceHex(std::span<const uint8_t> bytes);

@@ -111,3 +111,9 @@ TEST(EuridisFrame, ValuesAreReadLeastSignificantByteFirst) {
 }
 
 }  // namespace
+
+TEST(MeterTrace, BytesAreHexPairsBetweenBars) {
+  const uint8_t bytes[] = {0x0C, 0xAB, 0x00, 0xFF};
+  EXPECT_EQ(MeterTraceHex(bytes), "0C|AB|00|FF");
+  EXPECT_EQ(MeterTraceHex({}), "");
+}

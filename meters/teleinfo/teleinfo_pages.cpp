@@ -14,6 +14,7 @@
 #include "kernel/lib/text_ids.h"
 #include "links/core/connexion.h"
 #include "meters/teleinfo/euridis_site.h"
+#include "meters/teleinfo/meter_page_parts.h"
 #include "meters/teleinfo/pmepmi_driver.h"
 #include "meters/teleinfo/pmepmi_site.h"
 #include "meters/teleinfo/teleinfo_ids.h"
@@ -32,10 +33,12 @@ constexpr int32_t kLabelWidth = 300;
 constexpr int32_t kSecVariables = 39;
 constexpr int32_t kSecPeriods = 40;
 constexpr int32_t kSecContract = 1043;
-// Button codes (at most kMaxButton) free of the resource and site pages'.
-constexpr int kButtonSelectAll = 31;
-constexpr int kButtonUnselectAll = 32;
-constexpr int kButtonBoxes = 33;  // rides with every post of a check-box section
+using meter_pages::AddConfirmSubmitButton;
+using meter_pages::ForEachPostedBox;
+using meter_pages::kButtonBoxes;
+using meter_pages::kButtonSelectAll;
+using meter_pages::kButtonUnselectAll;
+using meter_pages::WriteBoxesCode;
 constexpr int kButtonContract = 34;
 constexpr int32_t kSecPeriodStatusFormat = 38;
 constexpr uint32_t kTextReadingFrequency = 359833;  // "Fréquence de lecture" / "Reading frequency"
@@ -44,8 +47,8 @@ constexpr uint32_t kTextAvailableTags = 108815;  // "Balises disponibles" / "Ava
 constexpr int kColumns = 5;
 constexpr int kRowsPerPage = 8;
 constexpr int kPeriodColumns = 4;
-constexpr uint32_t kPictureSelectAll = 3001201;
-constexpr uint32_t kPictureUnselectAll = 3033969;
+using meter_pages::kPictureSelectAll;
+using meter_pages::kPictureUnselectAll;
 constexpr uint32_t kPictureHelp = 278501;
 constexpr int16_t kHelpWidth = 600;
 constexpr int16_t kHelpHeight = 98;
@@ -63,34 +66,6 @@ std::string PointTitle(TNod* point, std::string_view fallback) {
     title = std::string(fallback);
   }
   return title;
-}
-
-// A button that posts its code once the user has confirmed.
-void AddConfirmSubmitButton(THTMLBuffer& html, uint32_t picture, uint32_t hint, uint32_t question, int n) {
-  html.AddTitleButton(picture, GetLangText(hint),
-                      "if(confirm('" + JSQuoteEscape(Lang(question) + " ?") +
-                          "')){var I=document.createElement('input');I.type='hidden';I.name='" +
-                          THTMLBuffer::ButtonKey(n) + "';I.value='1';document.forms[0].appendChild(I);"
-                          "document.forms[0].submit();}");
-}
-
-// The form's posts carry the check boxes' code: the boxes are read with any
-// submission of the form.
-void WriteBoxesCode(THTMLBuffer& html) {
-  html.WriteMarkup("<input type=\"hidden\" name=\"" + THTMLBuffer::ButtonKey(kButtonBoxes) + "\" value=\"1\">");
-}
-
-// Each posted check box of the section: value "0" unticked, else ticked.
-template <class F>
-void ForEachPostedBox(THTMLBuffer& html, F f) {
-  const uint32_t at = html.Position();
-  html.Seek(0);
-  std::string value;
-  uint8_t command = 0;
-  while (html.NextCommand(value, 255, command)) {
-    if (command == kCmdFieldKey) f(int(html.FieldCodeA), value != "0");
-  }
-  html.Seek(at);
 }
 
 void MeterSection(TRessPage& page, TNodRessIEEuridisXXX& site, const std::function<void()>& more) {

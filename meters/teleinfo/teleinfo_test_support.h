@@ -2,8 +2,10 @@
 // its tariff periods need in a resource test tree.
 #pragma once
 
+#include "meters/teleinfo/euridis_bus.h"
 #include "meters/teleinfo/euridis_site.h"
 #include "meters/teleinfo/pmepmi_site.h"
+#include "meters/teleinfo/tic_client_site.h"
 #include "remote/core/ie_point_analog.h"
 #include "remote/core/ie_point_text.h"
 #include "resources/points/points_registry.h"
@@ -24,6 +26,10 @@ inline void RegisterTeleinfoClasses() {
   RegisterNodClass(TNodRessIECptEuridisBUS::StaticClass());
   RegisterNodClass(TNodRessIECptPmePmi::StaticClass());
   RegisterNodClass(TNodRessPTarifaire::StaticClass());
+  RegisterNodClass(TNodPropIEAddressEuridisBUS::StaticClass());
+  RegisterNodClass(TNodRessIESiteEuridisBUS::StaticClass());
+  RegisterNodClass(TNodPropIEAddressEuridisTeleInfo::StaticClass());
+  RegisterNodClass(TNodRessIESiteEuridisTeleInfo::StaticClass());
 }
 
 }  // namespace teleinfo_test

@@ -60,6 +60,16 @@ data=<hex>"); otherwise its bytes go to DEVICE ("TDATA place=P
 data=<hex>"). The reply is 4 bytes (length, 0, code, the module's
 sequence bit as bit 2), followed by up to 60 bytes DEVICE sent, the
 sequence bit turned for each reply that carries bytes.
+
+A meter-reading module (code 13) relays its line with --tport too. Its data
+sub-frame is 8, the mode, the request counter, then, in the Euridis mode
+(0), the 12-byte request frame, written to DEVICE ("EURIDIS place=P
+data=<hex>"). The reply is length, 0, 13, a status and the overrun counter
+(control line "TOVR vid place value"; "TRX vid place hex" adds bytes as if
+DEVICE had sent them), then: in the tele-information modes
+(1 historic, 3 standard) the status is 1 and up to 60 bytes DEVICE sent
+follow; in the Euridis mode the status is 0 and, once DEVICE sent a whole
+answer (its first byte is its length), that answer follows.
 """
 
 import argparse
@@ -225,6 +235,7 @@ class TavelModule:
         self.ai_ranges = [0] * 4
         self.ao_signals = [0] * 2
         self.port = Port()
+        self.overrun = 0
 
     def identification(self):
         return bytes((9, 1, self.code, 0x00, 0x05)) + self.vid.to_bytes(4, "little")
@@ -243,9 +254,29 @@ class TavelModule:
             port.toggle ^= 1
         return bytes((4 + len(data), 0, self.code, port.toggle << 2)) + data
 
+    def meter_reply(self, sub, log):
+        port = self.port
+        mode = sub[2] if len(sub) > 2 else 0
+        if mode == 0:
+            if len(sub) >= 16:
+                log(f"EURIDIS place={self.place} data={sub[4:16].hex()}")
+                if port.fd is not None:
+                    os.write(port.fd, sub[4:16])
+            data = b""
+            if port.received and len(port.received) >= port.received[0]:
+                data = bytes(port.received[:port.received[0]])
+                del port.received[:len(data)]
+            return bytes((5 + len(data), 0, self.code, 0, self.overrun)) + data
+        log(f"TICREQ place={self.place} mode={mode}")
+        data = bytes(port.received[:60])
+        del port.received[:60]
+        return bytes((5 + len(data), 0, self.code, 1, self.overrun)) + data
+
     def data_reply(self, sub, log=None):
         if self.code in TAVEL_SERIAL:
             return self.serial_reply(sub, log)
+        if self.code == 13:
+            return self.meter_reply(sub, log)
         n = TAVEL_REPLY_LENGTHS.get(self.code)
         if n is None:
             return bytes((3, 0, self.code))
@@ -391,6 +422,10 @@ def apply_control(words, modules):
         t = module.places[int(words[2])]
         t.states[int(words[3]) - 1] = int(words[4])
         t.counts[int(words[3]) - 1] = int(words[5])
+    elif words[0] == "TRX" and len(words) == 4 and isinstance(module, TavelInterface):
+        module.places[int(words[2])].port.received += bytes.fromhex(words[3])
+    elif words[0] == "TOVR" and len(words) == 4 and isinstance(module, TavelInterface):
+        module.places[int(words[2])].overrun = int(words[3]) & 0xFF
     elif words[0] == "TAI" and len(words) == 5 and isinstance(module, TavelInterface):
         module.places[int(words[2])].ai[int(words[3]) - 1] = int(words[4])
     elif words[0] == "DALI" and len(words) >= 5 and isinstance(module, TavelInterface):

@@ -20,6 +20,9 @@ Control lines: "ENERGY vid input ea er es" sets an input's counters (1..9),
 module's configuration newer (group 2 single-phase with 2 phases, caption
 "FROM MODULE"), "MODLABEL vid date index text" a label, "FWREPEAT vid n"
 answers the next n blocks with a repeat request, "STATUS vid word".
+The module's serial port COM1 is relayed as any module port (--port
+VID:1=DEVICE): its part of a poll request follows the request byte, and
+its part of the reply follows the measurements.
 """
 
 import struct
@@ -146,7 +149,10 @@ class PelmoModule(Module):
     def command(self, command, data, log):
         if command == 4 and data:
             log("POLL byte=%02x" % data[0])
-            return self.answer(4, self.poll(data[0]))
+            reply = self.poll(data[0])
+            if self.ports and len(data) > 1:
+                reply += self.port_exchange(data[1], data[2:], len(reply), log)
+            return self.answer(4, reply)
         if command == 11 and data:
             return self.write(data, log)
         if command == 10:

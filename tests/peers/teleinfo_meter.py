@@ -22,7 +22,17 @@ Log lines (stdout): "ready"; "sent N" (bytes) after each command.
 With --loop "COMMAND;COMMAND;...", those commands are sent again and again,
 one every --every seconds (0.3), without reading stdin.
 
+With --groups "G=VALUE;G=VALUE;...", the line plays a field-bus port in its
+tele-information line mode instead: each byte received is a group number
+(logged "group G") answered with 0x00, the group's value (%20 for blanks)
+and CR. A VALUE "busy:TEXT" answers 0x01 (not ready) once, then TEXT;
+"refused" answers 0x02, "setup" 0x80 (the module lost its setup) and
+"silent" nothing; "late:OLD:NEW" nothing at first, then, asked again, OLD
+and NEW back to back (a late answer and the fresh one), then NEW; a group
+not listed is refused.
+
 Usage: teleinfo_meter.py --serial DEVICE [--baud 1200] [--loop COMMANDS [--every S]]
+       teleinfo_meter.py --serial DEVICE --groups ANSWERS
 """
 
 import itertools
@@ -83,9 +93,46 @@ def pmepmi(period, eap, erp, ps):
     return frame(groups, False)
 
 
+def answer_groups(line, spec):
+    values = {}
+    for item in filter(None, spec.split(";")):
+        g, _, value = item.partition("=")
+        values[int(g)] = urllib.parse.unquote(value)
+    log("ready")
+    while True:
+        for g in line.read(1):
+            log("group %d" % g)
+            value = values.get(g, "refused")
+            if value.startswith("late:"):
+                old, new = value[5:].split(":", 1)
+                values[g] = "again:%s:%s" % (old, new)
+                continue
+            if value.startswith("again:"):
+                old, new = value[6:].split(":", 1)
+                values[g] = new
+                data = b"\x00" + old.encode("latin-1") + b"\r\x00" + new.encode("latin-1") + b"\r"
+            elif value.startswith("busy:"):
+                values[g] = value[5:]
+                data = b"\x01"
+            elif value == "refused":
+                data = b"\x02"
+            elif value == "setup":
+                data = b"\x80"
+            elif value == "silent":
+                continue
+            else:
+                data = b"\x00" + value.encode("latin-1") + b"\r"
+            line.write(data)
+            line.flush()
+
+
 def main():
     line = serial.Serial(option("--serial", None), int(option("--baud", "1200")), bytesize=serial.SEVENBITS,
-                         parity=serial.PARITY_EVEN, stopbits=serial.STOPBITS_ONE)
+                         parity=serial.PARITY_EVEN, stopbits=serial.STOPBITS_ONE,
+                         timeout=0.1 if "--groups" in sys.argv else None)
+    if option("--groups", None) is not None:
+        answer_groups(line, option("--groups", ""))
+        return
     log("ready")
     loop = option("--loop", None)
     if loop:

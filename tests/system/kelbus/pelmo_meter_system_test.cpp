@@ -92,7 +92,7 @@ TEST_F(PelmoMeterNetworkTest, GroupsPresetsLabelsAndTheModulesConfiguration) {
   EXPECT_EQ(Get(tri, 41), 549755813887.0);
   EXPECT_EQ(Get(tri, 44), 230);  // L1 voltage
   EXPECT_EQ(Get(tri, 40), 50);
-  EXPECT_TRUE(LogHas("POLL byte=06")) << "two single-phase circuits: an 82-byte block";
+  EXPECT_TRUE(LogHas("POLL byte=06")) << "two single-phase circuits: an 82-byte block" << Log();
   auto* nem4 = NodCast<TNodRessNEM>(meter->ChildByName("NEM4"));
   auto* nem5 = NodCast<TNodRessNEM>(meter->ChildByName("NEM5"));
   ASSERT_NE(nem5, nullptr);

@@ -1,0 +1,61 @@
+// Dictionary texts of the share service (data/dictionary/share.tsv).
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kBSTextMissingCall = 385700;
+inline constexpr uint32_t kBSTextBroadcastFailed = 385790;
+inline constexpr uint32_t kBSTextAlarm = 385860;
+inline constexpr uint32_t kBSTextRestored = 385960;
+inline constexpr uint32_t kBSTextMemory = 386020;
+inline constexpr uint32_t kBSTextMemoryEnd = 386090;
+inline constexpr uint32_t kBSTextStateToSend = 386170;
+inline constexpr uint32_t kBSTextStateSending = 386230;
+inline constexpr uint32_t kBSTextStateSent = 386280;
+inline constexpr uint32_t kBSTextStateFailed = 386330;
+inline constexpr uint32_t kBSTextAttempts = 386400;
+inline constexpr uint32_t kBSTextDomainWord = 386430;
+inline constexpr uint32_t kBSTextCnxWaiting = 386460;
+inline constexpr uint32_t kBSTextCnxRunning = 386520;
+inline constexpr uint32_t kBSTextStatus = 386570;
+inline constexpr uint32_t kBSTextParameters = 386600;
+inline constexpr uint32_t kBSTextCommunication = 386640;
+inline constexpr uint32_t kBSTextUnits = 386680;
+inline constexpr uint32_t kBSTextBroadcastCommand = 386700;
+inline constexpr uint32_t kBSTextSendStructures = 386770;
+inline constexpr uint32_t kBSTextSendAll = 386830;
+inline constexpr uint32_t kBSTextSuspend = 386900;
+inline constexpr uint32_t kBSTextSync = 386980;
+inline constexpr uint32_t kBSTextSyncRequest = 387040;
+inline constexpr uint32_t kBSTextDomainName = 387110;
+inline constexpr uint32_t kBSTextDomainCode = 387150;
+inline constexpr uint32_t kBSTextSecurity = 387190;
+inline constexpr uint32_t kBSTextSchemaLocked = 387220;
+inline constexpr uint32_t kBSTextSaveSync = 387310;
+inline constexpr uint32_t kBSTextPermissions = 387410;
+inline constexpr uint32_t kBSTextReference = 387470;
+inline constexpr uint32_t kBSTextUnitList = 387500;
+inline constexpr uint32_t kBSTextGCEZ = 387540;
+inline constexpr uint32_t kBSTextKeyBox = 387630;
+inline constexpr uint32_t kBSTextAcceptsStructures = 387670;
+inline constexpr uint32_t kBSTextSendsStructures = 387730;
+inline constexpr uint32_t kBSTextKeysPeer = 387820;
+inline constexpr uint32_t kBSTextKeysReference = 82400;
+inline constexpr uint32_t kBSTextWatchDog = 82510;
+inline constexpr uint32_t kBSTextMinSleep = 82550;
+inline constexpr uint32_t kBSTextTenta = 82640;
+inline constexpr uint32_t kBSTextResetStatistics = 82720;
+inline constexpr uint32_t kBSTextColId = 82790;
+inline constexpr uint32_t kBSTextColLabel = 82810;
+inline constexpr uint32_t kBSTextColSoftware = 82840;
+inline constexpr uint32_t kBSTextColAddress = 82870;
+inline constexpr uint32_t kBSTextColSuccesses = 82900;
+inline constexpr uint32_t kBSTextColFailures = 82950;
+inline constexpr uint32_t kBSTextColLastBroadcast = 83000;
+inline constexpr uint32_t kBSTextColCalls = 83050;
+inline constexpr uint32_t kBSTextColLastCall = 83100;
+inline constexpr uint32_t kBSTextColStatus = 83140;
+inline constexpr uint32_t kBSTextNotConfigured = 83170;
+inline constexpr uint32_t kBSTextCalling = 83320;
+inline constexpr uint32_t kBSTextMissing = 83360;
+inline constexpr uint32_t kBSTextRecord = 83400;

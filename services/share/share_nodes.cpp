@@ -33,7 +33,6 @@ constexpr uint32_t kTextServiceName = 402337;
 constexpr uint32_t kTextCnxName = 46341;
 constexpr uint32_t kTextUnconnected = 17747;
 constexpr uint32_t kTextWitnessCondition = 403038;
-constexpr int32_t kPropRemotePort = 22;
 constexpr std::string_view kHttpConnectionPath = ":Net.LAN.HTTP";
 
 std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
@@ -183,8 +182,8 @@ void TNodRessBShareDomain::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdBShareDomain, kIconRess, kTextDomainLabel);
 }
 
-#define BS_SETTING(Index, Cls, Field, Make, Read)                                       \
-  P::Computed({Index, Cls, kPropFlagsStored, 0},                                        \
+#define BS_SETTING(Index, Text, Cls, Field, Make, Read)                                 \
+  P::Computed({Index, Cls, kPropFlagsStored, Text},                                        \
               [](T& n, TVODRecord& rec) {                                               \
                 Make(rec, n.domain_.Settings.Field);                                    \
                 return true;                                                            \
@@ -209,7 +208,7 @@ const TPropTable<TNodRessBShareDomain>& TNodRessBShareDomain::Props() {
                     return true;
                   })
           .Named("Connected"),
-      P::Computed({kBSDomPropWatchDog, kVLong, kPropFlagsStored, 0},
+      P::Computed({kBSDomPropWatchDog, kVLong, kPropFlagsStored, 43349},
                   [](T& n, TVODRecord& rec) {
                     MakeValueLong(rec, n.domain_.Settings.WatchDog);
                     return true;
@@ -222,17 +221,17 @@ const TPropTable<TNodRessBShareDomain>& TNodRessBShareDomain::Props() {
                     n.NotifyChildChange(kBSDomPropWatchDog);
                     return true;
                   }),
-      BS_SETTING(kBSDomPropMinSleep, kVLong, MinSleep, MakeValueLong,
+      BS_SETTING(kBSDomPropMinSleep, 402346, kVLong, MinSleep, MakeValueLong,
                  std::clamp(ValueAsLong(rec), 10, 3600)),
-      BS_SETTING(kBSDomPropTenta, kVSmall, Tenta, MakeValueSmall,
+      BS_SETTING(kBSDomPropTenta, 402356, kVSmall, Tenta, MakeValueSmall,
                  int8_t(std::clamp(ValueAsLong(rec), 1, 10))),
-      BS_SETTING(kBSDomPropDomain, kVString, Domain, MakeValueString,
+      BS_SETTING(kBSDomPropDomain, 44192, kVString, Domain, MakeValueString,
                  std::string(ValueAsText(rec)).substr(0, 31)),
       // The domain code has no default: the share stays off until it is set.
-      BS_SETTING(kBSDomPropAccount, kVLong, Account, MakeValueLong, std::max(ValueAsLong(rec), 0)),
-      BS_SETTING(kBSDomPropSchemaLocked, kVBool, SchemaLocked, MakeValueBoolean, ValueAsBoolean(rec)),
-      BS_SETTING(kBSDomPropSaveSync, kVBool, SaveSync, MakeValueBoolean, ValueAsBoolean(rec)),
-      P::Computed({kBSDomPropUTLList, kVBLOB, kPropFlagsStored, 0},
+      BS_SETTING(kBSDomPropAccount, 402363, kVLong, Account, MakeValueLong, std::max(ValueAsLong(rec), 0)),
+      BS_SETTING(kBSDomPropSchemaLocked, 402372, kVBool, SchemaLocked, MakeValueBoolean, ValueAsBoolean(rec)),
+      BS_SETTING(kBSDomPropSaveSync, 402428, kVBool, SaveSync, MakeValueBoolean, ValueAsBoolean(rec)),
+      P::Computed({kBSDomPropUTLList, kVBLOB, kPropFlagsStored, 402386},
                   [](T& n, TVODRecord& rec) {
                     MakeValueString(rec, n.domain_.WriteStationList());
                     return true;
@@ -241,10 +240,10 @@ const TPropTable<TNodRessBShareDomain>& TNodRessBShareDomain::Props() {
                     n.domain_.ReadStationList(kBSCmdSchema, ValueAsText(rec), false);
                     return true;
                   }),
-      BS_SETTING(kBSDomPropRefUTL, kVBool, RefUTL, MakeValueBoolean, ValueAsBoolean(rec)),
-      BS_SETTING(kBSDomPropBSUTL, kVBool, BSUTL, MakeValueBoolean, ValueAsBoolean(rec)),
-      BS_SETTING(kBSDomPropBSGCEZ, kVBool, BSGCEZ, MakeValueBoolean, ValueAsBoolean(rec)),
-      BS_SETTING(kBSDomPropBSEKey, kVBool, BSEKey, MakeValueBoolean, ValueAsBoolean(rec)),
+      BS_SETTING(kBSDomPropRefUTL, 402397, kVBool, RefUTL, MakeValueBoolean, ValueAsBoolean(rec)),
+      BS_SETTING(kBSDomPropBSUTL, 402405, kVBool, BSUTL, MakeValueBoolean, ValueAsBoolean(rec)),
+      BS_SETTING(kBSDomPropBSGCEZ, 402412, kVBool, BSGCEZ, MakeValueBoolean, ValueAsBoolean(rec)),
+      BS_SETTING(kBSDomPropBSEKey, 402420, kVBool, BSEKey, MakeValueBoolean, ValueAsBoolean(rec)),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -388,9 +387,7 @@ bool TNodRessBShareDomain::StartConnection(uint32_t address, uint16_t port) {
   TNodRessBShare* share = Share();
   TNodConnexionTCP* cnx = share != nullptr ? share->Connexion() : nullptr;
   if (cnx == nullptr) return false;
-  TVODRecord rec;
-  MakeValueLong(rec, port);
-  cnx->SetProperty(kPropRemotePort, rec);
+  cnx->SetDestPort(port);
   cnx->SetDestIPText(IPToText(address));
   cnx->SetHandler({&TNodRessBShareDomain::HttpEvent, this});
   hooked_ = true;

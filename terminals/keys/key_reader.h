@@ -4,9 +4,11 @@
 // Zone alias names, toggles it, pulses its Output for 2 s, counts the keys
 // read and accepted, and shows the check's status text as its value text.
 //
-// The module link on a field-bus site (status and key reports, fallback
-// keys, door points) is not here yet: without it the door output and input
-// points are absent (no passage confirmation opens a door).
+// The reader's part of its module's frames and the fallback list's
+// transfers are in key_reader_link.h; the field-bus site that would carry
+// them for a reader, and the door points, are not here yet: without them the
+// door output and input points are absent (no passage confirmation opens a
+// door).
 #pragma once
 
 #include <cstdint>

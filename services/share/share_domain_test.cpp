@@ -212,6 +212,56 @@ TEST(ShareBroadcast, KeyChangesGoToThePeersThatMissThemAndTheirBitsClear) {
   EXPECT_EQ(c.host.ImportedPresence.size(), 2u);
 }
 
+TEST(ShareBroadcast, ABatchOfFiveHundredKeysIsFollowedAtOnceByAnother) {
+  Station a(8001), b(8002);
+  ShareRun run;
+  run.Add(a), run.Add(b);
+  Link(a, 1, b);
+  Link(b, 1, a);
+  // Two batches of 500 wait for b: the second leaves with the next second,
+  // not after MinSleep.
+  a.host.ChangeBits = BSPeerBit(1);
+  a.host.MarksPerExport = 500;
+  a.host.BatchesLeft = 2;
+  run.Seconds(a, 8);
+  EXPECT_EQ(a.host.Exports, 2);
+  EXPECT_EQ(a.host.Started.size(), 2u);
+  EXPECT_EQ(a.domain.Peers()[0].Successes, 2);
+  EXPECT_EQ(a.host.ChangeBits, 0);
+  // After a smaller batch the peer waits for the next broadcast, MinSleep
+  // later, even though keys are left for it.
+  a.host.MarksPerExport = 499;
+  a.host.BatchesLeft = 2;
+  a.host.ChangeBits = BSPeerBit(1);
+  run.Seconds(a, 14);
+  EXPECT_EQ(a.host.Exports, 3);
+  EXPECT_EQ(a.domain.Peers()[0].Successes, 3);
+  EXPECT_EQ(a.host.ChangeBits, BSPeerBit(1));
+}
+
+TEST(ShareSupervision, APromisedCallThatDoesNotComeIsReportedOnce) {
+  Station a(8001), b(8002);
+  ShareRun run;
+  run.Add(a), run.Add(b);
+  Link(a, 1, b);
+  Link(b, 1, a);
+  a.domain.Settings.WatchDog = 30;
+  a.domain.RestartWatchTimer(run.uptime_);
+  // A's watchdog call promises the next one within WatchDog + 120 s.
+  run.Seconds(a, 40);
+  ASSERT_GE(b.domain.Peers()[0].Calls, 1);
+  EXPECT_NE(b.domain.Peers()[0].PromisedCall, 0u);
+  // B hears nothing more for 200 s.
+  ShareRun quiet;
+  quiet.uptime_ = run.uptime_;
+  quiet.Seconds(b, 200);
+  EXPECT_EQ(b.domain.Peers()[0].Reception, kBSReceptionMissing);
+  size_t reported = 0;
+  for (const std::string& j : b.host.Journals) reported += j.starts_with("1:" + std::to_string(kBSTextMissingCall));
+  EXPECT_EQ(reported, 1u);
+  EXPECT_TRUE(b.host.Alarm);
+}
+
 TEST(ShareBroadcast, SynchronisationAsksThePeersKeys) {
   Station a(8001), b(8002);
   ShareRun run;

@@ -27,6 +27,9 @@ class TFakeHost : public TBShareHost {
   std::string Keys = "[A1B2C3D4]\tDoor\t\r";
   std::string Presence;
   std::vector<std::string> ImportedKeys, ImportedPresence;
+  size_t MarksPerExport = 1;  // keys a presence export names
+  int Exports = 0;
+  int BatchesLeft = 1;  // acknowledged batches before the bits clear
 
   bool ConnectionFree() override { return Status == 0; }
   bool AcquireConnection() override { return Held = true; }
@@ -62,11 +65,12 @@ class TFakeHost : public TBShareHost {
   std::string ExportAllKeys() override { return Keys; }
   std::string ExportChangedPresence(uint16_t bit, std::vector<TBSKeyMark>& marks) override {
     if ((ChangeBits & bit) == 0) return {};
-    marks.push_back({1, 0});
+    ++Exports;
+    for (size_t i = 0; i < MarksPerExport; ++i) marks.push_back({int32_t(i + 1), 0});
     return Presence.empty() ? std::string("A1B2C3D4\tStd\t\t\t\t\t\r") : Presence;
   }
   void ClearMarkedKeys(uint16_t bit, const std::vector<TBSKeyMark>& marks) override {
-    if (!marks.empty()) ClearKeyChangeBits(bit);
+    if (!marks.empty() && --BatchesLeft <= 0) ClearKeyChangeBits(bit);
   }
   std::string SyncKeys() override { return Keys; }
   void ImportKeys(std::string& text, bool) override { ImportedKeys.push_back(text); }

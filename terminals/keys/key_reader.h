@@ -16,6 +16,7 @@
 
 #include "resources/ress_base.h"
 #include "terminals/keys/key_check.h"
+#include "terminals/keys/key_reader_link.h"
 #include "tree/core/prop_table.h"
 
 inline constexpr int32_t kClassIdKeyReader = 344;
@@ -65,6 +66,21 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   std::string ValueText() override;
 
   TKeyCheck& Check() { return check_; }
+
+  // ---- The module link, for the field-bus site that carries the reader --
+  // The flags and configuration bytes of a poll.
+  void AppendPollBytes(std::string& frame);
+  // The reader's part of a poll answer, from position to the frame's end: a
+  // key report runs the key check (or, while fallback learning runs, goes
+  // into the fallback list); a report while a key is pending is dropped.
+  void DecodeStatus(std::string_view frame, size_t& position);
+  TFallbackList& Fallback() { return fallback_; }
+  // One step of the fallback transfers, the site online or not.
+  void LinkStep(bool online);
+  // Starts a 30-minute fallback-learning window, or ends a running one.
+  void ToggleFallbackLearning();
+  bool FallbackLearning() const;
+  uint8_t ReaderFormat() const { return format_; }
   // The union of its output, passage and zone groups.
   TAttribSet AllGroups() const;
 
@@ -92,6 +108,10 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   bool DoorInput() const override { return false; }
 
   TKeyCheck check_{*this};
+  TFallbackList fallback_;
+  int32_t fallback_learn_until_ = 0;
+  bool module_flag_ = false;
+  uint8_t format_ = 0;
   std::string value_;
   std::string str_ack_;
   std::string str_nak_;

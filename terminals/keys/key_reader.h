@@ -64,6 +64,10 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
   std::string ValueText() override;
+  // The fallback-key tab (key_reader_pages.cpp).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   TKeyCheck& Check() { return check_; }
 
@@ -81,6 +85,10 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   void ToggleFallbackLearning();
   bool FallbackLearning() const;
   uint8_t ReaderFormat() const { return format_; }
+  // The module's site is connected.
+  bool SiteOnline() const;
+  // An entry's code as users see it.
+  std::string FallbackCodeText(const TFallbackEntry& entry) const;
   // The union of its output, passage and zone groups.
   TAttribSet AllGroups() const;
 

@@ -6,10 +6,15 @@
 #include <string>
 
 #include "fieldbus/kelbus/kelbus_folder.h"
+#include "kernel/lib/dictionary.h"
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_reader.h"
 #include "terminals/keys/key_reader_site.h"
+#include "terminals/keys/key_reader_texts.h"
 #include "tests/system/kelbus/kelbus_simulator_fixture.h"
+#include "resources/pages/ress_pages_test_support.h"
+#include "tree/users/user.h"
+#include "web/gui/gui_node.h"
 
 namespace {
 
@@ -82,6 +87,48 @@ TEST_F(KeyReaderModuleTest, FallbackKeysAreReadLearntAndDeletedWithBusyAnswers) 
   list.Delete(3);
   ASSERT_TRUE(RunUntil([&] { return LogHas("FALLBACK vid=7 index=3 code=000000000000"); }, 5000)) << Log();
   ASSERT_TRUE(RunUntil([&] { return list.Entry(3).State == kFallbackFree; }, 3000));
+}
+
+// The fallback tab through the HTTP dispatcher with real sessions, the
+// module online: its captions in both languages, and the deletion of every
+// entry only from a tokened post of a user of level 3.
+class ReaderTree : public KeyReaderModuleTest {
+ protected:
+  void SetUp() override {
+    KeyReaderModuleTest::SetUp();
+    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
+    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
+  }
+};
+
+class KeyReaderPagesTest : public ress_test::RessPagesFixture<ReaderTree> {};
+
+TEST_F(KeyReaderPagesTest, TheFallbackTabSpeaksBothLanguagesAndDeletesOnlyOnATokenedPost) {
+  StartSimulator("--reader", {"7"});
+  Tell("SLOT 7 2 0403020100");
+  AddMaster();
+  TNodRessEBKeyReader* reader = FindReader();
+  ASSERT_NE(reader, nullptr) << Log();
+  root->AssignMissingIDs();
+  TFallbackList& list = reader->Fallback();
+  list.RequestRead();
+  ASSERT_TRUE(RunUntil([&] { return list.Entry(2).State == kFallbackPresent; }, 20000)) << Log();
+  ASSERT_TRUE(RunUntil([&] { return !list.ReadRequested(); }, 20000));
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    Get(admin, reader, 45);
+    for (uint32_t id : {kReaderTextFallbackTab, kReaderTextColCode, kReaderTextFallbackPresent,
+                        kReaderTextLearnStart, kReaderTextDeleteAll}) {
+      EXPECT_TRUE(HasText(id)) << int(lang) << " " << id << answer.substr(0, 2000);
+    }
+    // The module's bytes 04 03 02 01 00 00, last character first.
+    EXPECT_TRUE(Has("[000001020304]"));
+  }
+  SetLanguage(kLangFrench);
+  const std::string path = reader->WebPath() + "-45";
+  ExpectOnlyTokenedPostApplies(path, THTMLBuffer::ButtonKey(27) + "=",
+                               [&] { return list.Entry(2).State != kFallbackPresent; });
+  ASSERT_TRUE(RunUntil([&] { return LogHas("FALLBACK vid=7 index=2 code=000000000000"); }, 5000)) << Log();
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 // answered with a status: 1 done, 6 busy).
 //
 // The site has the class id of every field-bus site: a structure file
-// brings it back as a plain site, which makes it again when the module
-// identifies.
+// brings it back as a plain site (a class id of its own is still to give).
 #pragma once
 
 #include <cstdint>

@@ -83,6 +83,7 @@ LAYERS = [
     ["meters/dali"],  # the DALI sectors and ballasts, on the TAVEL DALI module
     ["terminals"],
     ["services"],
+    ["services/share"],  # the share service, on the key folder and the VEP exchange
     ["energy"],
     ["station"],
     ["tests", "bench", "fuzz"],

@@ -52,6 +52,7 @@
 #include "services/reflections/services_reflections_subsystem.h"
 #include "services/vep/services_vep_subsystem.h"
 #include "services/admin/services_admin_subsystem.h"
+#include "services/share/services_share_subsystem.h"
 #include "station/station_subsystem.h"
 #include "synoptics/editor/synoptics_editor_subsystem.h"
 #include "synoptics/pages/synoptics_subsystem.h"
@@ -147,6 +148,7 @@ constinit const TSubsystem* const kTable[] = {
     &kTerminalsTextSubsystem,
     &kTerminalsKeysSubsystem,
     &kTerminalsGraphicSubsystem,
+    &kServicesShareSubsystem,
     &kEnergyBalancesSubsystem,
     &kEnergyDashboardsSubsystem,
     &kEnergyHeatSubsystem,

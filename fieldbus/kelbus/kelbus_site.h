@@ -100,7 +100,9 @@ class TNodRessKelBusSite : public TNodRess {
   // accepted request, 2 and above a module error (counted).
   void MarkExchange(uint8_t status);
   void StoreAnswer(std::string_view frame);
-  void ApplyStatus(std::string_view frame);
+  // A status answer (command 3); a family that waits for the status of its
+  // own request takes it here too.
+  virtual void ApplyStatus(std::string_view frame);
   // The prepared request, taken (empty when none).
   void TakeRequest(std::string& out);
   bool ReadyToPoll();

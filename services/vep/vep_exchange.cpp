@@ -69,6 +69,8 @@ bool VepReadBirth(std::string_view arg, TVepBirth& birth) {
   if (vid == 0 || vid == 0xFFFFFFFFu) return false;
   birth.VID = vid;
   birth.VAC = BirthAccount(record);
+  birth.Time = BirthTime(record);
+  birth.Sequence = BirthSequence(record);
   return true;
 }
 

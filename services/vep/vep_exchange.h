@@ -59,6 +59,8 @@ class TVepBodyReader {
 struct TVepBirth {
   uint32_t VID = 0;
   uint32_t VAC = 0;
+  uint32_t Time = 0;      // when the caller filled it
+  uint16_t Sequence = 0;  // the caller's counter
 };
 bool VepReadBirth(std::string_view arg, TVepBirth& birth);
 // The unit identifier (offset 4) of a birth record.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kernel/lib/clock.h"
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_list.h"
 #include "terminals/keys/key_texts.h"
@@ -186,6 +187,8 @@ void TNodRessEBKeyReader::Action(int action) {
       // The wait for a PIN is 15 s from every start.
       tempo_wait_pin_ = 15;
       ApplySettings();
+      // The module's fallback list is read again at every start.
+      fallback_.RequestRead();
       break;
     default:
       break;
@@ -247,6 +250,61 @@ void TNodRessEBKeyReader::Cycle() {
 }
 
 std::string TNodRessEBKeyReader::ValueText() { return check_.StatusText(); }
+
+// ---------------------------------------------------------------------------
+// The module link
+
+void TNodRessEBKeyReader::AppendPollBytes(std::string& frame) {
+  ApplySettings();
+  const TKeyReaderSettings& s = check_.Settings();
+  TReaderFlags flags;
+  flags.DoorPending = check_.DoorState() == kDoorPending;
+  flags.DoorAccepted = check_.DoorState() == kDoorAccepted;
+  const uint32_t zone = ReaderZone();
+  flags.ZoneOutOfService = zone != 0 && !ZoneInService(zone);
+  flags.ModuleFlag = module_flag_;
+  frame += char(ReaderFlagsByte(flags));
+  TReaderDoorSettings door;
+  door.PassageManagement = !AttribSetIsEmpty(s.DoorGroup);
+  door.ZoneManagement = !AttribSetIsEmpty(s.ZoneGroup);
+  door.Mode = uint8_t(door_kind_);
+  door.DoorDI = door_di_;
+  door.DOFree = do_free_;
+  door.DoorConf = door_conf_;
+  door.DoorNotDO = door_not_do_;
+  door.DoorTempo = uint8_t(door_tempo_);
+  frame += char(ReaderConfigByte(door));
+}
+
+void TNodRessEBKeyReader::DecodeStatus(std::string_view frame, size_t& position) {
+  TReaderReport report;
+  if (!DecodeReaderStatus(frame, position, uint8_t(encode_), report)) return;
+  module_flag_ = report.ModuleFlag;
+  format_ = report.Format;
+  check_.Settings().Format = report.Format;
+  if (!report.HasKey || check_.DoorState() == kDoorPending) return;
+  if (FallbackLearning()) {
+    fallback_.Learn(report.ShortCode);
+    return;
+  }
+  ProcessValue(report.Value);
+}
+
+void TNodRessEBKeyReader::LinkStep(bool online) { fallback_.Step(UptimeSecs(), online); }
+
+bool TNodRessEBKeyReader::FallbackLearning() const {
+  return fallback_learn_until_ != 0 && UTCNow() < fallback_learn_until_;
+}
+
+void TNodRessEBKeyReader::ToggleFallbackLearning() {
+  constexpr int32_t kLearnSecs = 1800;
+  if (FallbackLearning()) {
+    fallback_learn_until_ = 0;
+    return;
+  }
+  if (fallback_.ReadRequested()) fallback_.ToggleRead();
+  fallback_learn_until_ = UTCNow() + kLearnSecs;
+}
 
 TNodAttribZone* TNodRessEBKeyReader::ZoneById(uint32_t id) const {
   TNodEKeyFolder* folder = CurrentKeyFolder();

@@ -4,9 +4,11 @@
 // Zone alias names, toggles it, pulses its Output for 2 s, counts the keys
 // read and accepted, and shows the check's status text as its value text.
 //
-// The module link on a field-bus site (status and key reports, fallback
-// keys, door points) is not here yet: without it the door output and input
-// points are absent (no passage confirmation opens a door).
+// The reader's part of its module's frames and the fallback list's
+// transfers are in key_reader_link.h; the field-bus site that would carry
+// them for a reader, and the door points, are not here yet: without them the
+// door output and input points are absent (no passage confirmation opens a
+// door).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 #include "resources/ress_base.h"
 #include "terminals/keys/key_check.h"
+#include "terminals/keys/key_reader_link.h"
 #include "tree/core/prop_table.h"
 
 inline constexpr int32_t kClassIdKeyReader = 344;
@@ -61,8 +64,31 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
   std::string ValueText() override;
+  // The fallback-key tab (key_reader_pages.cpp).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   TKeyCheck& Check() { return check_; }
+
+  // ---- The module link, for the field-bus site that carries the reader --
+  // The flags and configuration bytes of a poll.
+  void AppendPollBytes(std::string& frame);
+  // The reader's part of a poll answer, from position to the frame's end: a
+  // key report runs the key check (or, while fallback learning runs, goes
+  // into the fallback list); a report while a key is pending is dropped.
+  void DecodeStatus(std::string_view frame, size_t& position);
+  TFallbackList& Fallback() { return fallback_; }
+  // One step of the fallback transfers, the site online or not.
+  void LinkStep(bool online);
+  // Starts a 30-minute fallback-learning window, or ends a running one.
+  void ToggleFallbackLearning();
+  bool FallbackLearning() const;
+  uint8_t ReaderFormat() const { return format_; }
+  // The module's site is connected.
+  bool SiteOnline() const;
+  // An entry's code as users see it.
+  std::string FallbackCodeText(const TFallbackEntry& entry) const;
   // The union of its output, passage and zone groups.
   TAttribSet AllGroups() const;
 
@@ -90,6 +116,10 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   bool DoorInput() const override { return false; }
 
   TKeyCheck check_{*this};
+  TFallbackList fallback_;
+  int32_t fallback_learn_until_ = 0;
+  bool module_flag_ = false;
+  uint8_t format_ = 0;
   std::string value_;
   std::string str_ack_;
   std::string str_nak_;

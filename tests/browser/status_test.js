@@ -143,10 +143,11 @@ const tests = [
     const rows = await legends(syn);
     assertEqual(rows.filter((t) => t === "Tank").length, 2, `Tank in the list and alone: ${rows}`);
     assertEqual(rows.filter((t) => t === "Flow").length, 1, `Flow in the list: ${rows}`);
-    // The count: Tank, Flow and the folder's own data-centre customer.
+    // The count: Tank, Flow and the folder's own data-centre customer and
+    // share resource.
     const counts = await syn.evaluate(() => Array.from(document.querySelectorAll("td"))
-      .map((c) => c.textContent.trim()).filter((t) => t === "3"));
-    assert(counts.length >= 1, "the counter shows 3");
+      .map((c) => c.textContent.trim()).filter((t) => t === "4"));
+    assert(counts.length >= 1, "the counter shows 4");
     await shot(p, "status_actors.png");
   }],
 

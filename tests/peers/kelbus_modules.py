@@ -34,6 +34,7 @@ accepted and logged ("BLOCK place=P counter=C n=N"), a block shorter than
 ("HEXLINES n=N"). Control lines: "TDI vid place channel state count" sets a
 DI channel, "TAI vid place channel value" an analog input's raw value.
 A module given with --pelmo VID is the energy meter (kelbus_pelmo.py).
+A module given with --reader VID is a key reader module (kelbus_reader.py).
 Type code 22 is a DALI module with ten ballasts on its line (dali_line.py;
 control lines "DALI vid place ...").
 
@@ -451,6 +452,7 @@ def main():
     parser.add_argument("--module", action="append", default=[])
     parser.add_argument("--tavel", action="append", default=[])
     parser.add_argument("--pelmo", action="append", default=[])
+    parser.add_argument("--reader", action="append", default=[])
     parser.add_argument("--port", action="append", default=[])
     parser.add_argument("--tport", action="append", default=[])
     parser.add_argument("--control")
@@ -459,6 +461,9 @@ def main():
     if args.pelmo:
         from kelbus_pelmo import PelmoModule
         modules += [PelmoModule(p) for p in args.pelmo]
+    if args.reader:
+        from kelbus_reader import ReaderModule
+        modules += [ReaderModule(r) for r in args.reader]
     devices = {}
     for item in args.port:
         where, device = item.split("=", 1)

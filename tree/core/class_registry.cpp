@@ -29,7 +29,7 @@ constexpr TClassIdName kClassIds[] = {
     {49, "TNodAliasBoolean"}, {50, "TNodAliasSmall"}, {51, "TNodAliasShort"},
     {52, "TNodAliasLong"}, {53, "TNodAliasSingle"}, {54, "TNodAliasDouble"},
     {55, "TNodAliasString"}, {56, "TNodAliasBLOB"}, {57, "TNodLinkR"}, {59, "TNodLinkRCpl"},
-    {61, "TNodLinkRCplDyn"}, {62, "TNodRess"}, {63, "TNodFnct"}, {67, "TNodWEBFileImg"},
+    {61, "TNodLinkRCplDyn"}, {62, "TNodRess"}, {63, "TNodFnct"}, {66, "TNodRessBShare"}, {67, "TNodWEBFileImg"},
     {68, "TNodWEBFileImg"}, {69, "TNodWEBFile"}, {71, "TNodWEBFileImg"}, {72, "TNodVarBLOBText"},
     {73, "TNodBilanDay"}, {74, "TNodBilanWeek"}, {75, "TNodBilanMonth"},
     {76, "TNodBilanYearMonth"}, {77, "TNodBilanYearDay"}, {78, "TNodVEPCustomerRess"},

@@ -197,11 +197,12 @@ void TNodGUI::WriteNoMenuMain(THTMLBuffer& page) {
   if (folder == nullptr || ress_class == nullptr) return;
   TNod* ress = page.QueryParamNod("ITEM", *ress_class);
   if (ress == nullptr) {
-    // The folder's own data-centre customer ("RVEPCust", which the folder
-    // makes for itself) is the station's, not a resource an operator made:
-    // the first of those opens.
+    // The folder's own data-centre customer and share resource ("RVEPCust"
+    // and "bShare", which the folder makes for itself) are the station's,
+    // not resources an operator made: the first of those opens.
     ress = folder->FirstChildOfClass(*ress_class);
-    if (ress != nullptr && ress->GetName().View() == "RVEPCust") {
+    while (ress != nullptr &&
+           (ress->GetName().View() == "RVEPCust" || ress->GetName().View() == "bShare")) {
       ress = ress->NextSiblingOfClass(*ress_class);
     }
   }

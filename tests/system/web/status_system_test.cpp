@@ -87,8 +87,8 @@ TEST_F(StatusSystem, AcknowledgeFilterExportAndCopyToSet) {
     page = Curl(status);
   }
   ASSERT_TRUE(Flagged(page)) << page.substr(0, 4000);
-  // Level and the folder's own data-centre customer.
-  EXPECT_NE(Plain(page).find("Tous les \xE9" "tats (2)"), std::string::npos) << "the selection's title";
+  // Level and the folder's own data-centre customer and share resource.
+  EXPECT_NE(Plain(page).find("Tous les \xE9" "tats (3)"), std::string::npos) << "the selection's title";
 
   // Refused: a plain link, a POST without the token, a viewer of level 1,
   // an operator without the point's command group.

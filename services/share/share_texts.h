@@ -1,0 +1,61 @@
+// Dictionary texts of the share service (data/dictionary/share.tsv).
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kBSTextMissingCall = 385700;
+inline constexpr uint32_t kBSTextBroadcastFailed = 385773;
+inline constexpr uint32_t kBSTextAlarm = 385834;
+inline constexpr uint32_t kBSTextRestored = 385918;
+inline constexpr uint32_t kBSTextMemory = 385966;
+inline constexpr uint32_t kBSTextMemoryEnd = 386025;
+inline constexpr uint32_t kBSTextStateToSend = 386097;
+inline constexpr uint32_t kBSTextStateSending = 386142;
+inline constexpr uint32_t kBSTextStateSent = 386176;
+inline constexpr uint32_t kBSTextStateFailed = 386218;
+inline constexpr uint32_t kBSTextAttempts = 386271;
+inline constexpr uint32_t kBSTextDomainWord = 386293;
+inline constexpr uint32_t kBSTextCnxWaiting = 386310;
+inline constexpr uint32_t kBSTextCnxRunning = 386359;
+inline constexpr uint32_t kBSTextStatus = 386392;
+inline constexpr uint32_t kBSTextParameters = 386408;
+inline constexpr uint32_t kBSTextCommunication = 386432;
+inline constexpr uint32_t kBSTextUnits = 386462;
+inline constexpr uint32_t kBSTextBroadcastCommand = 386474;
+inline constexpr uint32_t kBSTextSendStructures = 386529;
+inline constexpr uint32_t kBSTextSendAll = 386581;
+inline constexpr uint32_t kBSTextSuspend = 386634;
+inline constexpr uint32_t kBSTextSync = 386698;
+inline constexpr uint32_t kBSTextSyncRequest = 386746;
+inline constexpr uint32_t kBSTextDomainName = 386799;
+inline constexpr uint32_t kBSTextDomainCode = 386828;
+inline constexpr uint32_t kBSTextSecurity = 386858;
+inline constexpr uint32_t kBSTextSchemaLocked = 386878;
+inline constexpr uint32_t kBSTextSaveSync = 386960;
+inline constexpr uint32_t kBSTextPermissions = 387049;
+inline constexpr uint32_t kBSTextReference = 387096;
+inline constexpr uint32_t kBSTextUnitList = 387117;
+inline constexpr uint32_t kBSTextGCEZ = 387143;
+inline constexpr uint32_t kBSTextKeyBox = 387219;
+inline constexpr uint32_t kBSTextAcceptsStructures = 387242;
+inline constexpr uint32_t kBSTextSendsStructures = 387290;
+inline constexpr uint32_t kBSTextKeysPeer = 387364;
+inline constexpr uint32_t kBSTextKeysReference = 387477;
+inline constexpr uint32_t kBSTextWatchDog = 387571;
+inline constexpr uint32_t kBSTextMinSleep = 387599;
+inline constexpr uint32_t kBSTextTenta = 387673;
+inline constexpr uint32_t kBSTextResetStatistics = 387739;
+inline constexpr uint32_t kBSTextColId = 387792;
+inline constexpr uint32_t kBSTextColLabel = 387800;
+inline constexpr uint32_t kBSTextColSoftware = 387816;
+inline constexpr uint32_t kBSTextColAddress = 387836;
+inline constexpr uint32_t kBSTextColSuccesses = 387854;
+inline constexpr uint32_t kBSTextColFailures = 387887;
+inline constexpr uint32_t kBSTextColLastBroadcast = 82400;
+inline constexpr uint32_t kBSTextColCalls = 82436;
+inline constexpr uint32_t kBSTextColLastCall = 82470;
+inline constexpr uint32_t kBSTextColStatus = 82501;
+inline constexpr uint32_t kBSTextNotConfigured = 82517;
+inline constexpr uint32_t kBSTextCalling = 82659;
+inline constexpr uint32_t kBSTextMissing = 82682;
+inline constexpr uint32_t kBSTextRecord = 82712;

@@ -1,0 +1,177 @@
+// The reader's fallback-key tab (section 45, level 3): the read and
+// fallback-learning toggles while the module is online, and the module's
+// fallback list with its codes as users see them, the store key each one
+// matches and its transfer state. Deleting entries, one by one (ticked) or
+// all, is a tokened post from the section's form, never a plain link.
+// Showing another section of the reader ends a fallback-learning window.
+#include <string>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "terminals/keys/key_folder.h"
+#include "terminals/keys/key_reader.h"
+#include "terminals/keys/key_reader_site.h"
+#include "terminals/keys/key_reader_texts.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+constexpr int32_t kSecFallback = 45;
+constexpr int kLevel = 3;
+constexpr int32_t kButtonWidth = 320;
+
+// Form buttons (the toolkit's buttons stop at 40).
+enum : uint8_t {
+  kActReadFallback = 25,
+  kActDeleteTicked = 26,
+  kActDeleteAll = 27,
+  kActLearnFallback = 28,
+};
+
+constexpr std::string_view kTickField = "FBSEL";
+
+std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
+
+std::string StateText(uint8_t state) {
+  switch (state) {
+    case kFallbackToAdd: return Text(kReaderTextFallbackToAdd);
+    case kFallbackToDelete: return Text(kReaderTextFallbackToDelete);
+    case kFallbackPresent: return Text(kReaderTextFallbackPresent);
+    case kFallbackError: return Text(kReaderTextFallbackError);
+    default: return "---";
+  }
+}
+
+std::string StoreStatusText(uint8_t status) {
+  switch (status) {
+    case kKeyNew: return Text(kReaderTextKeyNew);
+    case kKeyEnabled: return Text(kReaderTextKeyEnabled);
+    case kKeyDisabled: return Text(kReaderTextKeyDisabled);
+    case kKeyObsolete: return Text(kReaderTextKeyObsolete);
+    default: return "---";
+  }
+}
+
+}  // namespace
+
+bool TNodRessEBKeyReader::SiteOnline() const {
+  auto* site = NodCast<TNodRessKeyReaderSite>(Parent());
+  return site != nullptr && site->Connected();
+}
+
+std::string TNodRessEBKeyReader::FallbackCodeText(const TFallbackEntry& entry) const {
+  TReaderReport shown;
+  ReaderKeyValue(entry.Code, uint8_t(encode_), kReaderFormatGeneric, shown);
+  std::string code = shown.Value;
+  TNodEKeyFolder* folder = CurrentKeyFolder();
+  if (folder == nullptr) return code;
+  if (format_ == kReaderFormatWiegand) code = folder->Box().SignificantCode(code, true);
+  return folder->DisplayCode(code, true);
+}
+
+void TNodRessEBKeyReader::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.UserLevel() >= kLevel) page.Html.WriteTabId(kReaderTextFallbackTab, this, kSecFallback, 0, {});
+}
+
+void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  if (page.Section() != kSecFallback) {
+    fallback_learn_until_ = 0;
+    return;
+  }
+  if (page.UserLevel() < kLevel) return;
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  const bool online = SiteOnline();
+  const bool edit = page.Editable() && online;
+  if (!online) html.WriteItalicTextRow(Text(kReaderTextOffline), {});
+  if (edit) {
+    if (!FallbackLearning() && !fallback_.TransferNeeded()) {
+      html.BeginLabelRow({}, 0);
+      html.WriteSubmitButtonStr(kActReadFallback,
+                                Text(fallback_.ReadRequested() ? kReaderTextReadStop : kReaderTextReadStart),
+                                {}, kButtonWidth, 1);
+      html.EndLabelRow();
+    }
+    html.BeginLabelRow({}, 0);
+    html.WriteSubmitButtonStr(kActLearnFallback,
+                              Text(FallbackLearning() ? kReaderTextLearnStop : kReaderTextLearnStart), {},
+                              kButtonWidth, 1);
+    html.EndLabelRow();
+  }
+  html.WriteMarkup("<tr><td colspan=\"2\">");
+  static constexpr THTMLBuffer::TGridColumn kColumns[] = {
+      {30, 1, 0}, {40, 1, 0}, {220, 0, kReaderTextColCode}, {220, 0, kReaderTextColLegend}, {220, 0, 0},
+  };
+  html.BeginGridTable(kColumns, int(std::size(kColumns)), false, 0, 0, 0);
+  TNodEKeyFolder* folder = CurrentKeyFolder();
+  for (int i = 0; i < kFallbackCount; ++i) {
+    const TFallbackEntry& e = fallback_.Entry(i);
+    if (e.State < kFallbackToAdd) continue;
+    html.BeginRow(0, 0);
+    if (edit) {
+      html.WriteMarkup("<td><input type=\"checkbox\" name=\"" + std::string(kTickField) + IntToText(i) +
+                       "\" value=\"1\"></td>");
+    } else {
+      html.WriteEmptyCell();
+    }
+    html.WriteTextCell(IntToTextPadded(i, 2), true);
+    const std::string code = FallbackCodeText(e);
+    html.WriteTextCell("[" + code + "]", true);
+    std::string legend = "---";
+    if (folder != nullptr) {
+      TReaderReport shown;
+      ReaderKeyValue(e.Code, uint8_t(encode_), kReaderFormatGeneric, shown);
+      const int32_t slot = folder->Box().FindKey(shown.Value, true, kKeyKindUndefined);
+      if (const TEKeyRecord* key = slot > 0 ? folder->Box().GetKey(slot) : nullptr) {
+        legend = key->Label + " (" + StoreStatusText(key->KeyStatus) + ")";
+      }
+    }
+    html.WriteTextCell(legend, true);
+    html.WriteTextCell(StateText(e.State), true);
+    html.WriteMarkup("</tr>");
+  }
+  html.EndTable();
+  html.WriteMarkup("</td></tr>");
+  if (edit) {
+    html.BeginLabelRow({}, 0);
+    html.WriteSubmitButtonStr(kActDeleteTicked, Text(kReaderTextDeleteOne), {}, kButtonWidth, 1);
+    html.EndLabelRow();
+    html.BeginLabelRow({}, 0);
+    html.WriteSubmitButtonStr(kActDeleteAll, Text(kReaderTextDeleteAll), Text(kReaderTextDeleteAllAsk),
+                              kButtonWidth, 1);
+    html.EndLabelRow();
+  }
+}
+
+bool TNodRessEBKeyReader::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  const bool ours = argument == kSecFallback && (code == kActLearnFallback || code == kActReadFallback ||
+                                                  code == kActDeleteTicked || code == kActDeleteAll);
+  if (!ours || !page.MayPostSetting(*this, kLevel) || !SiteOnline()) {
+    return TNodRess::HandleFormAction(page, argument, code);
+  }
+  switch (code) {
+    case kActLearnFallback: ToggleFallbackLearning(); break;
+    case kActReadFallback: fallback_.ToggleRead(); break;
+    case kActDeleteAll: fallback_.DeleteAll(); break;
+    case kActDeleteTicked: {
+      THTMLBuffer& html = page.Html;
+      std::string name, value;
+      html.Seek(0);
+      while (html.NextPair(name, value)) {
+        if (name.starts_with(kTickField) && value == "1") {
+          const int index = TextToIntLoose(std::string_view(name).substr(kTickField.size()));
+          if (index >= 0 && index < kFallbackCount && fallback_.Entry(index).State != kFallbackFree) {
+            fallback_.Delete(index);
+          }
+        }
+      }
+      html.Seek(0);
+      break;
+    }
+    default: break;
+  }
+  page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument, {});
+  return true;
+}

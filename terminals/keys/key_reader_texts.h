@@ -1,0 +1,24 @@
+// Dictionary texts of the reader's fallback-key pages (data/dictionary/share.tsv).
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kReaderTextFallbackTab = 82733;
+inline constexpr uint32_t kReaderTextFallbackToAdd = 82763;
+inline constexpr uint32_t kReaderTextFallbackToDelete = 82820;
+inline constexpr uint32_t kReaderTextFallbackPresent = 82879;
+inline constexpr uint32_t kReaderTextFallbackError = 82936;
+inline constexpr uint32_t kReaderTextReadStart = 82951;
+inline constexpr uint32_t kReaderTextReadStop = 83021;
+inline constexpr uint32_t kReaderTextLearnStart = 83091;
+inline constexpr uint32_t kReaderTextLearnStop = 83174;
+inline constexpr uint32_t kReaderTextDeleteOne = 83257;
+inline constexpr uint32_t kReaderTextDeleteAll = 83303;
+inline constexpr uint32_t kReaderTextDeleteAllAsk = 83393;
+inline constexpr uint32_t kReaderTextColCode = 83526;
+inline constexpr uint32_t kReaderTextColLegend = 83538;
+inline constexpr uint32_t kReaderTextKeyNew = 83555;
+inline constexpr uint32_t kReaderTextKeyEnabled = 83578;
+inline constexpr uint32_t kReaderTextKeyDisabled = 83605;
+inline constexpr uint32_t kReaderTextKeyObsolete = 83638;
+inline constexpr uint32_t kReaderTextOffline = 83661;

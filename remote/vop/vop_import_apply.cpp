@@ -1,4 +1,5 @@
 // Applying one push text to the pushing station's site (vop_import.h).
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -21,6 +22,7 @@
 #include "remote/vop/vop_import_texts.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_function_block.h"
+#include "resources/ress_plugin_classes.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/system/process_node.h"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr int kCompactDate = 8;
 constexpr size_t kRessTitleCut = 63;
+constexpr int kTraceNameLast = 9999;
 
 // A mark moves only when asked (not 0); "failed" is never overwritten.
 void SetActionMark(TATAction* action, int index, uint8_t value) {
@@ -59,6 +62,7 @@ class TVOPImportRun {
   TNodRessImportExport_* FindPoint(std::string_view name);
   TNodRessImportExport_* CreatePoint(const TVOPImportLine& line);
   TNodRessIEVOPEvent* EventPoint(TNodRessIESiteVOP& site, const TVOPImportLine& line);
+  TRessImportTrace* MakeTraceBlock(TNod& fnct, const TVOPImportLine& line);
 
   TNodRessIESiteTeleVOPImport& site_;
   TATAction* action_;
@@ -66,6 +70,8 @@ class TVOPImportRun {
   // line: one walk of the site per push, not one per line.
   std::unordered_map<std::string, TNodRessImportExport_*> points_;
   bool indexed_ = false;
+  // The last "F" number tried for a new trace block in this description.
+  int trace_names_ = 0;
 };
 
 void TVOPImportRun::Apply(const TVOPImportLine& line) {
@@ -151,19 +157,22 @@ void TVOPImportRun::EventLine(const TVOPImportLine& line) {
 }
 
 void TVOPImportRun::TraceLine(const TVOPImportLine& line) {
+  TNod* fnct = site_.FnctFolder();
   TRessImportTrace* block = nullptr;
-  if (TNod* fnct = site_.FnctFolder()) {
+  if (fnct != nullptr) {
     for (TNod* c = fnct->FirstChild(); c != nullptr && block == nullptr; c = c->NextSibling()) {
       TRessTraceBlock* trace = RessTraceBlockOf(c);
       TRessImportTrace* candidate = trace != nullptr ? trace->ImportTrace() : nullptr;
       if (candidate != nullptr && StrSameText(candidate->ImportAddress(), line.Name))
         block = candidate;
     }
+    if (block == nullptr && site_.BuildRequested()) block = MakeTraceBlock(*fnct, line);
   }
   if (block == nullptr) {
     SetActionMark(action_, kMarkHistorical, kMarkFailed);
     return;
   }
+  block->TakeImportTitle(line.Label);
   // "time|sample": a sample is stored only when newer than the block's last.
   const std::string_view value = line.Value;
   const size_t bar = value.find('|');
@@ -172,6 +181,26 @@ void TVOPImportRun::TraceLine(const TVOPImportLine& line) {
     if (utc > 0) block->AppendImported(value.substr(bar + 1), UTCToLocal(utc));
   }
   SetActionMark(action_, kMarkHistorical, kMarkInProgress);
+}
+
+TRessImportTrace* TVOPImportRun::MakeTraceBlock(TNod& fnct, const TVOPImportLine& line) {
+  // The station's trace classes, when the trends are there.
+  const TNodClass* cls = RessClassById(
+      line.Kind.Type == 1 ? kClassIdRessImportTraceDigital : kClassIdRessImportTraceAnalog,
+      TRessFunctionBlock::StaticClass());
+  if (cls == nullptr) return nullptr;
+  // The first free name of "F0001".."F9999", counting on from the last
+  // name this description tried.
+  while (++trace_names_ <= kTraceNameLast) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%04d", trace_names_);
+    if (fnct.ChildByName(name) != nullptr) continue;
+    TRessTraceBlock* trace = RessTraceBlockOf(fnct.AddChild(*cls, name, true));
+    TRessImportTrace* block = trace != nullptr ? trace->ImportTrace() : nullptr;
+    if (block != nullptr) block->SetImportAddress(line.Name);
+    return block;
+  }
+  return nullptr;
 }
 
 TNodRessImportExport_* TVOPImportRun::FindPoint(std::string_view name) {

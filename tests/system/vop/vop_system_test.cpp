@@ -47,6 +47,7 @@
 #include "tree/users/user_folder.h"
 #include "tree/values/links.h"
 #include "tree/values/variables.h"
+#include "trends/traces/trace_blocks.h"
 
 namespace station_system {
 namespace {
@@ -262,6 +263,7 @@ class VOPSystem : public ::testing::Test {
     sp->SetBoolean(true);
     a_import_path_ = import->WebPath();
     a_site_path_ = site->WebPath();
+    a_site_full_ = site->FullPath();
     a_journal_path_ = TNodJrnl::Instance() != nullptr ? TNodJrnl::Instance()->WebPath() : "";
     a_setpoint_in_ = sp->PropertyNode(kIEPropInLink)->FullPath();
     return true;
@@ -270,8 +272,8 @@ class VOPSystem : public ::testing::Test {
   // point "Boiler" in alarm (group 1, journalled), and two publications
   // calling A with the log-in of A's "inst": PUB3 (B's own identity, its
   // header log-in the one A's site of B knows) publishing the level, the
-  // setpoint and the journal events of group 1, PUB4 under the identity "VOP-B2", which A
-  // does not know yet.
+  // setpoint, the boiler's burner trace and the journal events of group 1,
+  // PUB4 under the identity "VOP-B2", which A does not know yet.
   static bool PrepareBForA(TNodRoot& root, TNodFolderRessource& folder, TNod& plant,
                            TNodRessVOPExport& pub) {
     (void)pub;
@@ -289,6 +291,14 @@ class VOPSystem : public ::testing::Test {
                         {kRessPropGroupSet, "1;"}})
       if (TNod* p = boiler->PropertyNode(n)) p->SetText(v);
     boiler_manual_ = boiler->PropertyNode(kAnaPropManualVal)->FullPath();
+    // The boiler's burner trace: a sample at each rising edge of its Cmd.
+    auto* burner = NodCast<TNodFnctTraceDigital>(
+        NodCast<TNodRess>(boiler)->FnctFolder()->AddChild(TNodFnctTraceDigital::StaticClass(), "TRC", true));
+    if (burner == nullptr) return false;
+    TVODRecord title;
+    MakeValueString(title, "Burner");
+    burner->SetProperty(TNodFnctTrace::kPropTitle, title);
+    burner_path_ = burner->FullPath();
     const struct {
       const char* connection;
       const char* publication;
@@ -307,7 +317,7 @@ class VOPSystem : public ::testing::Test {
       TVODRecord rec;
       // The setpoint too: a listing of B's items (A's Ping asks for one)
       // keeps on A's site only the points it lists.
-      MakeValueString(rec, ":Plant.Level\r:Plant.Setpoint\r");
+      MakeValueString(rec, ":Plant.Level\r:Plant.Setpoint\r" + burner_path_ + "\r");
       publication->SetProperty(kPubPropItemList, rec);
       MakeValueString(rec, p.identity);
       publication->SetProperty(kPubPropPushIdentity, rec);
@@ -356,6 +366,8 @@ class VOPSystem : public ::testing::Test {
   static inline std::string a_site_path_;
   static inline std::string a_setpoint_in_;
   static inline std::string boiler_manual_;
+  static inline std::string burner_path_;
+  static inline std::string a_site_full_;
   static inline std::string pub3_path_;
   static inline std::string pub4_path_;
   static inline uint16_t get_port_ = 0;
@@ -503,6 +515,37 @@ TEST_F(VOPSystem, TwoStationsPublicationLandsOnTheSubscribersSitesPointsAndJourn
   ASSERT_EQ(ConsoleNode(*dir_a_, a_setpoint_in_, "4321"), "ok");
   EXPECT_TRUE(ConsoleNodeBecomes(*dir_, ":Plant.Setpoint", "4321", 60s))
       << ConsoleNode(*dir_, ":Plant.Setpoint");
+  ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
+  ASSERT_TRUE(station_->Running()) << Describe(*station_);
+}
+
+// B's burner trace reaches A through the publication: A's site of B makes
+// a trace block for it (the site builds from its source) and takes each of
+// B's samples once, however often B lists the trace again.
+TEST_F(VOPSystem, BsTraceSamplesReachAsTraceBlockThroughThePublicationOnce) {
+  const std::string cmd = burner_path_ + ".Cmd";
+  const std::string a_block = a_site_full_ + ".FNCT.F0001";
+  // Three rising edges a second apart: three samples on B.
+  int b_count = 0;
+  for (int i = 0; i < 20 && b_count < 3; ++i) {
+    ASSERT_EQ(ConsoleNode(*dir_, cmd, "1"), "ok");
+    std::this_thread::sleep_for(700ms);
+    ASSERT_EQ(ConsoleNode(*dir_, cmd, "0"), "ok");
+    std::this_thread::sleep_for(700ms);
+    b_count = std::atoi(ConsoleNode(*dir_, burner_path_ + ".Count").c_str());
+  }
+  ASSERT_GE(b_count, 3);
+  const std::string count = std::to_string(b_count);
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_a_, a_block + ".Count", count, 90s))
+      << ConsoleNode(*dir_a_, a_block + ".Count") << " of " << count;
+  EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Address"), burner_path_);
+  EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Title"), "Burner");
+  // B lists its items again (a build): A's block takes no sample twice.
+  ASSERT_EQ(ConsoleNode(*dir_, pub3_path_ + ".PushAll", "1"), "ok");
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_, pub3_path_ + ".PushWaiting", "0", 60s));
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Count"), count);
+  EXPECT_EQ(ConsoleNode(*dir_a_, a_site_full_ + ".FNCT.F0002"), "?");
   ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
   ASSERT_TRUE(station_->Running()) << Describe(*station_);
 }

@@ -14,6 +14,7 @@
 #include "remote/core/ie_point_digital.h"
 #include "remote/core/ie_point_text.h"
 #include "remote/core/tele_site.h"
+#include "remote/vop/vop_driver.h"
 #include "remote/vop/vop_event_point.h"
 #include "remote/vop/vop_import.h"
 #include "remote/vop/vop_message.h"
@@ -98,6 +99,12 @@ void TVOPImportRun::Apply(const TVOPImportLine& line) {
 void TVOPImportRun::SiteLine(const TVOPImportLine& line) {
   site_.TakeRemoteStatus(line.Label, line.Value, line.Time);
   if (site_.DateSyncro()) site_.ClockSyncDone();
+  // The end of the peer's listing ends what the calling action collects
+  // (older stations waited for the line to be closing as well, so a call
+  // kept its marks open until it dropped).
+  if (action_ != nullptr && StrSameText(line.Value, "BuildEnd")) {
+    for (int mark = 0; mark < kActionMarkCount; ++mark) SetActionMark(action_, mark, kMarkDone);
+  }
 }
 
 TNodRessIEVOPEvent* TVOPImportRun::EventPoint(TNodRessIESiteVOP& site,
@@ -285,11 +292,16 @@ void TVOPImportRun::ValueLine(const TVOPImportLine& line) {
 
 uint8_t TNodVOPImport::ReceiveExport(TNod* connection, TNetSocket* session,
                                      const TVODRecord& value) {
+  return ApplyExport(connection, session, session != nullptr ? session->TeleAction() : nullptr,
+                     value);
+}
+
+uint8_t TNodVOPImport::ApplyExport(TNod* connection, TNetSocket* session, TATAction* action,
+                                   const TVODRecord& value) {
   if (value.ValueType != kVtBLOB || value.Blob == nullptr) return kVOPOk;
   TVOPImportReader reader;
   TVOPImportHeader header;
   if (!reader.Start(value.Blob->View(), header)) return kVOPOk;
-  TATAction* action = session != nullptr ? session->TeleAction() : nullptr;
   TNodRessIESiteTeleVOPImport* site = FindSiteByCaption(header.SiteKey);
   if (action == nullptr) {
     if (site == nullptr && create_sites_ && SiteCount() < site_max_ && !header.SiteKey.empty()) {
@@ -298,6 +310,9 @@ uint8_t TNodVOPImport::ReceiveExport(TNod* connection, TNetSocket* session,
       } else {
         site = CreateVOPSite(header.SiteKey, connection);
       }
+      // The session that brought the new station follows its site.
+      if (auto* vop = dynamic_cast<TSocketVOP*>(session); vop != nullptr && site != nullptr)
+        vop->BindSite(header.SiteKey);
     }
     if (site != nullptr && connection != nullptr && static_cast<TNod*>(site->Connexion()) != connection)
       site->SetConnexion(connection);

@@ -213,3 +213,80 @@ TEST_F(VOPSitePoll, ThePingAsksThePeersPublicationForWhatTheSiteCollects) {
 }
 
 }  // namespace
+
+namespace {
+
+// The session's binding to the site of the station that pings it: by the
+// identity of a Ping without log-in (wherever the site's connection
+// points), dropped by a Ping with a log-in, made by the import for the site
+// it creates, and forgotten when the site goes.
+TEST_F(VOPSitePoll, APingWithoutLogInBindsTheSessionToTheSiteOfItsIdentity) {
+  TNodConnexionTCP* server = StartServer();
+  TNodConnexionTCP* other = AddTcp("ELSEWHERE", kProtocolVOPNumber, kCnxModeCustomer, 1);
+  TNodRessIESiteVOP* site = Site("PEER", other);
+  SetText(site, kTeleSitePropLogin, "peer-user");
+  SetText(site, kTeleSitePropPSW, "peer-pw");
+  TPeer peer;
+  ASSERT_TRUE(peer.Connect(ListenPort(server)));
+  TVOPReassembler in;
+  ASSERT_TRUE(RunUntil([&] { return Answering(server) != nullptr; }));
+  TSocketVOP* session = Answering(server);
+  Say(peer, VOPPing(1, " peer ", "", ""));
+  TVOPMessage m;
+  std::vector<std::string> pings;
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in, &pings), m), TVOPParse::kOk);
+  EXPECT_EQ(m.Kind, kVOPPong);
+  EXPECT_EQ(session->BoundSite(), site);
+  // The station's own Ping, refused: the Ping that follows offers the bound
+  // site's log-in (the site belongs to another connection).
+  // The station's next Ping (one may have come before the Pong).
+  auto next_ping = [&] {
+    RunUntil([&] {
+      peer.Pump();
+      in.Feed(peer.got);
+      peer.got.clear();
+      for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
+        if (r == TVOPReceived::kMessage && uint8_t(in.Message()[0]) >> 4 == kVOPPing)
+          pings.push_back(in.Message());
+      }
+      return !pings.empty();
+    });
+    std::string ping = pings.empty() ? std::string() : pings.front();
+    if (!pings.empty()) pings.erase(pings.begin());
+    return ping;
+  };
+  ASSERT_EQ(VOPParseMessage(next_ping(), m), TVOPParse::kOk);
+  EXPECT_TRUE(m.Login.empty());
+  Say(peer, VOPPong(m.Seq, "PEER", kVOPNotPermiss));
+  ASSERT_EQ(VOPParseMessage(next_ping(), m), TVOPParse::kOk);
+  EXPECT_EQ(m.Login, "peer-user:peer-pw");
+
+  // A log-in drops the binding; the import binds the session to the site
+  // it makes for a new station.
+  Say(peer, VOPPing(2, "PEER", "Admin:.", ""));
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in), m), TVOPParse::kOk);
+  EXPECT_EQ(m.Status, kVOPOk);
+  EXPECT_EQ(session->BoundSite(), nullptr);
+  TBuffer text;
+  text.SetStr("NEWCOMER\t\t2C\t0\tFalse\t\r");
+  TVODRecord blob;
+  MakeValueBLOB(blob, &text);
+  Say(peer, VOPWriteValue(3, "VOPImport", blob));
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in), m), TVOPParse::kOk);
+  EXPECT_EQ(m.Status, kVOPOk);
+  TNodRessIESiteTeleVOPImport* made = TNodVOPImport::FindSiteByCaption("NEWCOMER");
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->Running());
+  EXPECT_EQ(session->BoundSite(), made);
+
+  // The bound site goes: the session forgets it.
+  Say(peer, VOPPing(4, "PEER", "", ""));
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in), m), TVOPParse::kOk);
+  ASSERT_EQ(session->BoundSite(), site);
+  site->DeleteLater(true);
+  ASSERT_TRUE(RunUntil([&] { return session->BoundSite() == nullptr; }));
+  server->SetBoolean(false);
+  ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,9 +27,11 @@
 #include <vector>
 
 #include "kernel/host/host_socket.h"
+#include "kernel/host/linux/pty_pair_for_tests.h"
 #include "kernel/lib/crc.h"
 #include "kernel/lib/vod.h"
 #include "remote/core/ie_point_analog.h"
+#include "links/serial/net_com.h"
 #include "remote/core/tele_site.h"
 #include "remote/vop/vop_import.h"
 #include "remote/vop/vop_link.h"
@@ -139,12 +142,22 @@ class VOPSystem : public ::testing::Test {
     // Station A: a second station with its own directory and ports, as
     // shipped (no import: every push to it is refused).
     dir_a_ = new TStationDir();
+    dir_ = new TStationDir();
+    // A serial line from A's COM5 to B's, when socat is there.
+    if (HaveProgram("socat")) {
+      pty_ = new TPtyPair();
+      if (!pty_->Start()) {
+        delete pty_;
+        pty_ = nullptr;
+      }
+    }
     ASSERT_TRUE(dir_a_->WriteConfig("VOP-A"));
     prepared_a_ = EditSavedTree(*dir_a_, PrepareA);
     ASSERT_TRUE(prepared_a_);
+    if (pty_ != nullptr)
+      std::ofstream(dir_a_->ParamDir() + "brixy-Data-PC.INI") << "[COM]\nCOM5=" << pty_->B() << "\n";
     station_a_ = new TStationProcess(*dir_a_);
     ready_a_ = station_a_->WaitReady();
-    dir_ = new TStationDir();
     ASSERT_TRUE(dir_->WriteConfig("VOP-B"));
     // The port the station's publication calls: the test listens there.
     listener_ = HostSocketOpen(false);
@@ -198,6 +211,8 @@ class VOPSystem : public ::testing::Test {
       return true;
     });
     if (!prepared_) return;
+    if (pty_ != nullptr)
+      std::ofstream(dir_->ParamDir() + "brixy-Data-PC.INI") << "[COM]\nCOM5=" << pty_->A() << "\n";
     station_ = new TStationProcess(*dir_);
     // Ready once it listens on its own ports and the VidUZ server's.
     std::set<uint16_t> wanted = dir_->Ports();
@@ -220,6 +235,8 @@ class VOPSystem : public ::testing::Test {
     delete dir_;
     station_ = nullptr;
     dir_ = nullptr;
+    delete pty_;
+    pty_ = nullptr;
   }
   void SetUp() override {
     ASSERT_TRUE(prepared_) << "the station's tree could not be prepared";
@@ -266,7 +283,39 @@ class VOPSystem : public ::testing::Test {
     a_site_full_ = site->FullPath();
     a_journal_path_ = TNodJrnl::Instance() != nullptr ? TNodJrnl::Instance()->WebPath() : "";
     a_setpoint_in_ = sp->PropertyNode(kIEPropInLink)->FullPath();
+    if (pty_ == nullptr) return true;
+    // B at the end of A's serial line, under a caption that is not B's
+    // identity: a line to one station polls its one site.
+    TNodConnexion* line = AddSerialLine(root);
+    if (line == nullptr) return false;
+    TNodRessIESiteVOP* serial = CreateVOPSite("SERIAL-B", line);
+    if (serial == nullptr) return false;
+    serial->SetLogin("inst");
+    serial->SetPSW(kInstPassword);
+    serial->SetBoolean(true);
+    auto* out = NodCast<TNodRessIEInteger>(
+        folder->CreateRessource(TNodRessIEInteger::StaticClass(), serial));
+    if (out == nullptr || out->AddressProperty() == nullptr) return false;
+    out->SetKind(kIEKindExport);
+    NodCast<TNodPropIEAddressVOP>(out->AddressProperty())->SetVariableAddress(":Plant.Serial");
+    out->SetBoolean(true);
+    a_serial_in_ = out->PropertyNode(kIEPropInLink)->FullPath();
     return true;
+  }
+  // COM5 with a VOP connection.
+  static TNodConnexion* AddSerialLine(TNodRoot& root) {
+    TNod* nets = root.FindByPath(":Net");
+    if (nets == nullptr) return nullptr;
+    auto* net = NodCast<TNodNetCom>(
+        nets->AddChild(TNodNetCom::StaticClass(), "COM5", nets->State() == kNodRunning));
+    if (net == nullptr) return nullptr;
+    net->SetChildText(kComPropFormat, "COM5|9600|None|8|1");
+    net->SetBoolean(true);
+    auto* cnx = NodCast<TNodConnexion>(net->PropertyNode(kComPropCnx));
+    if (cnx == nullptr) return nullptr;
+    cnx->Setup(true, 1, ":", "", "", kVOP, kCnxModeCustomer);
+    cnx->SetBoolean(true);
+    return cnx;
   }
   // Station B towards A: ":Plant.Setpoint" for A to write, the analog
   // point "Boiler" in alarm (group 1, journalled), and two publications
@@ -280,6 +329,11 @@ class VOPSystem : public ::testing::Test {
     TNod* setpoint = plant.AddChild(TNodVarLong::StaticClass(), "Setpoint", true);
     if (setpoint == nullptr) return false;
     setpoint->SetFlags(uint8_t(setpoint->RawFlags() | kNodReadable | kNodSettable));
+    // What A writes over the serial line.
+    TNod* serial = plant.AddChild(TNodVarLong::StaticClass(), "Serial", true);
+    if (serial == nullptr) return false;
+    serial->SetFlags(uint8_t(serial->RawFlags() | kNodReadable | kNodSettable));
+    if (pty_ != nullptr && AddSerialLine(root) == nullptr) return false;
     TNod* boiler = folder.AddChild(TNodRessAnalog::StaticClass(), "Boiler", true);
     if (boiler == nullptr) return false;
     for (auto [n, v] : {std::pair<int32_t, const char*>{kAnaPropMaxLimit, "100"},
@@ -367,6 +421,8 @@ class VOPSystem : public ::testing::Test {
   static inline std::string a_setpoint_in_;
   static inline std::string boiler_manual_;
   static inline std::string burner_path_;
+  static inline TPtyPair* pty_ = nullptr;
+  static inline std::string a_serial_in_;
   static inline std::string a_site_full_;
   static inline std::string pub3_path_;
   static inline std::string pub4_path_;
@@ -555,6 +611,17 @@ TEST_F(VOPSystem, BsTraceSamplesReachAsTraceBlockThroughThePublicationOnce) {
 
 namespace station_system {
 namespace {
+
+// A and B on a serial line: A's site at the end of the line, whatever its
+// caption, is the one its session polls; its export point writes B's node.
+TEST_F(VOPSystem, OverADirectSerialLineTheSiteAtTheEndOfTheLineIsPolled) {
+  if (pty_ == nullptr) GTEST_SKIP() << "socat is missing: no pseudo-terminal pair";
+  ASSERT_EQ(ConsoleNode(*dir_a_, a_serial_in_, "2468"), "ok");
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_, ":Plant.Serial", "2468", 90s))
+      << ConsoleNode(*dir_, ":Plant.Serial") << Describe(*station_a_);
+  ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
+  ASSERT_TRUE(station_->Running()) << Describe(*station_);
+}
 
 // A VidUZ peer (the client of tests/peers) reads a publication with GET?:
 // from the ring's START on, then, after the last line it acknowledged, the

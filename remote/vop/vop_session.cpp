@@ -208,8 +208,14 @@ bool TSocketVOP::SendPing(bool with_login) {
   if (with_login) {
     // The peer's site knows the log-in its station gave us; else the
     // connection's own.
-    if (const TNodRessIESiteTeleVOPImport* site =
-            bound_site_ != nullptr ? bound_site_ : PeerSite()) {
+    // A site's credentials go only to a peer on the site's own connection:
+    // anyone can ping under a station's identity.
+    const TNodRessIESiteTeleVOPImport* site =
+        bound_site_ != nullptr && static_cast<const void*>(bound_site_->Connexion()) ==
+                                      static_cast<const void*>(Connexion())
+            ? bound_site_
+            : PeerSite();
+    if (site != nullptr) {
       login = site->RemoteLogin() + ":" + site->PSW();
       if (login == ":") login.clear();
     }

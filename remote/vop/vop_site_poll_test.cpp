@@ -217,9 +217,9 @@ TEST_F(VOPSitePoll, ThePingAsksThePeersPublicationForWhatTheSiteCollects) {
 namespace {
 
 // The session's binding to the site of the station that pings it: by the
-// identity of a Ping without log-in (wherever the site's connection
-// points), dropped by a Ping with a log-in, made by the import for the site
-// it creates, and forgotten when the site goes.
+// identity of a Ping without log-in, dropped by a Ping with a log-in, made
+// by the import for the site it creates, forgotten when the site goes; a
+// site's log-in is never offered to a peer on another connection.
 TEST_F(VOPSitePoll, APingWithoutLogInBindsTheSessionToTheSiteOfItsIdentity) {
   TNodConnexionTCP* server = StartServer();
   TNodConnexionTCP* other = AddTcp("ELSEWHERE", kProtocolVOPNumber, kCnxModeCustomer, 1);
@@ -237,34 +237,11 @@ TEST_F(VOPSitePoll, APingWithoutLogInBindsTheSessionToTheSiteOfItsIdentity) {
   ASSERT_EQ(VOPParseMessage(Hear(peer, in, &pings), m), TVOPParse::kOk);
   EXPECT_EQ(m.Kind, kVOPPong);
   EXPECT_EQ(session->BoundSite(), site);
-  // The station's own Ping, refused: the Ping that follows offers the bound
-  // site's log-in (the site belongs to another connection).
-  // The station's next Ping (one may have come before the Pong).
-  auto next_ping = [&] {
-    RunUntil([&] {
-      peer.Pump();
-      in.Feed(peer.got);
-      peer.got.clear();
-      for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
-        if (r == TVOPReceived::kMessage && uint8_t(in.Message()[0]) >> 4 == kVOPPing)
-          pings.push_back(in.Message());
-      }
-      return !pings.empty();
-    });
-    std::string ping = pings.empty() ? std::string() : pings.front();
-    if (!pings.empty()) pings.erase(pings.begin());
-    return ping;
-  };
-  ASSERT_EQ(VOPParseMessage(next_ping(), m), TVOPParse::kOk);
-  EXPECT_TRUE(m.Login.empty());
-  Say(peer, VOPPong(m.Seq, "PEER", kVOPNotPermiss));
-  ASSERT_EQ(VOPParseMessage(next_ping(), m), TVOPParse::kOk);
-  EXPECT_EQ(m.Login, "peer-user:peer-pw");
 
   // A log-in drops the binding; the import binds the session to the site
-  // it makes for a new station.
+  // it makes for a new station, and the session forgets it when it goes.
   Say(peer, VOPPing(2, "PEER", "Admin:.", ""));
-  ASSERT_EQ(VOPParseMessage(Hear(peer, in), m), TVOPParse::kOk);
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in, &pings), m), TVOPParse::kOk);
   EXPECT_EQ(m.Status, kVOPOk);
   EXPECT_EQ(session->BoundSite(), nullptr);
   TBuffer text;
@@ -272,19 +249,46 @@ TEST_F(VOPSitePoll, APingWithoutLogInBindsTheSessionToTheSiteOfItsIdentity) {
   TVODRecord blob;
   MakeValueBLOB(blob, &text);
   Say(peer, VOPWriteValue(3, "VOPImport", blob));
-  ASSERT_EQ(VOPParseMessage(Hear(peer, in), m), TVOPParse::kOk);
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in, &pings), m), TVOPParse::kOk);
   EXPECT_EQ(m.Status, kVOPOk);
   TNodRessIESiteTeleVOPImport* made = TNodVOPImport::FindSiteByCaption("NEWCOMER");
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->Running());
   EXPECT_EQ(session->BoundSite(), made);
-
-  // The bound site goes: the session forgets it.
-  Say(peer, VOPPing(4, "PEER", "", ""));
-  ASSERT_EQ(VOPParseMessage(Hear(peer, in), m), TVOPParse::kOk);
-  ASSERT_EQ(session->BoundSite(), site);
-  site->DeleteLater(true);
+  made->DeleteLater(true);
   ASSERT_TRUE(RunUntil([&] { return session->BoundSite() == nullptr; }));
+
+  // Bound again by a guest's Ping. The station's own Ping, refused, offers
+  // no log-in of a site that belongs to another connection (anyone can
+  // ping under a station's name): with none to offer, the session closes.
+  Say(peer, VOPPing(4, "PEER", "", ""));
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in, &pings), m), TVOPParse::kOk);
+  ASSERT_EQ(session->BoundSite(), site);
+  auto drain = [&] {
+    peer.Pump();
+    in.Feed(peer.got);
+    peer.got.clear();
+    for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
+      if (r == TVOPReceived::kMessage && uint8_t(in.Message()[0]) >> 4 == kVOPPing)
+        pings.push_back(in.Message());
+    }
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    drain();
+    return !pings.empty();
+  }));
+  ASSERT_EQ(VOPParseMessage(pings.back(), m), TVOPParse::kOk);
+  Say(peer, VOPPong(m.Seq, "PEER", kVOPNotPermiss));
+  pings.clear();
+  ASSERT_TRUE(RunUntil([&] {
+    drain();
+    return Answering(server) == nullptr;
+  }));
+  drain();
+  for (const std::string& ping : pings) {
+    ASSERT_EQ(VOPParseMessage(ping, m), TVOPParse::kOk);
+    EXPECT_EQ(m.Login, "");
+  }
   server->SetBoolean(false);
   ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
 }

@@ -559,9 +559,7 @@ void TNodFnctTraceIE::ImportSample(std::string_view value, std::string_view titl
 }
 
 bool TNodFnctTraceIE::AppendImported(std::string_view value, int32_t time) {
-  // Newer than the last sample taken, even one the store refused (its
-  // first seconds): a sample sent again is not taken twice.
-  if (time < 1 || Trace() == nullptr || (LastSampleTime() > 0 && time <= LastSampleTime()))
+  if (time < 1 || Trace() == nullptr || (SampleCount() > 0 && time <= LastSampleTime()))
     return false;
   ImportSample(value, {}, time);
   return true;

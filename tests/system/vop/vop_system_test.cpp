@@ -581,26 +581,27 @@ TEST_F(VOPSystem, TwoStationsPublicationLandsOnTheSubscribersSitesPointsAndJourn
 TEST_F(VOPSystem, BsTraceSamplesReachAsTraceBlockThroughThePublicationOnce) {
   const std::string cmd = burner_path_ + ".Cmd";
   const std::string a_block = a_site_full_ + ".FNCT.F0001";
-  // Three rising edges a second apart: three samples on B.
-  int b_count = 0;
-  for (int i = 0; i < 20 && b_count < 3; ++i) {
+  // Rising edges a second apart until B's trace holds three samples (a
+  // store keeps none in its station's first seconds).
+  int b_total = 0;
+  for (int i = 0; i < 30 && b_total < 3; ++i) {
     ASSERT_EQ(ConsoleNode(*dir_, cmd, "1"), "ok");
     std::this_thread::sleep_for(700ms);
     ASSERT_EQ(ConsoleNode(*dir_, cmd, "0"), "ok");
     std::this_thread::sleep_for(700ms);
-    b_count = std::atoi(ConsoleNode(*dir_, burner_path_ + ".Count").c_str());
+    b_total = std::atoi(ConsoleNode(*dir_, burner_path_ + ".Total").c_str());
   }
-  ASSERT_GE(b_count, 3);
-  const std::string count = std::to_string(b_count);
-  EXPECT_TRUE(ConsoleNodeBecomes(*dir_a_, a_block + ".Count", count, 90s))
-      << ConsoleNode(*dir_a_, a_block + ".Count") << " of " << count;
+  ASSERT_GE(b_total, 3);
+  const std::string total = ConsoleNode(*dir_, burner_path_ + ".Total");
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_a_, a_block + ".Total", total, 90s))
+      << ConsoleNode(*dir_a_, a_block + ".Total") << " of " << total;
   EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Address"), burner_path_);
   EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Title"), "Burner");
   // B lists its items again (a build): A's block takes no sample twice.
   ASSERT_EQ(ConsoleNode(*dir_, pub3_path_ + ".PushAll", "1"), "ok");
   EXPECT_TRUE(ConsoleNodeBecomes(*dir_, pub3_path_ + ".PushWaiting", "0", 60s));
   std::this_thread::sleep_for(2s);
-  EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Count"), count);
+  EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Total"), total);
   EXPECT_EQ(ConsoleNode(*dir_a_, a_site_full_ + ".FNCT.F0002"), "?");
   ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
   ASSERT_TRUE(station_->Running()) << Describe(*station_);

@@ -14,14 +14,18 @@
 // - a push of 1,000 value lines applied to a site of 1,000 points (items:
 //   lines), the points found through one index of the site's addresses per
 //   push, beside the walk of the site's addresses per line that older
-//   stations make (items: look-ups; the whole import is 1,000 of them).
+//   stations make (items: look-ups; the whole import is 1,000 of them);
+// and the session:
+// - a 1 MB WriteVOD served by a station on loopback (see BM_WriteVOD1MB).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "bench/lan_bench_support.h"
 #include "bench/support/bench_station.h"
+#include "kernel/host/host_socket.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod.h"
 #include "remote/core/tele_site.h"
@@ -31,6 +35,9 @@
 #include "remote/vop/vop_message.h"
 #include "remote/vop/vop_publication.h"
 #include "remote/vop/vop_ring.h"
+#include "remote/vop/vop_driver.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
 #include "tree/values/variables.h"
 
 namespace {
@@ -212,5 +219,128 @@ void BM_ImportLookUpByWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ImportLookUpByWalk);
+
+// A 1 MB WriteVOD served by a station on loopback: the peer (this thread,
+// a raw VOP client with the framing classes) logs in, sends the records of
+// 8,000 text nodes of 120 characters under ":Dst", replacing them each
+// round, and waits for the station's status. The peer cuts its message as
+// a station does, by a send buffer S (segments of (S - 2) / 2 - 2 bytes);
+// the station takes one frame a tick (10 ms), so the frames give the floor
+// of the transfer.
+class TVOPWriter {
+ public:
+  // send_buffer: the S the message is cut by; 0 takes the socket's.
+  TVOPWriter(THostLoop& loop, uint16_t port, int send_buffer)
+      : loop_(loop), send_buffer_(send_buffer) {
+    fd_ = HostSocketOpen(false);
+    HostSocketConnect(fd_, lan_bench::kLoopback, port);
+  }
+  ~TVOPWriter() { HostSocketClose(fd_); }
+  // Sends the message and runs the loop until the reply that is not a
+  // Ping; empty after 120 s. Frames counts the frames of the message.
+  std::string Ask(const std::string& message) {
+    TVOPSegmenter out;
+    out.Start(message);
+    // NextFrame appends each frame.
+    std::string pending;
+    const int s = send_buffer_ > 0 ? send_buffer_ : HostSocketSendBufferSize(fd_);
+    while (out.NextFrame(uint32_t(std::max(s, 20)), pending)) ++frames;
+    std::string reply;
+    loop_.RunUntil(
+        [&] {
+          if (!pending.empty()) {
+            const int64_t n = HostSocketSend(fd_, pending.data(), pending.size());
+            if (n > 0) pending.erase(0, size_t(n));
+          }
+          char buffer[65536];
+          const int64_t n = HostSocketReceive(fd_, buffer, sizeof buffer);
+          if (n > 0) in_.Feed(std::string_view(buffer, size_t(n)));
+          for (TVOPReceived r = in_.Step(false); r != TVOPReceived::kNothing; r = in_.Step(false)) {
+            if (r != TVOPReceived::kMessage) continue;
+            const std::string m = in_.Message();
+            if (uint8_t(m[0]) >> 4 == kVOPPing) {
+              pending += Framed(VOPPong(uint8_t(m[0]) & 0x0F, "BENCH", kVOPOk));
+              continue;
+            }
+            reply = m;
+            return true;
+          }
+          return false;
+        },
+        120000);
+    return reply;
+  }
+  int64_t frames = 0;
+
+ private:
+  static std::string Framed(const std::string& message) {
+    TVOPSegmenter out;
+    out.Start(message);
+    std::string all;
+    while (out.NextFrame(1024, all)) {
+    }
+    return all;
+  }
+  THostLoop& loop_;
+  int send_buffer_ = 0;
+  int fd_ = -1;
+  TVOPReassembler in_;
+};
+
+void BM_WriteVOD1MB(benchmark::State& state) {
+  std::string records;
+  lan_bench::TLanStation station(
+      "VOP", kProtocolVOPNumber, [] { RegisterVOPProtocol(); },
+      [&](TNod& root, TNodConnexionTCP&) {
+        auto* users =
+            NodCast<TNodFolderUser>(root.AddChild(TNodFolderUser::StaticClass(), "User", true));
+        users->ApplyAction(kActStart);
+        users->GetOrCreateUser("inst", kUserLevelAdministrator, false)->SetPassword("Inst-Pw9q");
+        TNod* src = root.AddChild(TNodFolder::StaticClass(), "Src", true);
+        for (int i = 0; i < 8000; ++i) {
+          TNod* v = src->AddChild(TNodVarString::StaticClass(), "S" + std::to_string(i), true);
+          v->SetText(std::string(120, char('A' + i % 26)));
+        }
+        TVOD stream;
+        VOPSubTreeRecords(*src, kVOPFullRecords, kVOPMessageMaxDefault, stream);
+        records = std::string(stream.View());
+        root.AddChild(TNodFolder::StaticClass(), "Dst", true);
+      });
+  TVOPWriter peer(station.Loop(), station.Port(), int(state.range(0)));
+  TVOPMessage reply;
+  VOPParseMessage(peer.Ask(VOPPing(1, "BENCH", "inst:Inst-Pw9q", "")), reply);
+  if (reply.Kind != kVOPPong || reply.Status != kVOPOk) {
+    state.SkipWithError("the station refused the log-in");
+    return;
+  }
+  uint8_t seq = 1;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    seq = VOPNextSeq(seq);
+    peer.frames = 0;
+    const std::string heard = peer.Ask(VOPWriteVOD(seq, kVOPReplaceChild, ":Dst", records));
+    frames = peer.frames;
+    if (VOPParseMessage(heard, reply) != TVOPParse::kOk || reply.Kind != kVOPStatus ||
+        reply.Status != kVOPOk) {
+      state.SkipWithError(("the WriteVOD was not taken: " + std::to_string(heard.size()) + " " +
+                           std::to_string(int(reply.Kind)) + " " + std::to_string(int(reply.Status)))
+                              .c_str());
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(records.size()));
+  state.counters["message_bytes"] = double(records.size());
+  state.counters["frames"] = double(frames);
+  state.counters["floor_ms"] = double(frames) * 10;
+}
+// Cut by the loopback socket's send buffer (a few MB: one frame), by a
+// 16 KB one and by 1,024 bytes (the channels' default, as on a serial line).
+BENCHMARK(BM_WriteVOD1MB)
+    ->Arg(0)
+    ->Arg(16384)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(5.0);
+BENCHMARK(BM_WriteVOD1MB)->Arg(1024)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -24,6 +24,13 @@
 class TRessTraceBlock;
 class TRessImportTrace;
 
+// The newest sample of a trace block, as a publication hands it on.
+struct TRessTraceSample {
+  bool Digital = false;
+  int32_t Time = 0;   // local kernel seconds; 0 when the block has none
+  std::string Value;  // "True"/"False", or the number as text
+};
+
 class TRessFunctionBlock : public TNodMajor {
   BRIXY_NOD_CLASS(TRessFunctionBlock)
 
@@ -43,6 +50,12 @@ class TRessTraceBlock {
   // The side that takes the samples a remote site hands the block; nil for
   // a block that records its own.
   virtual TRessImportTrace* ImportTrace() { return nullptr; }
+  // Digital or analog, and the newest sample (Time 0 when none); false for
+  // a block that cannot say.
+  virtual bool NewestSample(TRessTraceSample& out) const {
+    (void)out;
+    return false;
+  }
 
  protected:
   ~TRessTraceBlock() = default;
@@ -65,10 +78,21 @@ class TRessImportTrace {
   virtual int32_t ImportPeriodsDue() const = 0;
   // Stores a sample at time; false when it is not after the last one.
   virtual bool AppendImported(std::string_view value, int32_t time) = 0;
+  // A block made for a remote trace takes its name here.
+  virtual void SetImportAddress(std::string_view address) { (void)address; }
+  // The remote's caption becomes the title of a block whose title is empty
+  // or holds "?".
+  virtual void TakeImportTitle(std::string_view title) { (void)title; }
 
  protected:
   ~TRessImportTrace() = default;
 };
+
+// The blocks a remote site makes for the traces it is sent, through the
+// class-id factory (RessClassById with TRessFunctionBlock as the base): nil
+// while the trends are not there.
+inline constexpr int32_t kClassIdRessImportTraceDigital = 627;
+inline constexpr int32_t kClassIdRessImportTraceAnalog = 628;
 
 // The trace side of a node; nil when it is no trace block.
 inline TRessTraceBlock* RessTraceBlockOf(TNod* node) {

@@ -100,6 +100,16 @@ class TSocketVOP : public TNetSocket {
   const std::string& PeerIdentity() const { return peer_identity_; }
   // The identity of the user the peer logged in as; empty for a guest.
   const std::string& UserName() const { return user_name_; }
+  // Binds the session to the running VOP import site whose caption is the
+  // identity (trimmed, letter case ignored), dropping the binding it had;
+  // false when there is none. A Ping without log-in binds by the peer's
+  // identity, a Ping with one drops the binding (the session then acts for
+  // its user), and the import binds the session that made a site. The
+  // bound site gives the Ping's option letters and the log-in a refused
+  // Ping offers; the session follows the site (subscribed) and forgets it
+  // when it goes.
+  bool BindSite(std::string_view identity);
+  TNodRessIESiteTeleVOPImport* BoundSite() const { return bound_site_; }
   int32_t TimeOuts() const { return time_outs_; }
 
  protected:
@@ -127,6 +137,10 @@ class TSocketVOP : public TNetSocket {
   void TakeRepValue(const TVOPMessage& m);
   void ClockChecked(const TVODRecord& rec);
   TNodRessVOPExport* Publication() const;
+  void DropBinding();
+  void BoundSiteEvent(TNod* node, int notice);
+  // A serial line straight to the peer: its one site is the session's.
+  bool DirectSerial() const;
   // The VOP import site of the peer on this connection; nil when none.
   TNodRessIESiteTeleVOPImport* PeerSite() const;
   // The running VOP import site whose connection is this session's, when
@@ -190,6 +204,7 @@ class TSocketVOP : public TNetSocket {
   std::string options_;
   std::string peer_identity_;
   std::string user_name_;
+  TNodRessIESiteTeleVOPImport* bound_site_ = nullptr;
 };
 
 class TMessagerieVOP : public TMessagerie {

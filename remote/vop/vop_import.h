@@ -77,6 +77,11 @@ class TNodVOPImport : public TNodFolder, public TVOPPushReceiver {
   // Applies a push text; the VOP status to answer (0 taken, 3 refused).
   // The connection and session may be nil.
   uint8_t ReceiveExport(TNod* connection, TNetSocket* session, const TVODRecord& value);
+  // The same for the remote-management action that called the station
+  // (nil: none): it makes no site, and each kind of line moves its marks
+  // (0 events, 2 traces, 4 values; "BuildEnd" ends them all).
+  uint8_t ApplyExport(TNod* connection, TNetSocket* session, TATAction* action,
+                      const TVODRecord& value);
 
   // The next point of the site's subtree (depth first, from the cursor)
   // whose Synchro is set; at most five others are looked at per call. The

@@ -1,4 +1,5 @@
 // Applying one push text to the pushing station's site (vop_import.h).
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -15,6 +16,7 @@
 #include "remote/core/quorv_point.h"
 #include "remote/core/quorv_site.h"
 #include "remote/core/tele_site.h"
+#include "remote/vop/vop_driver.h"
 #include "remote/vop/vop_event_point.h"
 #include "remote/vop/vop_import.h"
 #include "remote/vop/vop_message.h"
@@ -23,6 +25,7 @@
 #include "remote/vop/vop_import_texts.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_function_block.h"
+#include "resources/ress_plugin_classes.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/system/process_node.h"
@@ -31,6 +34,7 @@ namespace {
 
 constexpr int kCompactDate = 8;
 constexpr size_t kRessTitleCut = 63;
+constexpr int kTraceNameLast = 9999;
 
 // A mark moves only when asked (not 0); "failed" is never overwritten.
 void SetActionMark(TATAction* action, int index, uint8_t value) {
@@ -61,6 +65,7 @@ class TVOPImportRun {
   TNodRessImportExport_* FindPoint(std::string_view name);
   TNodRessImportExport_* CreatePoint(const TVOPImportLine& line);
   TNodRessIEVOPEvent* EventPoint(TNodRessIESiteVOP& site, const TVOPImportLine& line);
+  TRessImportTrace* MakeTraceBlock(TNod& fnct, const TVOPImportLine& line);
 
   TNodRessIESiteTeleVOPImport& site_;
   TATAction* action_;
@@ -68,6 +73,8 @@ class TVOPImportRun {
   // line: one walk of the site per push, not one per line.
   std::unordered_map<std::string, TNodRessImportExport_*> points_;
   bool indexed_ = false;
+  // The last "F" number tried for a new trace block in this description.
+  int trace_names_ = 0;
 };
 
 void TVOPImportRun::Apply(const TVOPImportLine& line) {
@@ -94,6 +101,12 @@ void TVOPImportRun::Apply(const TVOPImportLine& line) {
 void TVOPImportRun::SiteLine(const TVOPImportLine& line) {
   site_.TakeRemoteStatus(line.Label, line.Value, line.Time);
   if (site_.DateSyncro()) site_.ClockSyncDone();
+  // The end of the peer's listing ends what the calling action collects
+  // (older stations waited for the line to be closing as well, so a call
+  // kept its marks open until it dropped).
+  if (action_ != nullptr && StrSameText(line.Value, "BuildEnd")) {
+    for (int mark = 0; mark < kActionMarkCount; ++mark) SetActionMark(action_, mark, kMarkDone);
+  }
 }
 
 TNodRessIEVOPEvent* TVOPImportRun::EventPoint(TNodRessIESiteVOP& site,
@@ -153,19 +166,22 @@ void TVOPImportRun::EventLine(const TVOPImportLine& line) {
 }
 
 void TVOPImportRun::TraceLine(const TVOPImportLine& line) {
+  TNod* fnct = site_.FnctFolder();
   TRessImportTrace* block = nullptr;
-  if (TNod* fnct = site_.FnctFolder()) {
+  if (fnct != nullptr) {
     for (TNod* c = fnct->FirstChild(); c != nullptr && block == nullptr; c = c->NextSibling()) {
       TRessTraceBlock* trace = RessTraceBlockOf(c);
       TRessImportTrace* candidate = trace != nullptr ? trace->ImportTrace() : nullptr;
       if (candidate != nullptr && StrSameText(candidate->ImportAddress(), line.Name))
         block = candidate;
     }
+    if (block == nullptr && site_.BuildRequested()) block = MakeTraceBlock(*fnct, line);
   }
   if (block == nullptr) {
     SetActionMark(action_, kMarkHistorical, kMarkFailed);
     return;
   }
+  block->TakeImportTitle(line.Label);
   // "time|sample": a sample is stored only when newer than the block's last.
   const std::string_view value = line.Value;
   const size_t bar = value.find('|');
@@ -174,6 +190,26 @@ void TVOPImportRun::TraceLine(const TVOPImportLine& line) {
     if (utc > 0) block->AppendImported(value.substr(bar + 1), UTCToLocal(utc));
   }
   SetActionMark(action_, kMarkHistorical, kMarkInProgress);
+}
+
+TRessImportTrace* TVOPImportRun::MakeTraceBlock(TNod& fnct, const TVOPImportLine& line) {
+  // The station's trace classes, when the trends are there.
+  const TNodClass* cls = RessClassById(
+      line.Kind.Type == 1 ? kClassIdRessImportTraceDigital : kClassIdRessImportTraceAnalog,
+      TRessFunctionBlock::StaticClass());
+  if (cls == nullptr) return nullptr;
+  // The first free name of "F0001".."F9999", counting on from the last
+  // name this description tried.
+  while (++trace_names_ <= kTraceNameLast) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%04d", trace_names_);
+    if (fnct.ChildByName(name) != nullptr) continue;
+    TRessTraceBlock* trace = RessTraceBlockOf(fnct.AddChild(*cls, name, true));
+    TRessImportTrace* block = trace != nullptr ? trace->ImportTrace() : nullptr;
+    if (block != nullptr) block->SetImportAddress(line.Name);
+    return block;
+  }
+  return nullptr;
 }
 
 TNodRessImportExport_* TVOPImportRun::FindPoint(std::string_view name) {
@@ -261,11 +297,16 @@ void TVOPImportRun::ValueLine(const TVOPImportLine& line) {
 
 uint8_t TNodVOPImport::ReceiveExport(TNod* connection, TNetSocket* session,
                                      const TVODRecord& value) {
+  return ApplyExport(connection, session, session != nullptr ? session->TeleAction() : nullptr,
+                     value);
+}
+
+uint8_t TNodVOPImport::ApplyExport(TNod* connection, TNetSocket* session, TATAction* action,
+                                   const TVODRecord& value) {
   if (value.ValueType != kVtBLOB || value.Blob == nullptr) return kVOPOk;
   TVOPImportReader reader;
   TVOPImportHeader header;
   if (!reader.Start(value.Blob->View(), header)) return kVOPOk;
-  TATAction* action = session != nullptr ? session->TeleAction() : nullptr;
   TNodRessIESiteTeleVOPImport* site = FindSiteByCaption(header.SiteKey);
   if (action == nullptr) {
     if (site == nullptr && create_sites_ && SiteCount() < site_max_ && !header.SiteKey.empty()) {
@@ -274,6 +315,9 @@ uint8_t TNodVOPImport::ReceiveExport(TNod* connection, TNetSocket* session,
       } else {
         site = CreateVOPSite(header.SiteKey, connection);
       }
+      // The session that brought the new station follows its site.
+      if (auto* vop = dynamic_cast<TSocketVOP*>(session); vop != nullptr && site != nullptr)
+        vop->BindSite(header.SiteKey);
     }
     if (site != nullptr && connection != nullptr && static_cast<TNod*>(site->Connexion()) != connection)
       site->SetConnexion(connection);

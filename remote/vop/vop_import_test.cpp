@@ -17,6 +17,7 @@
 #include "remote/core/quorv_point.h"
 #include "remote/core/quorv_site.h"
 #include "remote/core/tele_site.h"
+#include "links/core/tele_action.h"
 #include "remote/vop/vop_event_point.h"
 #include "remote/vop/vop_message.h"
 #include "remote/vop/vop_publication.h"
@@ -423,6 +424,46 @@ TEST_F(VOPImport, WhatIsNoDescriptionChangesNothing) {
   EXPECT_EQ(Push(""), kVOPOk);
   EXPECT_EQ(Push("no header"), kVOPOk);
   EXPECT_EQ(TNodVOPImport::SiteCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A description read for this station's own remote-reading call: each kind
+// of line moves its mark, and the peer's "BuildEnd" ends every mark the
+// call asked for at once (a failed one stays failed), with no wait for the
+// line to close.
+TEST_F(VOPImport, TheCallingActionsMarksFollowTheLinesAndEndAtBuildEnd) {
+  ASSERT_EQ(Push(kHeaderB), kVOPOk);  // the site, made without a call
+  TATAction action;
+  for (int mark : {kMarkLog, kMarkStatus, 12}) action.SetMark(mark, kMarkAsked);
+  action.SetMark(kMarkHistorical, kMarkFailed);
+  auto apply = [&](const std::string& lines) {
+    TBuffer blob;
+    blob.SetStr(std::string(kHeaderB) + lines);
+    TVODRecord rec;
+    MakeValueBLOB(rec, &blob);
+    return import->ApplyExport(nullptr, nullptr, &action, rec);
+  };
+  ASSERT_EQ(apply("20260301100000\t:P.A\tA\tV4WR.\t1\r"
+                  "20260301100000\t:P.Obj\tObj\tE7.R.\t20260301100000|On|A|\r"),
+            kVOPOk);
+  EXPECT_EQ(action.Mark(kMarkLog), kMarkInProgress);
+  EXPECT_EQ(action.Mark(kMarkStatus), kMarkInProgress);
+  EXPECT_EQ(action.Mark(12), kMarkAsked);
+  ASSERT_EQ(apply("20260301100100\tSITE\tSTATION-B\tV7.R.|1\tBuildEnd\r"), kVOPOk);
+  for (int mark : {kMarkLog, kMarkStatus, 12}) EXPECT_EQ(action.Mark(mark), kMarkDone) << mark;
+  EXPECT_EQ(action.Mark(kMarkHistorical), kMarkFailed);
+  EXPECT_EQ(action.Mark(5), kMarkNone);  // never asked
+  // A call makes no site for a station it does not know.
+  TBuffer blob;
+  blob.SetStr("STRANGER\t\t2C\t0\tFalse\t\r");
+  TVODRecord rec;
+  MakeValueBLOB(rec, &blob);
+  EXPECT_EQ(import->ApplyExport(nullptr, nullptr, &action, rec), kVOPNotPermiss);
+  EXPECT_EQ(Site("STRANGER"), nullptr);
+  EXPECT_EQ(action.Mark(kMarkLog), kMarkFailed);
 }
 
 }  // namespace

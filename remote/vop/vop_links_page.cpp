@@ -206,14 +206,19 @@ void WriteChanges(THTMLBuffer& page, const TNodRessVOPExport& publication) {
   page.WriteMarkup("</table>");
 }
 
-void WriteSlide(THTMLBuffer& page) {
+TVOPVarTreeWriter g_var_tree = nullptr;
+
+void WriteSlide(THTMLBuffer& page, TNod& folder) {
   page.BeginPage(Lang(kTextVOPVariablesList), 0, false, 0);
   page.WriteMarkup("<div class=\"Slide\"><b>");
   page.WriteText(Lang(kTextVOPVariablesList));
   page.WriteMarkup("</b></div>");
+  if (g_var_tree != nullptr) g_var_tree(page, &folder);
 }
 
 }  // namespace
+
+void SetVOPVarTreeWriter(TVOPVarTreeWriter writer) { g_var_tree = writer; }
 
 const char* VOPValueTypeName(uint8_t type) {
   static constexpr const char* kNames[] = {"Nil",    "Boolean", "Small",  "Short", "Long",
@@ -290,7 +295,7 @@ void TNodVOPExport::HtmlPage(THTMLBuffer& page) {
       WriteFrames(page, *this, *publication);
       return;
     case kArgSlide:
-      WriteSlide(page);
+      WriteSlide(page, *this);
       return;
     default:
       break;

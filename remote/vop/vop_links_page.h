@@ -35,3 +35,10 @@ class THMLGridExport : public THTMLGrid {
 
 // The value type's name ("Boolean" .. "BLOB", else "Nil").
 const char* VOPValueTypeName(uint8_t type);
+
+// The slide panel's tree of public variables and trace blocks, whose items
+// are dragged onto the links' drop row. The tree is the trends' explorer's,
+// a layer above: it installs its writer at start (node: the links page's
+// folder). Without one the panel holds its title alone.
+using TVOPVarTreeWriter = void (*)(THTMLBuffer& page, TNod* node);
+void SetVOPVarTreeWriter(TVOPVarTreeWriter writer);

@@ -10,6 +10,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "remote/vop/vop_import_texts.h"
+#include "remote/vop/vop_links_page.h"
 #include "remote/vop/vop_publication.h"
 #include "remote/vop/vop_publication_folder.h"
 #include "resources/pages/ress_pages_test_support.h"
@@ -87,6 +88,27 @@ TEST_F(VOPLinksPage, TheFramesetTheLinksAndTheLastChangesInBothLanguages) {
   SetLanguage(kLangFrench);
   Open(viewer, 1);
   EXPECT_FALSE(Has(":Plant.Level"));
+}
+
+// The slide panel holds the variable tree the trends install (a stand-in
+// here), under its title in the user's language.
+TEST_F(VOPLinksPage, TheSlidePanelHoldsTheInstalledVariableTree) {
+  Open(admin, 1);
+  Get(admin, links, 3);
+  EXPECT_TRUE(HasText(kTextVOPVariablesList)) << answer;
+  EXPECT_FALSE(Has("VAR-TREE"));
+  static TNod* seen = nullptr;
+  SetVOPVarTreeWriter([](THTMLBuffer& page, TNod* node) {
+    seen = node;
+    page.WriteMarkup("<div id=VAR-TREE></div>");
+  });
+  SetLanguage(kLangEnglish);
+  Get(admin, links, 3);
+  SetVOPVarTreeWriter(nullptr);
+  EXPECT_TRUE(HasText(kTextVOPVariablesList)) << answer;
+  SetLanguage(kLangFrench);
+  EXPECT_TRUE(Has("<div id=VAR-TREE></div>")) << answer;
+  EXPECT_EQ(seen, links);
 }
 
 TEST_F(VOPLinksPage, AnItemIsRemovedOnlyByAnInstallersTokenedPost) {

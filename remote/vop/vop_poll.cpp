@@ -9,6 +9,8 @@
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod.h"
 #include "links/core/connexion.h"
+#include "links/core/tele_action.h"
+#include "links/serial/net_com.h"
 #include "remote/core/tele_site.h"
 #include "remote/vop/vop_driver.h"
 #include "remote/vop/vop_import.h"
@@ -36,8 +38,38 @@ TNodRessVOPExport* TSocketVOP::Publication() const {
   return NodCast<TNodRessVOPExport>(FindNode(TNodRessVOPExport::StaticClass()));
 }
 
+bool TSocketVOP::DirectSerial() const { return NodCast<TNodNetCom>(Net()) != nullptr; }
+
+bool TSocketVOP::BindSite(std::string_view identity) {
+  DropBinding();
+  const std::string key = StrTrim(identity);
+  if (key.empty() || TNodFolderRessource::Instance() == nullptr) return false;
+  TNodRessIESiteTeleVOPImport* site = TNodVOPImport::FindSiteByCaption(key);
+  if (site == nullptr || !site->Running() ||
+      !site->Subscribe(NodNoticeMethod<&TSocketVOP::BoundSiteEvent>(this)))
+    return false;
+  bound_site_ = site;
+  return true;
+}
+
+void TSocketVOP::DropBinding() {
+  TNodRessIESiteTeleVOPImport* site = bound_site_;
+  bound_site_ = nullptr;
+  if (site != nullptr) site->Unsubscribe(NodNoticeMethod<&TSocketVOP::BoundSiteEvent>(this));
+}
+
+void TSocketVOP::BoundSiteEvent(TNod* node, int notice) {
+  if (notice == kNoticeUnsubscribed && node == bound_site_) bound_site_ = nullptr;
+}
+
 TNodRessIESiteTeleVOPImport* TSocketVOP::PeerSite() const {
-  if (TNodVOPImport::Instance() == nullptr || peer_identity_.empty()) return nullptr;
+  if (TNodVOPImport::Instance() == nullptr) return nullptr;
+  if (DirectSerial()) {
+    // The line leads to one station: the session's own site.
+    auto* site = NodCast<TNodRessIESiteTeleVOPImport>(IESite());
+    return site != nullptr && site->Running() ? site : nullptr;
+  }
+  if (peer_identity_.empty()) return nullptr;
   TNodRessIESiteTeleVOPImport* site = TNodVOPImport::FindSiteByCaption(StrTrim(peer_identity_));
   // Only the site this connection serves: another connection's station
   // of the same name is not polled through this one.
@@ -119,7 +151,16 @@ bool TSocketVOP::PollSite(TNodRessIESiteTeleVOPImport& site) {
   TNodRessImportExport_* point = nullptr;
   if (site.Synchro()) point = TNodVOPImport::Instance()->NextPoint(&site, point_cursor_);
   if (point == nullptr) {
-    if (!site.Synchro()) point_cursor_ = 0;
+    if (!site.Synchro()) {
+      point_cursor_ = 0;
+      // Every point of the station at the end of the line is in step: the
+      // remote reading's value marks are done.
+      TATAction* action = DirectSerial() ? TeleAction() : nullptr;
+      for (int mark : {kMarkStatus, kMarkStatus + 1}) {
+        const uint8_t now = action != nullptr ? action->Mark(mark) : kMarkNone;
+        if (now == kMarkAsked || now == kMarkInProgress) action->SetMark(mark, kMarkDone);
+      }
+    }
     return false;
   }
   return PollPoint(*point);

@@ -13,6 +13,7 @@
 #include "kernel/lib/text_ops.h"
 #include "resources/grid/ress_kinds.h"
 #include "resources/ress_folder.h"
+#include "resources/ress_function_block.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
 #include "tree/journal/jrnl_node.h"
@@ -328,6 +329,10 @@ void TNodRessVOPExport::ItemEvent(TNod* node, int notice) {
 void TNodRessVOPExport::AddValue(TNod* node, bool from_change) {
   if (!ring_ || node == nullptr) return;
   if (const TNodRess* r = ResourceOf(node); r != nullptr && r != this && !r->Running()) return;
+  if (const TRessTraceBlock* block = RessTraceBlockOf(node)) {
+    AddTrace(node, *block);
+    return;
+  }
   TVODRecord rec;
   if (!node->GetValue(rec)) rec.ValueType = kVtNone;
   TVOPRingEntry entry;
@@ -475,6 +480,7 @@ void TNodRessVOPExport::BuildStep() {
   // folder has resources hands the peer a partial listing it cannot tell
   // from a whole one.
   for (TNod* item : std::vector<TNod*>(items_)) {
+    if (!ListsItem(item)) continue;
     AddValue(item, false);
     ++build_count_;
   }
@@ -547,6 +553,7 @@ std::string TNodRessVOPExport::PublishedIdentity() const {
 
 std::string TNodRessVOPExport::PushLine(const TVOPRingEntry& e) const {
   if (!e.Used) return {};
+  if (e.Kind == kVOPEntryTrace) return TracePushLine(e);
   std::string line = VOPDateText(e.Time);
   line += '\t';
   if (e.IsMarker()) {
@@ -652,6 +659,10 @@ std::string TNodRessVOPExport::GetLine(uint32_t index) const {
   if (!e.Used) return {};
   std::string line = "#" + std::to_string(uint64_t(index) + 1) + '\t';
   switch (e.Kind) {
+    case kVOPEntryTrace: {
+      const std::string trace = TraceGetLine(e);
+      return trace.empty() ? trace : line + trace;
+    }
     case kVOPEntryMarker:
       return line + "SITE." + PublishedIdentity() + '\t' + VOPBlankControls(e.TextView());
     case kVOPEntryEvent:

@@ -34,7 +34,14 @@
 //   restart); no reply at all changes nothing: the next poll builds the same
 //   lines again.
 // Builds (PushAll, PushOnCnx, a Ping's "B"): once nothing waits,
-// "BuildBegin", one value line per item, "BuildEnd|count", in one pass.
+// "BuildBegin", one value line per item, "BuildEnd|count", in one pass. A
+// Ping's "T" alone lists the trace blocks, its "V" alone the other items.
+//
+// A trace block as an item publishes each sample it records as a T line:
+// date; path; caption (with TraceIdentExt, its resource's caption and "."
+// first); T1 digital or T6 analog with the block's W and R; the value text
+// "yyyymmddhhmmss|sample", the sample's own time in UTC, which the peer's
+// import takes into its trace block of that path.
 #pragma once
 
 #include <array>
@@ -49,6 +56,7 @@
 
 class TNodAlias;
 class TNodPropIOInBoolean;
+class TRessTraceBlock;
 
 enum : int32_t {
   kPubPropItemList = 35,
@@ -179,6 +187,14 @@ class TNodRessVOPExport : public TNodRess {
   void AutoStartStep();
   bool PinRose(TNodPropIOInBoolean* pin, bool& last);
   void ArmWatchdog();
+
+  // Trace blocks as items (vop_publication_traces.cpp): each sample is an
+  // entry of its own (PushLast never folds them), dated by the sample.
+  void AddTrace(TNod* node, const TRessTraceBlock& block);
+  std::string TracePushLine(const TVOPRingEntry& e) const;
+  std::string TraceGetLine(const TVOPRingEntry& e) const;
+  // Whether a build listing for the requests now being listed takes the item.
+  bool ListsItem(TNod* item) const;
 
   std::vector<TNod*> items_;
   std::unique_ptr<TVOPRing> ring_;

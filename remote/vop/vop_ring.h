@@ -35,6 +35,7 @@ enum : uint8_t {
   kVOPEntryMarker = 1,
   kVOPEntryEvent = 2,    // a live journal event
   kVOPEntryListing = 3,  // a journaled resource listed by a build
+  kVOPEntryTrace = 4,    // a trace block's sample: "yyyymmddhhmmss|value" (UTC)
 };
 
 struct TVOPRingEntry {

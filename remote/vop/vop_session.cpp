@@ -36,7 +36,7 @@ std::string ComText(TComResult code) {
 
 }  // namespace
 
-TSocketVOP::~TSocketVOP() = default;
+TSocketVOP::~TSocketVOP() { DropBinding(); }
 
 TMessagerieVOP* TSocketVOP::VOP() const {
   return dynamic_cast<TMessagerieVOP*>(Instance());
@@ -88,7 +88,8 @@ std::string TSocketVOP::OptionLetters() const {
   std::array<bool, kTeleRecordFlagCount> marks{};
   if (const TATAction* action = TeleAction()) {
     for (int i = 0; i < kTeleRecordFlagCount; ++i) marks[size_t(i)] = action->Mark(i) != 0;
-  } else if (const TNodRessIESiteTeleVOPImport* site = ConnexionSite()) {
+  } else if (const TNodRessIESiteTeleVOPImport* site =
+                 bound_site_ != nullptr ? bound_site_ : ConnexionSite()) {
     marks = site->RecordFlags();
   }
   static constexpr std::pair<int, char> kLetters[] = {
@@ -101,6 +102,7 @@ std::string TSocketVOP::OptionLetters() const {
 }
 
 void TSocketVOP::Closing() {
+  DropBinding();
   g_next_seq = seq_ + 1 == 16 ? 1 : uint8_t(seq_ + 1);
   user_name_.clear();
 }
@@ -206,7 +208,14 @@ bool TSocketVOP::SendPing(bool with_login) {
   if (with_login) {
     // The peer's site knows the log-in its station gave us; else the
     // connection's own.
-    if (const TNodRessIESiteTeleVOPImport* site = PeerSite()) {
+    // A site's credentials go only to a peer on the site's own connection:
+    // anyone can ping under a station's identity.
+    const TNodRessIESiteTeleVOPImport* site =
+        bound_site_ != nullptr && static_cast<const void*>(bound_site_->Connexion()) ==
+                                      static_cast<const void*>(Connexion())
+            ? bound_site_
+            : PeerSite();
+    if (site != nullptr) {
       login = site->RemoteLogin() + ":" + site->PSW();
       if (login == ":") login.clear();
     }
@@ -282,9 +291,15 @@ void TSocketVOP::ServePing(const TVOPMessage& m) {
   if (peer_access_ == kVOPPeerUnknown) peer_access_ = kVOPPeerGuest;
   uint8_t status = kVOPOk;
   if (m.Legacy) {
+    BindSite(m.Identity);
     TraceMessage(kTraceRx, m.Seq, m.Kind, m.Identity + " (VOP vI)");
   } else {
-    if (!m.Login.empty()) status = LogIn(m.Login);
+    if (m.Login.empty()) {
+      BindSite(m.Identity);
+    } else {
+      DropBinding();
+      status = LogIn(m.Login);
+    }
     if (!m.Options.empty()) {
       if (TNodRessVOPExport* publication = Publication()) publication->ApplyOptions(m.Options);
     }

@@ -258,3 +258,84 @@ TEST_F(VOPSitePoll, ThePingAsksThePeersPublicationForWhatTheSiteCollects) {
 }
 
 }  // namespace
+
+namespace {
+
+// The session's binding to the site of the station that pings it: by the
+// identity of a Ping without log-in, dropped by a Ping with a log-in, made
+// by the import for the site it creates, forgotten when the site goes; a
+// site's log-in is never offered to a peer on another connection.
+TEST_F(VOPSitePoll, APingWithoutLogInBindsTheSessionToTheSiteOfItsIdentity) {
+  TNodConnexionTCP* server = StartServer();
+  TNodConnexionTCP* other = AddTcp("ELSEWHERE", kProtocolVOPNumber, kCnxModeCustomer, 1);
+  TNodRessIESiteVOP* site = Site("PEER", other);
+  SetText(site, kTeleSitePropLogin, "peer-user");
+  SetText(site, kTeleSitePropPSW, "peer-pw");
+  TPeer peer;
+  ASSERT_TRUE(peer.Connect(ListenPort(server)));
+  TVOPReassembler in;
+  ASSERT_TRUE(RunUntil([&] { return Answering(server) != nullptr; }));
+  TSocketVOP* session = Answering(server);
+  Say(peer, VOPPing(1, " peer ", "", ""));
+  TVOPMessage m;
+  std::vector<std::string> pings;
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in, &pings), m), TVOPParse::kOk);
+  EXPECT_EQ(m.Kind, kVOPPong);
+  EXPECT_EQ(session->BoundSite(), site);
+
+  // A log-in drops the binding; the import binds the session to the site
+  // it makes for a new station, and the session forgets it when it goes.
+  Say(peer, VOPPing(2, "PEER", "Admin:.", ""));
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in, &pings), m), TVOPParse::kOk);
+  EXPECT_EQ(m.Status, kVOPOk);
+  EXPECT_EQ(session->BoundSite(), nullptr);
+  TBuffer text;
+  text.SetStr("NEWCOMER\t\t2C\t0\tFalse\t\r");
+  TVODRecord blob;
+  MakeValueBLOB(blob, &text);
+  Say(peer, VOPWriteValue(3, "VOPImport", blob));
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in, &pings), m), TVOPParse::kOk);
+  EXPECT_EQ(m.Status, kVOPOk);
+  TNodRessIESiteTeleVOPImport* made = TNodVOPImport::FindSiteByCaption("NEWCOMER");
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->Running());
+  EXPECT_EQ(session->BoundSite(), made);
+  made->DeleteLater(true);
+  ASSERT_TRUE(RunUntil([&] { return session->BoundSite() == nullptr; }));
+
+  // Bound again by a guest's Ping. The station's own Ping, refused, offers
+  // no log-in of a site that belongs to another connection (anyone can
+  // ping under a station's name): with none to offer, the session closes.
+  Say(peer, VOPPing(4, "PEER", "", ""));
+  ASSERT_EQ(VOPParseMessage(Hear(peer, in, &pings), m), TVOPParse::kOk);
+  ASSERT_EQ(session->BoundSite(), site);
+  auto drain = [&] {
+    peer.Pump();
+    in.Feed(peer.got);
+    peer.got.clear();
+    for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
+      if (r == TVOPReceived::kMessage && uint8_t(in.Message()[0]) >> 4 == kVOPPing)
+        pings.push_back(in.Message());
+    }
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    drain();
+    return !pings.empty();
+  }));
+  ASSERT_EQ(VOPParseMessage(pings.back(), m), TVOPParse::kOk);
+  Say(peer, VOPPong(m.Seq, "PEER", kVOPNotPermiss));
+  pings.clear();
+  ASSERT_TRUE(RunUntil([&] {
+    drain();
+    return Answering(server) == nullptr;
+  }));
+  drain();
+  for (const std::string& ping : pings) {
+    ASSERT_EQ(VOPParseMessage(ping, m), TVOPParse::kOk);
+    EXPECT_EQ(m.Login, "");
+  }
+  server->SetBoolean(false);
+  ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+}
+
+}  // namespace

@@ -38,6 +38,11 @@ const tests = [
     const body = await textWith(menu, "Liste des liens (0)");
     assert(body.includes("Liste des liens (0)"), body);
     assert(popup.frame({ name: "FrVOPExportSlide" }) !== null, "the slide frame");
+    // The slide holds the tree of variables to drag onto the drop row.
+    const slide = await frameAt(popup, "FrVOPExportSlide", /VOPExport-3/);
+    const tree = await textWith(slide, "Boiler");
+    assert(tree.includes("Liste des variables"), tree);
+    assert(tree.includes("Boiler"), tree);
     await shot(popup, "vop_links_empty.png");
     s.popup = popup;
   }],

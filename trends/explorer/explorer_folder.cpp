@@ -138,9 +138,14 @@ void TNodFolderExplore::WriteExplorerPage(THTMLBuffer& page) {
   page.AddOnLoadLine("this.focus();");
   page.SetCompact();
   page.BeginForm(title, kPicForm, false, true, ActionBit(kActionRefresh), arg, this);
+  HtmlPublicVarTreePanel(page, this, flags, class_id);
+}
+
+void HtmlPublicVarTreePanel(THTMLBuffer& page, TNod* node, uint32_t flags, int32_t class_id) {
+  page.NeedScripts(kTreeScripts);
   // Freed with the page's controls.
-  auto* tree = new THTMLPublicVarTree(&page, this, class_id, flags, nullptr);
-  // Items are dragged onto the pickers of the page that opened the window.
+  auto* tree = new THTMLPublicVarTree(&page, node, class_id, flags, nullptr);
+  // Items are dragged onto the pickers (or drop rows) of the page beside.
   tree->DragDrop = true;
   tree->Render();
 }

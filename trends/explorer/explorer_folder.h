@@ -7,6 +7,8 @@
 // it. Only users of level 3 and more see anything of it.
 #pragma once
 
+#include <cstdint>
+
 #include "tree/core/node.h"
 
 class THTMLBuffer;
@@ -27,6 +29,11 @@ class TNodFolderExplore : public TNodFolder {
   void WriteExplorerPage(THTMLBuffer& page);
   void WritePictureLibrary(THTMLBuffer& page);
 };
+
+// The tree of selectable nodes with the branches of flags (and class_id for
+// the resource branch, 0: every class), its items dragged onto the pickers
+// or drop rows of the page beside; node: the page's node.
+void HtmlPublicVarTreePanel(THTMLBuffer& page, TNod* node, uint32_t flags, int32_t class_id = 0);
 
 // The station's explorer folder; nil while there is none.
 TNodFolderExplore* ExplorerFolder();

@@ -1,5 +1,6 @@
 #include "trends/explorer/trends_explorer_subsystem.h"
 
+#include "remote/vop/vop_links_page.h"
 #include "synoptics/sprites/sprite_base.h"
 #include "trends/explorer/explorer_folder.h"
 #include "trends/explorer/node_pickers.h"
@@ -33,6 +34,10 @@ void LinkEditor(THTMLBuffer& page, TNod* node, bool link_mode) {
   HtmlLinkSourceEditor(page, node, link_mode);
 }
 
+// The VOP links page's slide: the variables and trace blocks to drag onto
+// a publication's drop row.
+void VOPVarTree(THTMLBuffer& page, TNod* node) { HtmlPublicVarTreePanel(page, node, kPVTVariablesTraces); }
+
 void Register() {
   RegisterExplorerClasses();
   SetHtmlNodPathEditorWriter(&PathEditor);
@@ -40,6 +45,7 @@ void Register() {
   SetHtmlPicturePathWriter(&PicturePath);
   SetHtmlLinkEditorWriter(&LinkEditor);
   SetSpritePicturePickerWriter(&PicturePicker);
+  SetVOPVarTreeWriter(&VOPVarTree);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ constexpr size_t kAddressMax = 255;
 constexpr size_t kImportKeyMax = 7;
 constexpr size_t kFileNameMax = 127;
 constexpr int kTimeFormat = 8;
+// The remote sites make these blocks by their ids (ress_function_block.h).
+static_assert(kClassIdFnctTraceIEDigital == kClassIdRessImportTraceDigital);
+static_assert(kClassIdFnctTraceIEAnalog == kClassIdRessImportTraceAnalog);
 constexpr int32_t kPeriodCodes = 14;
 // Flags of "Export": readable, never saved nor set.
 constexpr uint8_t kExportFlags = kNodDeclared | kNodReadable | kNodAlwaysSet;
@@ -237,6 +240,15 @@ void TNodFnctTrace::Changed(TNod* node) {
 
 bool TNodFnctTrace::GetValue(TVODRecord& rec) {
   MakeValueString(rec, status_);
+  return true;
+}
+
+bool TNodFnctTrace::NewestSample(TRessTraceSample& out) const {
+  out.Digital = kind_ == kTraceKindDigital;
+  // The sample the block took last, whether or not its store kept it (the
+  // store refuses samples in the station's first seconds).
+  out.Time = !status_.empty() || SampleCount() > 0 ? current_time_ : 0;
+  out.Value = out.Digital ? (current_digital_ ? "True" : "False") : FloatToTextTrim(current_analog_);
   return true;
 }
 
@@ -522,14 +534,24 @@ void TNodFnctTraceIE::HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable
   TNodFnctTrace::HtmlValueCell(page, node, editable);
 }
 
-void TNodFnctTraceIE::ImportSample(std::string_view value, std::string_view title, int32_t time) {
-  TakeValue(value);
+void TNodFnctTraceIE::SetImportAddress(std::string_view address) {
+  TVODRecord rec;
+  MakeValueString(rec, address.substr(0, kAddressMax));
+  SetProperty(kPropAddress, rec);
+}
+
+void TNodFnctTraceIE::TakeImportTitle(std::string_view title) {
   const std::string& own = Title();
   if (!title.empty() && (own.empty() || own.find('?') != std::string::npos) && own != title) {
     TVODRecord rec;
     MakeValueString(rec, title.substr(0, kTitleMax));
     SetProperty(kPropTitle, rec);
   }
+}
+
+void TNodFnctTraceIE::ImportSample(std::string_view value, std::string_view title, int32_t time) {
+  TakeValue(value);
+  TakeImportTitle(title);
   if (time < 1) return;
   current_time_ = time;
   RecordSample();

@@ -69,6 +69,7 @@ class TNodFnctTrace : public TNodFnct, public TRessTraceBlock {
   TRessTraceBlock* TraceBlock() override { return this; }
   void SaveTrace() override { SaveImage(); }
   void SetTraceNumber(int16_t number) override;
+  bool NewestSample(TRessTraceSample& out) const override;
 
   // Records the current sample (see the file comment).
   virtual void RecordSample() {}
@@ -167,6 +168,8 @@ class TNodFnctTraceIE : public TNodFnctTrace, public TRessImportTrace {
   void SetImportPeriod(double seconds) override { SetSamplePeriod(seconds); }
   int32_t ImportPeriodsDue() const override { return PeriodsSinceLast(); }
   bool AppendImported(std::string_view value, int32_t time) override;
+  void SetImportAddress(std::string_view address) override;
+  void TakeImportTitle(std::string_view title) override;
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;

@@ -430,3 +430,34 @@ TEST_F(TraceBlocks, TheFormulaExportReadsTheTraceBlock) {
 }
 
 }  // namespace
+
+// What a remote site reaches through the resources' trace interfaces: the
+// newest sample a publication hands on, and the address and title of a
+// block it makes.
+TEST_F(TraceBlocks, ThePublishedSampleAndTheImportSideOfABlock) {
+  auto* a = Analog();
+  TRessTraceSample sample;
+  ASSERT_TRUE(RessTraceBlockOf(a)->NewestSample(sample));
+  EXPECT_FALSE(sample.Digital);
+  EXPECT_EQ(sample.Time, 0);  // nothing recorded yet
+  SetB(a, 16, true);
+  SetD(a, 15, 3.25);
+  Seconds(1);
+  ASSERT_TRUE(RessTraceBlockOf(a)->NewestSample(sample));
+  EXPECT_EQ(sample.Time, a->LastSampleTime());
+  EXPECT_GT(sample.Time, 0);
+  EXPECT_EQ(sample.Value, "3,25");
+  auto* d = Add<TNodFnctTraceIEDigital>("I2");
+  d->ImportSample("1", "", 5000);
+  ASSERT_TRUE(RessTraceBlockOf(d)->NewestSample(sample));
+  EXPECT_TRUE(sample.Digital);
+  EXPECT_EQ(sample.Value, "True");
+
+  TRessImportTrace* ie = RessTraceBlockOf(d)->ImportTrace();
+  ie->SetImportAddress(":RESS.R0001.FNCT.F0001");
+  EXPECT_EQ(ie->ImportAddress(), ":RESS.R0001.FNCT.F0001");
+  ie->TakeImportTitle("Burner");
+  EXPECT_EQ(d->Title(), "Burner");
+  ie->TakeImportTitle("Other");  // a title set stays
+  EXPECT_EQ(d->Title(), "Burner");
+}

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,9 +27,11 @@
 #include <vector>
 
 #include "kernel/host/host_socket.h"
+#include "kernel/host/linux/pty_pair_for_tests.h"
 #include "kernel/lib/crc.h"
 #include "kernel/lib/vod.h"
 #include "remote/core/ie_point_analog.h"
+#include "links/serial/net_com.h"
 #include "remote/core/tele_site.h"
 #include "remote/vop/vop_import.h"
 #include "remote/vop/vop_link.h"
@@ -48,6 +51,7 @@
 #include "tree/users/user_folder.h"
 #include "tree/values/links.h"
 #include "tree/values/variables.h"
+#include "trends/traces/trace_blocks.h"
 
 namespace station_system {
 namespace {
@@ -63,12 +67,22 @@ class VOPSystem : public ::testing::Test {
     // Station A: a second station with its own directory and ports, as
     // shipped (no import: every push to it is refused).
     dir_a_ = new TStationDir();
+    dir_ = new TStationDir();
+    // A serial line from A's COM5 to B's, when socat is there.
+    if (HaveProgram("socat")) {
+      pty_ = new TPtyPair();
+      if (!pty_->Start()) {
+        delete pty_;
+        pty_ = nullptr;
+      }
+    }
     ASSERT_TRUE(dir_a_->WriteConfig("VOP-A"));
     prepared_a_ = EditSavedTree(*dir_a_, PrepareA);
     ASSERT_TRUE(prepared_a_);
+    if (pty_ != nullptr)
+      std::ofstream(dir_a_->ParamDir() + "brixy-Data-PC.INI") << "[COM]\nCOM5=" << pty_->B() << "\n";
     station_a_ = new TStationProcess(*dir_a_);
     ready_a_ = station_a_->WaitReady();
-    dir_ = new TStationDir();
     ASSERT_TRUE(dir_->WriteConfig("VOP-B"));
     // The port the station's publication calls: the test listens there.
     listener_ = HostSocketOpen(false);
@@ -122,6 +136,8 @@ class VOPSystem : public ::testing::Test {
       return true;
     });
     if (!prepared_) return;
+    if (pty_ != nullptr)
+      std::ofstream(dir_->ParamDir() + "brixy-Data-PC.INI") << "[COM]\nCOM5=" << pty_->A() << "\n";
     station_ = new TStationProcess(*dir_);
     // Ready once it listens on its own ports and the VidUZ server's.
     std::set<uint16_t> wanted = dir_->Ports();
@@ -144,6 +160,8 @@ class VOPSystem : public ::testing::Test {
     delete dir_;
     station_ = nullptr;
     dir_ = nullptr;
+    delete pty_;
+    pty_ = nullptr;
   }
   void SetUp() override {
     ASSERT_TRUE(prepared_) << "the station's tree could not be prepared";
@@ -187,22 +205,60 @@ class VOPSystem : public ::testing::Test {
     sp->SetBoolean(true);
     a_import_path_ = import->WebPath();
     a_site_path_ = site->WebPath();
+    a_site_full_ = site->FullPath();
     a_journal_path_ = TNodJrnl::Instance() != nullptr ? TNodJrnl::Instance()->WebPath() : "";
     a_setpoint_in_ = sp->PropertyNode(kIEPropInLink)->FullPath();
+    if (pty_ == nullptr) return true;
+    // B at the end of A's serial line, under a caption that is not B's
+    // identity: a line to one station polls its one site.
+    TNodConnexion* line = AddSerialLine(root);
+    if (line == nullptr) return false;
+    TNodRessIESiteVOP* serial = CreateVOPSite("SERIAL-B", line);
+    if (serial == nullptr) return false;
+    serial->SetLogin("inst");
+    serial->SetPSW(kInstPassword);
+    serial->SetBoolean(true);
+    auto* out = NodCast<TNodRessIEInteger>(
+        folder->CreateRessource(TNodRessIEInteger::StaticClass(), serial));
+    if (out == nullptr || out->AddressProperty() == nullptr) return false;
+    out->SetKind(kIEKindExport);
+    NodCast<TNodPropIEAddressVOP>(out->AddressProperty())->SetVariableAddress(":Plant.Serial");
+    out->SetBoolean(true);
+    a_serial_in_ = out->PropertyNode(kIEPropInLink)->FullPath();
     return true;
+  }
+  // COM5 with a VOP connection.
+  static TNodConnexion* AddSerialLine(TNodRoot& root) {
+    TNod* nets = root.FindByPath(":Net");
+    if (nets == nullptr) return nullptr;
+    auto* net = NodCast<TNodNetCom>(
+        nets->AddChild(TNodNetCom::StaticClass(), "COM5", nets->State() == kNodRunning));
+    if (net == nullptr) return nullptr;
+    net->SetChildText(kComPropFormat, "COM5|9600|None|8|1");
+    net->SetBoolean(true);
+    auto* cnx = NodCast<TNodConnexion>(net->PropertyNode(kComPropCnx));
+    if (cnx == nullptr) return nullptr;
+    cnx->Setup(true, 1, ":", "", "", kVOP, kCnxModeCustomer);
+    cnx->SetBoolean(true);
+    return cnx;
   }
   // Station B towards A: ":Plant.Setpoint" for A to write, the analog
   // point "Boiler" in alarm (group 1, journalled), and two publications
   // calling A with the log-in of A's "inst": PUB3 (B's own identity, its
   // header log-in the one A's site of B knows) publishing the level, the
-  // setpoint and the journal events of group 1, PUB4 under the identity "VOP-B2", which A
-  // does not know yet.
+  // setpoint, the boiler's burner trace and the journal events of group 1,
+  // PUB4 under the identity "VOP-B2", which A does not know yet.
   static bool PrepareBForA(TNodRoot& root, TNodFolderRessource& folder, TNod& plant,
                            TNodRessVOPExport& pub) {
     (void)pub;
     TNod* setpoint = plant.AddChild(TNodVarLong::StaticClass(), "Setpoint", true);
     if (setpoint == nullptr) return false;
     setpoint->SetFlags(uint8_t(setpoint->RawFlags() | kNodReadable | kNodSettable));
+    // What A writes over the serial line.
+    TNod* serial = plant.AddChild(TNodVarLong::StaticClass(), "Serial", true);
+    if (serial == nullptr) return false;
+    serial->SetFlags(uint8_t(serial->RawFlags() | kNodReadable | kNodSettable));
+    if (pty_ != nullptr && AddSerialLine(root) == nullptr) return false;
     TNod* boiler = folder.AddChild(TNodRessAnalog::StaticClass(), "Boiler", true);
     if (boiler == nullptr) return false;
     for (auto [n, v] : {std::pair<int32_t, const char*>{kAnaPropMaxLimit, "100"},
@@ -214,6 +270,14 @@ class VOPSystem : public ::testing::Test {
                         {kRessPropGroupSet, "1;"}})
       if (TNod* p = boiler->PropertyNode(n)) p->SetText(v);
     boiler_manual_ = boiler->PropertyNode(kAnaPropManualVal)->FullPath();
+    // The boiler's burner trace: a sample at each rising edge of its Cmd.
+    auto* burner = NodCast<TNodFnctTraceDigital>(
+        NodCast<TNodRess>(boiler)->FnctFolder()->AddChild(TNodFnctTraceDigital::StaticClass(), "TRC", true));
+    if (burner == nullptr) return false;
+    TVODRecord title;
+    MakeValueString(title, "Burner");
+    burner->SetProperty(TNodFnctTrace::kPropTitle, title);
+    burner_path_ = burner->FullPath();
     const struct {
       const char* connection;
       const char* publication;
@@ -232,7 +296,7 @@ class VOPSystem : public ::testing::Test {
       TVODRecord rec;
       // The setpoint too: a listing of B's items (A's Ping asks for one)
       // keeps on A's site only the points it lists.
-      MakeValueString(rec, ":Plant.Level\r:Plant.Setpoint\r");
+      MakeValueString(rec, ":Plant.Level\r:Plant.Setpoint\r" + burner_path_ + "\r");
       publication->SetProperty(kPubPropItemList, rec);
       MakeValueString(rec, p.identity);
       publication->SetProperty(kPubPropPushIdentity, rec);
@@ -281,6 +345,10 @@ class VOPSystem : public ::testing::Test {
   static inline std::string a_site_path_;
   static inline std::string a_setpoint_in_;
   static inline std::string boiler_manual_;
+  static inline std::string burner_path_;
+  static inline TPtyPair* pty_ = nullptr;
+  static inline std::string a_serial_in_;
+  static inline std::string a_site_full_;
   static inline std::string pub3_path_;
   static inline std::string pub4_path_;
   static inline uint16_t get_port_ = 0;
@@ -432,11 +500,54 @@ TEST_F(VOPSystem, TwoStationsPublicationLandsOnTheSubscribersSitesPointsAndJourn
   ASSERT_TRUE(station_->Running()) << Describe(*station_);
 }
 
+// B's burner trace reaches A through the publication: A's site of B makes
+// a trace block for it (the site builds from its source) and takes each of
+// B's samples once, however often B lists the trace again.
+TEST_F(VOPSystem, BsTraceSamplesReachAsTraceBlockThroughThePublicationOnce) {
+  const std::string cmd = burner_path_ + ".Cmd";
+  const std::string a_block = a_site_full_ + ".FNCT.F0001";
+  // Rising edges a second apart until B's trace holds three samples (a
+  // store keeps none in its station's first seconds).
+  int b_total = 0;
+  for (int i = 0; i < 30 && b_total < 3; ++i) {
+    ASSERT_EQ(ConsoleNode(*dir_, cmd, "1"), "ok");
+    std::this_thread::sleep_for(700ms);
+    ASSERT_EQ(ConsoleNode(*dir_, cmd, "0"), "ok");
+    std::this_thread::sleep_for(700ms);
+    b_total = std::atoi(ConsoleNode(*dir_, burner_path_ + ".Total").c_str());
+  }
+  ASSERT_GE(b_total, 3);
+  const std::string total = ConsoleNode(*dir_, burner_path_ + ".Total");
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_a_, a_block + ".Total", total, 90s))
+      << ConsoleNode(*dir_a_, a_block + ".Total") << " of " << total;
+  EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Address"), burner_path_);
+  EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Title"), "Burner");
+  // B lists its items again (a build): A's block takes no sample twice.
+  ASSERT_EQ(ConsoleNode(*dir_, pub3_path_ + ".PushAll", "1"), "ok");
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_, pub3_path_ + ".PushWaiting", "0", 60s));
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Total"), total);
+  EXPECT_EQ(ConsoleNode(*dir_a_, a_site_full_ + ".FNCT.F0002"), "?");
+  ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
+  ASSERT_TRUE(station_->Running()) << Describe(*station_);
+}
+
 }  // namespace
 }  // namespace station_system
 
 namespace station_system {
 namespace {
+
+// A and B on a serial line: A's site at the end of the line, whatever its
+// caption, is the one its session polls; its export point writes B's node.
+TEST_F(VOPSystem, OverADirectSerialLineTheSiteAtTheEndOfTheLineIsPolled) {
+  if (pty_ == nullptr) GTEST_SKIP() << "socat is missing: no pseudo-terminal pair";
+  ASSERT_EQ(ConsoleNode(*dir_a_, a_serial_in_, "2468"), "ok");
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_, ":Plant.Serial", "2468", 90s))
+      << ConsoleNode(*dir_, ":Plant.Serial") << Describe(*station_a_);
+  ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
+  ASSERT_TRUE(station_->Running()) << Describe(*station_);
+}
 
 // A VidUZ peer (the client of tests/peers) reads a publication with GET?:
 // from the ring's START on, then, after the last line it acknowledged, the

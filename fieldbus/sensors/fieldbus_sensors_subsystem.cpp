@@ -1,0 +1,21 @@
+#include "fieldbus/sensors/fieldbus_sensors_subsystem.h"
+
+#include "fieldbus/sensors/ov_sensor.h"
+#include "fieldbus/sensors/pelmo_sensor.h"
+#include "fieldbus/sensors/room_sensor.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"fieldbus_tavel", "fieldbus_energy"};
+
+void Register() {
+  RegisterPelmoSensorClasses();
+  RegisterOvSensorClasses();
+  RegisterRoomSensorClasses();
+}
+
+}  // namespace
+
+void RegisterFieldbusSensorsClasses() { Register(); }
+
+constinit const TSubsystem kFieldbusSensorsSubsystem{"fieldbus_sensors", kNeeds, &Register, nullptr};

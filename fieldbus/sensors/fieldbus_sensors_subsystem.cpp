@@ -1,5 +1,6 @@
 #include "fieldbus/sensors/fieldbus_sensors_subsystem.h"
 
+#include "fieldbus/sensors/ov_bridge.h"
 #include "fieldbus/sensors/ov_sensor.h"
 #include "fieldbus/sensors/pelmo_sensor.h"
 #include "fieldbus/sensors/room_sensor.h"
@@ -12,6 +13,7 @@ void Register() {
   RegisterPelmoSensorClasses();
   RegisterOvSensorClasses();
   RegisterRoomSensorClasses();
+  RegisterOvBridgeClasses();
 }
 
 }  // namespace

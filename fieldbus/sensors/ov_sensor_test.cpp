@@ -271,4 +271,94 @@ TEST_F(OvSensorTest, FirstConfigurationWritesNoIndicatorEvents) {
   EXPECT_FALSE(sensor->StatsInitRequested());
 }
 
+// A firmware file: its first line with the version in characters 33..36.
+std::string FirmwareFile(const char* version, int lines) {
+  std::string f = std::string(";OV_") + std::string(28, '.') + version + " first\r\n";
+  for (int i = 1; i <= lines; ++i) f += ":L" + std::to_string(i) + "\r\n";
+  return f;
+}
+
+TEST_F(OvSensorTest, FirmwareUpdateSendsTheFileByLines) {
+  Connect();
+  hard->files["ov.hex"] = FirmwareFile("0350", 6);
+  const std::string before = hard->files["ov.hex"];
+  sensor->RequestFirmware(true, "ov.hex");
+  std::vector<std::string> sent;
+  for (TRequest r = Next(sensor); r.Command == 5 || r.Command == 4; r = Next(sensor)) {
+    if (r.Command == 4) {
+      Reply(sensor, 4, kSerial, Measure());
+      continue;
+    }
+    sent.push_back(r.Payload);
+    if (sent.size() == 2) {
+      // Refused once: the same text again.
+      Reply(sensor, 15, kSerial, std::string(1, '\x02'));
+      continue;
+    }
+    Reply(sensor, 15, kSerial, std::string(1, '\0'));
+    if (sent.size() > 10) break;
+  }
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0].substr(0, 4), ";OV_") << "the first request carries the first line";
+  EXPECT_EQ(sent[1], ":L1:L2:L3:L4") << "four lines a request from firmware 0x100";
+  EXPECT_EQ(sent[2], sent[1]);
+  EXPECT_EQ(sent[3], ":L5:L6");
+  EXPECT_EQ(sensor->FirmwareResult(), kPelmoFwOk);
+  EXPECT_FALSE(sensor->FirmwareRequested());
+  EXPECT_EQ(sensor->ExchangeState(), kPelmoStWait) << "identified again on its new firmware";
+  EXPECT_EQ(hard->files["ov.hex"], before);
+}
+
+TEST_F(OvSensorTest, FirmwareChecksBeforeSending) {
+  Connect();
+  struct Case {
+    std::string file;
+    uint8_t result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {FirmwareFile("0340", 3), kPelmoFwUpToDate, "Version \xE0" " jour"},
+      {";PELMO100 room firmware\n:L1\n", kPelmoFwFormat, "Mauvais format"},
+      {FirmwareFile("0350", 1) + std::string(300, 'x') + "\n", kPelmoFwFormat, "Mauvais format"},
+  };
+  for (const Case& c : cases) {
+    hard->files["ov.hex"] = c.file;
+    sensor->RequestFirmware(true, "ov.hex");
+    for (int i = 0; i < 10 && sensor->FirmwareRequested(); ++i) {
+      TRequest r = Next(sensor);
+      ASSERT_NE(r.Command, 5) << "nothing sent";
+      Reply(sensor, 4, kSerial, Measure());
+    }
+    EXPECT_EQ(sensor->FirmwareResult(), c.result);
+    EXPECT_NE(sensor->ValueText().find(c.text), std::string::npos) << sensor->ValueText();
+  }
+  sensor->RequestFirmware(true, "../escape");
+  for (int i = 0; i < 10 && sensor->FirmwareRequested(); ++i) {
+    Next(sensor);
+    Reply(sensor, 4, kSerial, Measure());
+  }
+  EXPECT_EQ(sensor->FirmwareResult(), kPelmoFwFile) << "a name with a path is refused";
+}
+
+TEST_F(OvSensorTest, CancellingBetweenTwoRequestsInterrupts) {
+  Connect();
+  hard->files["ov.hex"] = FirmwareFile("0350", 9);
+  const std::string before = hard->files["ov.hex"];
+  sensor->RequestFirmware(true, "ov.hex");
+  TRequest r = Next(sensor);
+  while (r.Command == 4) {
+    Reply(sensor, 4, kSerial, Measure());
+    r = Next(sensor);
+  }
+  ASSERT_EQ(r.Command, 5);
+  Reply(sensor, 15, kSerial, std::string(1, '\0'));
+  sensor->RequestFirmware(false, {});
+  Pass(100);
+  EXPECT_EQ(sensor->FirmwareResult(), kPelmoFwInterrupted);
+  EXPECT_NE(sensor->ValueText().find("T\xE9l\xE9" "chargement interrompu"), std::string::npos);
+  EXPECT_EQ(hard->files["ov.hex"], before) << "the file stays untouched";
+  r = Next(sensor);
+  EXPECT_NE(r.Command, 5);
+}
+
 }  // namespace

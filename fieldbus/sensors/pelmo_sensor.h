@@ -41,6 +41,8 @@
 #include "resources/ress_base.h"
 #include "tree/core/prop_table.h"
 
+class TNodFlashDisk;
+
 enum : int32_t {
   kPelmoPropConnected = 35,
   kPelmoPropDateExchange = 36,
@@ -246,6 +248,8 @@ void PelmoHtmlChannelTable(TRessPage& page, TPelmoSlots& slots, int channel_coun
 
 void RegisterPelmoSensorClasses();
 
+// The station's flash store (nil without one), for the firmware selects.
+TNodFlashDisk* PelmoFlashStore(TNod* node);
 // Field n (1-based) of a "|" list text in the user's language.
 std::string PelmoTextField(uint32_t id, int n);
 // A percentage with one decimal and a comma ("12,5").

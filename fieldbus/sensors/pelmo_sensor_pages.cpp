@@ -13,6 +13,7 @@
 #include "tree/core/root.h"
 #include "web/pages/flash_grid.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
 
 namespace {
@@ -204,4 +205,40 @@ bool TNodRessOVSensor::HandleFormAction(TRessPage& page, int32_t argument, uint8
     return false;
   }
   return TNodRessPelmoBasic::HandleFormAction(page, argument, code);
+}
+
+// ---- Host routines ------------------------------------------------------------------------
+
+void PelmoHtmlChannelTable(TRessPage& page, TPelmoSlots& slots, int channel_count, int type_count) {
+  THTMLBuffer& html = page.Html;
+  const bool editable = page.Editable();
+  for (int channel = 1; channel <= channel_count && channel <= 6; ++channel) {
+    int slot = channel;
+    TNodRessPelmoBasic* sensor = nullptr;
+    for (int i = 1; i <= 6; ++i) {
+      if (slots.At(i) != nullptr && slots.At(i)->Channel() == channel) {
+        slot = i;
+        sensor = slots.At(i);
+        break;
+      }
+    }
+    const int current = sensor != nullptr ? sensor->TypeCode() : 0;
+    html.BeginLabelRow(Lang(kTextPelmoChannel) + " " + std::to_string(channel), 0);
+    if (editable) {
+      std::string choices = Choice(0, "---", current);
+      for (int t = 1; t <= type_count; ++t) choices += "|" + Choice(t, Lang(PelmoTypeLabelId(uint8_t(t))), current);
+      html.WriteChoiceSelect(choices, 300, FieldKey(1, uint16_t(slot)));
+    } else {
+      html.WriteLabel(current == 0 ? std::string("---") : Lang(PelmoTypeLabelId(uint8_t(current))), false, true);
+    }
+    if (sensor != nullptr) {
+      if (sensor->TypeState() == 2) {
+        html.WriteMarkup(" ");
+        html.WriteLabel("(" + Lang(kTextPelmoTypeMismatch) + ")", false, true);
+      }
+      html.WriteMarkup(" ");
+      html.WriteLabel(sensor->GetCaption(), false, true);
+    }
+    html.EndLabelRow();
+  }
 }

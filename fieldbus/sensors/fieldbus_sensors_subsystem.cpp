@@ -4,6 +4,7 @@
 #include "fieldbus/sensors/ov_sensor.h"
 #include "fieldbus/sensors/pelmo_sensor.h"
 #include "fieldbus/sensors/room_sensor.h"
+#include "fieldbus/sensors/tavel_sensor_carrier.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ void Register() {
   RegisterOvSensorClasses();
   RegisterRoomSensorClasses();
   RegisterOvBridgeClasses();
+  RegisterTavelSensorCarrierClasses();
 }
 
 }  // namespace

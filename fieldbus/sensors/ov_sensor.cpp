@@ -191,7 +191,7 @@ void TNodRessOVSensor::BuildChildren() {
     return;
   }
   for (int i = 1; i <= 3; ++i) drop("NEM" + std::to_string(i));
-  children_[0] = make(TNodRessNEMTri::StaticClass(), "NEMTri", 50, "Triphasé");
+  children_[0] = make(TNodRessNEMTri::StaticClass(), "NEMTri", 50, "Triphas\xE9");
 }
 
 // ---- Cycle -----------------------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include "web/pages/connexion_pages.h"
 #include "web/pages/flash_grid.h"
 #include "web/toolkit/html_buffer.h"
-#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -104,7 +103,7 @@ void TNodRessOVBridge::HtmlPageSection(TRessPage& page) {
 
 bool TNodRessOVBridge::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
-  if (!page_access::MayPostChange(page.Html, *this) || !page.MayPostSetting(*this, 3)) return false;
+  if (!page.MayPostSetting(*this, 3)) return false;
   if (argument == kSectionMain && code == kActionHubUpdate) ToggleHubUpdate();
   if (argument == kSectionMain && code == kActionSensorsUpdate) ToggleSensorsUpdate();
   if (argument == kSectionParameters && code == kActionScan && connected_) ToggleScan();
@@ -114,7 +113,7 @@ bool TNodRessOVBridge::HandleFormAction(TRessPage& page, int32_t argument, uint8
 bool TNodRessOVBridge::HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
                                       std::string_view value) {
   if (argument != kSectionParameters || a != 1) return false;
-  if (!page_access::MayPostChange(page.Html, *this) || !page.MayPostSetting(*this, 3)) return false;
+  if (!page.MayPostSetting(*this, 3)) return false;
   SetChannelSensor(b, uint8_t(std::clamp(TextToIntLoose(value), 0, int(kPelmoCurrentTypeCount))));
   return false;
 }

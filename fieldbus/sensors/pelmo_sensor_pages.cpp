@@ -14,7 +14,6 @@
 #include "web/pages/flash_grid.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
-#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -114,7 +113,6 @@ void TNodRessPelmoBasic::HtmlPageSection(TRessPage& page) {
 
 bool TNodRessPelmoBasic::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
-  if (!page_access::MayPostChange(page.Html, *this)) return false;
   if (code == kActionInitStats && page.MayPostSetting(*this, 3)) {
     StoreLong(kPelmoPropCountExchange, 0, count_exchange_);
   } else if (argument == kSectionMain && code == kActionUpdate && page.MayPostSetting(*this, 3)) {
@@ -198,8 +196,7 @@ void TNodRessOVSensor::HtmlPageSection(TRessPage& page) {
 }
 
 bool TNodRessOVSensor::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
-  if (argument == kSectionMaintenance && page_access::MayPostChange(page.Html, *this) &&
-      page.MayPostSetting(*this, 3)) {
+  if (argument == kSectionMaintenance && page.MayPostSetting(*this, 3)) {
     if (code == kActionUpdate) stats_init_request_ = true;
     if (code == kActionReplace) replace_mode_ = !replace_mode_;
     return false;

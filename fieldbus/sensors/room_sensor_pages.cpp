@@ -10,7 +10,6 @@
 #include "kernel/lib/dictionary.h"
 #include "tree/values/pins.h"
 #include "web/toolkit/html_buffer.h"
-#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -154,7 +153,7 @@ void TNodRessPelmo106::HtmlPageSection(TRessPage& page) {
 
 bool TNodRessPelmo106::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if ((argument == kSectionStatus || argument == kSectionParameters) &&
-      page_access::MayPostChange(page.Html, *this) && page.MayPostSetting(*this, 3)) {
+      page.MayPostSetting(*this, 3)) {
     if (code == kActionShiftForce) ToggleShiftForced();
     if (code == kActionShiftInit) RequestShiftInit();
   }
@@ -184,7 +183,7 @@ void TNodRessPelmo107::HtmlPageSection(TRessPage& page) {
 
 bool TNodRessPelmo107::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if ((argument == kSectionStatus || argument == kSectionParameters) &&
-      page_access::MayPostChange(page.Html, *this) && page.MayPostSetting(*this, 3)) {
+      page.MayPostSetting(*this, 3)) {
     if (code == kActionFanForce) ToggleFanForced();
     if (code == kActionFanInit) RequestFanInit();
   }

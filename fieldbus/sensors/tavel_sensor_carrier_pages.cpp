@@ -11,7 +11,6 @@
 #include "tree/core/root.h"
 #include "web/pages/flash_grid.h"
 #include "web/toolkit/html_buffer.h"
-#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ void TNodRessTAVELxS::HtmlPageSection(TRessPage& page) {
 
 bool TNodRessTAVELxS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRessTAVEL::HandleFormAction(page, argument, code)) return true;
-  if (!page_access::MayPostChange(page.Html, *this) || !page.MayPostSetting(*this, 3)) return false;
+  if (!page.MayPostSetting(*this, 3)) return false;
   if (argument == kSectionMain && code == kActionUpdateAll) ToggleUpdateAll();
   if (argument == kSectionParameters && code == kActionSearch && Connected()) ToggleSearch();
   return false;
@@ -78,7 +77,7 @@ bool TNodRessTAVELxS::HandleFormAction(TRessPage& page, int32_t argument, uint8_
 bool TNodRessTAVELxS::HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
                                      std::string_view value) {
   if (argument != kSectionParameters || a != 1) return false;
-  if (!page_access::MayPostChange(page.Html, *this) || !page.MayPostSetting(*this, 3)) return false;
+  if (!page.MayPostSetting(*this, 3)) return false;
   SetChannelSensor(b, uint8_t(std::clamp(TextToIntLoose(value), 0, int(kPelmoTypeCount))));
   return false;
 }

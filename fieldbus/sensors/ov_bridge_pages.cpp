@@ -20,6 +20,7 @@ constexpr int32_t kSectionMain = 1;
 constexpr int32_t kSectionStatus = 10;
 constexpr int32_t kSectionParameters = 38;
 constexpr int32_t kLabelWidth = 300;
+constexpr uint32_t kPicSearch = 15990;
 constexpr uint32_t kFlashKindZ7HEX = 9;
 constexpr uint32_t kFlashKindZR31HEX = 11;
 
@@ -40,10 +41,8 @@ void TNodRessOVBridge::HtmlToolButtons(TRessPage& page) {
   TNodRess::HtmlToolButtons(page);
   if (page.Section() != kSectionParameters || !page.Installer() || !connected_ || !page.Editable()) return;
   if (scan_running_) page.Html.RefreshSecs = 4;
-  page.Html.BeginFormTable(kLabelWidth, 0);
-  page.Html.WriteButtonRow({}, Lang(scan_running_ ? kTextPelmoStopSearch : kTextPelmoLaunchSearch), 250,
-                           kActionScan);
-  page.Html.EndTable();
+  page.Html.AddTitleSubmitButton(kPicSearch, Lang(scan_running_ ? kTextPelmoStopSearch : kTextPelmoLaunchSearch),
+                                 kActionScan);
 }
 
 void TNodRessOVBridge::HtmlPageSection(TRessPage& page) {

@@ -286,12 +286,16 @@ void TNodRessOVSensor::IdleStep() {
     SetState(kPelmoStFirmware);
     return;
   }
-  if (config_dirty_ || stats_init_request_) {
+  if (config_dirty_) {
     SetState(kOvStConfig);
     return;
   }
   if (WinkRequested()) {
     SetState(kPelmoStWink);
+    return;
+  }
+  if (stats_init_request_) {
+    SetState(kOvStConfig);
     return;
   }
   // One configuration (which sets the sensor's clock) a station minute,

@@ -215,6 +215,34 @@ TEST_F(OvSensorTest, ThirdFailedWaitUnconnects) {
   EXPECT_EQ(Next(sensor, 8).Command, 0) << "it keeps trying";
 }
 
+TEST_F(OvSensorTest, WinkOnAndOff) {
+  Connect();
+  struct Case {
+    int32_t wink;
+    char payload;
+    std::string result;
+    bool identify_again;
+  };
+  const Case cases[] = {
+      {1, '\x01', std::string(1, '\0'), false},
+      {0, '\x02', std::string(1, '\x03'), true},  // refused: identified again, the wink kept
+  };
+  for (const Case& c : cases) {
+    Set(sensor, kPelmoPropWink, c.wink);
+    TRequest r = Next(sensor);
+    while (r.Command == 4 || r.Command == 2) {
+      Reply(sensor, r.Command, kSerial, r.Command == 4 ? Measure() : Indicators(0));
+      r = Next(sensor);
+    }
+    ASSERT_EQ(r.Command, 1);
+    EXPECT_EQ(r.Payload, std::string(1, c.payload));
+    Reply(sensor, 15, kSerial, c.result);
+    Pass(100);
+    EXPECT_EQ(sensor->WinkRequested(), c.identify_again);
+    EXPECT_EQ(sensor->ExchangeState() == kPelmoStIdentify || Next(sensor).Command == 0, c.identify_again);
+  }
+}
+
 TEST_F(OvSensorTest, HostAlarmDropsTheSensor) {
   Connect();
   ASSERT_TRUE(sensor->Connected());

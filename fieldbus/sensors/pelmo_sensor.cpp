@@ -54,7 +54,7 @@ const TPropTable<TNodRessPelmoBasic>& TNodRessPelmoBasic::Props() {
       P::Small({kPelmoPropNumBoucle, kVSmall, kPropFlagsStored, 0}, &T::channel_, 1, 6)
           .Named("NumBoucle"),
       P::Bool({kPelmoPropWink, kVBool, kPropFlagsStored, 0}, &T::wink_)
-          .Then([](T& n) { n.wink_request_ = true; })
+          .OnChange([](T& n) { n.wink_request_ = true; })
           .Named("Wink"),
       P::Small({kPelmoPropCycleKind, kVSmall, kPropFlagsStored, 0}, &T::cycle_kind_, 0, 3)
           .Named("CycleKind"),

@@ -23,6 +23,7 @@ constexpr int32_t kSectionParameters = 38;
 constexpr int32_t kSectionMaintenance = 39;
 constexpr int32_t kLabelWidth = 300;
 constexpr uint32_t kFlashKindZR31HEX = 11;
+constexpr uint32_t kPicInitStats = 15990;
 
 enum : uint8_t {
   kActionUpdate = 25,
@@ -68,6 +69,9 @@ void TNodRessPelmoBasic::HtmlPageTabs(TRessPage& page) {
 
 void TNodRessPelmoBasic::HtmlToolButtons(TRessPage& page) {
   TNodRess::HtmlToolButtons(page);
+  if (page.Installer() && page.Editable()) {
+    page.Html.AddTitleSubmitButton(kPicInitStats, Lang(kTextPelmoInitStats), kActionInitStats);
+  }
 }
 
 void TNodRessPelmoBasic::HtmlPageSection(TRessPage& page) {

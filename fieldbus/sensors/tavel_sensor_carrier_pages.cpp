@@ -17,6 +17,7 @@ namespace {
 constexpr int32_t kSectionMain = 1;
 constexpr int32_t kSectionParameters = 38;
 constexpr int32_t kLabelWidth = 300;
+constexpr uint32_t kPicSearch = 15990;
 constexpr uint32_t kFlashKindZR31HEX = 11;
 
 enum : uint8_t {
@@ -35,10 +36,8 @@ void TNodRessTAVELxS::HtmlToolButtons(TRessPage& page) {
   TNodRessTAVEL::HtmlToolButtons(page);
   if (page.Section() != kSectionParameters || !page.Installer() || !Connected() || !page.Editable()) return;
   if (search_on_) page.Html.RefreshSecs = 4;
-  page.Html.BeginFormTable(kLabelWidth, 0);
-  page.Html.WriteButtonRow({}, Lang(search_on_ ? kTextPelmoStopSearch : kTextPelmoLaunchSearch), 250,
-                           kActionSearch);
-  page.Html.EndTable();
+  page.Html.AddTitleSubmitButton(kPicSearch, Lang(search_on_ ? kTextPelmoStopSearch : kTextPelmoLaunchSearch),
+                                 kActionSearch);
 }
 
 void TNodRessTAVELxS::HtmlPageSection(TRessPage& page) {

@@ -198,7 +198,7 @@ void TNodRessTAVELxS::StartExchange() {
   waiting_ = false;
   SetRequestPlaced(false);
   SecTimerStart(place_timer_, kCarrierPlaceSecs);
-  poll_timer_ = 0;
+  poll_timer_ = kMsTimerStopped;  // the first poll at once
   state_ = kStPlace;
 }
 
@@ -217,6 +217,12 @@ void TNodRessTAVELxS::PlaceStep(uint8_t timed_out_state, uint8_t placed_state) {
     return;
   }
   if (!not_placed_) {
+    // Built, but the frame had no room for it: built again at the next
+    // bus cycle, until the placing time-out.
+    if (!RequestPlaced()) {
+      not_placed_ = true;
+      return;
+    }
     waiting_ = true;
     SecTimerStart(answer_timer_, answer_secs_);
     state_ = placed_state;
@@ -270,7 +276,7 @@ void TNodRessTAVELxS::SearchStep() {
   search_buffer_.clear();
   SetRequestPlaced(false);
   SecTimerStart(place_timer_, kCarrierPlaceSecs);
-  poll_timer_ = 0;
+  poll_timer_ = kMsTimerStopped;
   state_ = kStPlaceSearch;
 }
 

@@ -142,6 +142,32 @@ TEST_F(PelmoHubTest, FourTimeOutsInARowIdentifyTheHubAgain) {
   EXPECT_TRUE(hub->Connected()) << "the hub itself still answers";
 }
 
+TEST_F(PelmoHubTest, SensorsFirmwareThroughTheHub) {
+  TNodRessOVBridge* hub = Start();
+  ASSERT_NE(hub, nullptr);
+  Search(hub);
+  TNodRessPelmoBasic* current = hub->Slot(1);
+  TNodRessPelmoBasic* room = hub->Slot(2);
+  ASSERT_NE(current, nullptr);
+  ASSERT_NE(room, nullptr);
+  // A current sensor's file: the room sensor refuses its family.
+  hard->files["ov.hex"] = ";OV_" + std::string(28, '.') + "0350 current\n:L1\n:L2\n:L3\n:L4\n:L5\n";
+  TVODRecord rec;
+  MakeValueString(rec, "ov.hex");
+  hub->SetProperty(kHubPropFileUpdCpt, rec);
+  hub->ToggleSensorsUpdate();
+  EXPECT_TRUE(current->FirmwareRequested());
+  EXPECT_NE(hub->ValueText().find("chargement en cours:"), std::string::npos) << hub->ValueText();
+  ASSERT_TRUE(RunUntil([&] { return !current->FirmwareRequested() && !room->FirmwareRequested(); })) << Log();
+  EXPECT_EQ(current->FirmwareResult(), kPelmoFwOk);
+  EXPECT_EQ(room->FirmwareResult(), kPelmoFwFormat);
+  EXPECT_EQ(LogCount("FIRMWARE 131073"), 3u) << "the first line, then four lines, then one";
+  EXPECT_TRUE(LogHas("FIRMWARE 131073 :L1:L2:L3:L4"));
+  EXPECT_FALSE(LogHas("FIRMWARE 196609")) << "nothing sent to the room sensor";
+  hub->ValueText();
+  EXPECT_FALSE(hub->SensorsUpdateRunning()) << "ends by itself once no sensor updates";
+}
+
 TEST_F(PelmoHubTest, HubFirmwareLineByLine) {
   TNodRessOVBridge* hub = Start();
   ASSERT_NE(hub, nullptr);

@@ -79,6 +79,7 @@ LAYERS = [
     ["fieldbus"],
     ["fieldbus/energy"],  # energy nodes and imported measurements, fed by the measuring devices
     ["fieldbus/pelmo"],  # the energy meter on the field bus, owner of energy nodes
+    ["fieldbus/sensors"],  # the current and room sensors, their LAN hub and TAVEL carriers
     ["meters"],
     ["meters/dali"],  # the DALI sectors and ballasts, on the TAVEL DALI module
     ["terminals"],

@@ -19,6 +19,7 @@
 #include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
 #include "fieldbus/energy/fieldbus_energy_subsystem.h"
 #include "fieldbus/pelmo/fieldbus_pelmo_subsystem.h"
+#include "fieldbus/sensors/fieldbus_sensors_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
@@ -141,6 +142,7 @@ constinit const TSubsystem* const kTable[] = {
     &kFieldbusTavelSubsystem,
     &kFieldbusEnergySubsystem,
     &kFieldbusPelmoSubsystem,
+    &kFieldbusSensorsSubsystem,
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
     &kMetersTeleinfoSubsystem,

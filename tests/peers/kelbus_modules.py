@@ -36,7 +36,9 @@ DI channel, "TAI vid place channel value" an analog input's raw value.
 A module given with --pelmo VID is the energy meter (kelbus_pelmo.py).
 A module given with --reader VID is a key reader module (kelbus_reader.py).
 Type code 22 is a DALI module with ten ballasts on its line (dali_line.py;
-control lines "DALI vid place ...").
+control lines "DALI vid place ..."). Type codes 14 and 17 are sensor
+carriers with the maker's sensors on their channels
+(tavel_sensor_carrier.py; control lines "TPELMO vid place ...").
 
 A module given ports (the fifth count) carries serial ports. --port
 VID:N=DEVICE relays its port N to DEVICE (the station side of a device
@@ -84,6 +86,7 @@ STX, ETX, DLE = 0x02, 0x03, 0x10
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dali_line import DaliModule  # noqa: E402  (type code 22: a DALI module and its line)
+from tavel_sensor_carrier import SensorCarrier  # noqa: E402  (type codes 14, 17: sensor carriers)
 
 # Where modules made before the log opens write their lines.
 LOG_SINK = [lambda text: None]
@@ -329,6 +332,8 @@ class TavelInterface(Module):
             place, code = item.split("=")
             if int(code, 0) == 22:
                 self.places[int(place)] = DaliModule(int(place), 22, lambda t: LOG_SINK[0](t))
+            elif int(code, 0) in (14, 17):
+                self.places[int(place)] = SensorCarrier(int(place), int(code, 0), lambda t: LOG_SINK[0](t))
             else:
                 self.places[int(place)] = TavelModule(int(place), int(code, 0))
 
@@ -429,6 +434,8 @@ def apply_control(words, modules):
         module.places[int(words[2])].overrun = int(words[3]) & 0xFF
     elif words[0] == "TAI" and len(words) == 5 and isinstance(module, TavelInterface):
         module.places[int(words[2])].ai[int(words[3]) - 1] = int(words[4])
+    elif words[0] == "TPELMO" and len(words) >= 5 and isinstance(module, TavelInterface):
+        module.places[int(words[2])].control(words[3:])
     elif words[0] == "DALI" and len(words) >= 5 and isinstance(module, TavelInterface):
         module.places[int(words[2])].control(words[3:])
     elif words[0] in ("NOACK", "ACK", "RECONF") and len(words) == 3:

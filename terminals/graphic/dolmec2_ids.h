@@ -21,6 +21,7 @@ enum : int32_t {
   kD2PropSVMenu = 47,
   kD2PropSVDvlList = 48,
   kD2PropMessHome = 49,
+  kD2PropSView = 50,
   kD2PropPEnCours = 56,
 };
 
@@ -76,3 +77,4 @@ inline constexpr int32_t kD2SecParameters = 13;
 inline constexpr uint8_t kD2ActionUpdate = 25;
 inline constexpr uint32_t kTextD2Resource = 86660;
 inline constexpr uint32_t kTextD2Caption2 = 86700;  // "Libellé"
+inline constexpr uint32_t kTextD2SView = 87920;  // "SView"

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "resources/ress_terminal.h"
 #include "terminals/graphic/dolmec2_ress.h"
@@ -57,6 +58,7 @@ class TD2PageHome : public TD2Page {
 
  private:
   void Identified(TVUIDisplaySender& d, TNodRessDolmec2& r, const TVUIIdent& ident);
+  bool StartScreenViewHome(TNodRessDolmec2& r);
   int32_t timer_ = 0;
 };
 
@@ -97,6 +99,60 @@ class TD2PageRess : public TD2Page {
   void DrawPlain(TVUIDisplaySender& d, TNodRess& ress);
   TTerminalStep step_;
 };
+
+class TNodSView;
+
+// 59: the screen views below the terminal's SView folder, as lists (whole
+// subtrees when the lists are expanded) or as buttons; folders are entered
+// (10 levels at most) and other views opened on page 60.
+class TD2PageSViewList : public TD2Page {
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+
+ private:
+  struct TPlace {
+    int32_t Folder = 0;  // node id
+    int32_t First = 1;
+  };
+  void Draw(TVUIDisplaySender& d, TNodRessDolmec2& r, int16_t op);
+  // The node of a folder id: the SView folder or a folder view.
+  static TNod* FolderOf(TNodRessDolmec2& r, int32_t id);
+  // The views shown from the current folder, in order.
+  std::vector<TNodSView*> Listed(TNodRessDolmec2& r, TNod& folder) const;
+  int32_t PerPage(TNodRessDolmec2& r, size_t listed) const;
+
+  std::array<TPlace, 10> stack_{};
+  int32_t depth_ = 1;
+  int32_t first_ = 1;
+  int32_t current_ = 0;  // node id of the current folder
+  std::array<int32_t, 8> rows_{};
+};
+
+// 60: one screen view, which draws itself and takes the keys and texts.
+class TD2PageSViewDisp : public TD2Page {
+ public:
+  // The view to show, whether the list opened it, and seconds to wait
+  // before drawing (operation -1).
+  void Open(int32_t view_id, bool from_list, int32_t wait_secs);
+  int32_t ViewId() const { return view_id_; }
+
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+
+ private:
+  bool from_list_ = false;
+  int32_t timer_ = 0;
+  int32_t view_id_ = 0;
+};
+
+// The logged-in user; nil for nobody or the screen-view home.
+TNodUser* D2User(TNodRessDolmec2& r);
+// Whether the terminal's user may see (command) the resource: its groups
+// share a member with the user's view (command) groups; commanding needs
+// level 2. Without a user, the level decides alone (4 on the screen-view
+// home, 0 at home).
+bool D2MayView(TNodRessDolmec2& r, TNodRess& ress);
+bool D2MayCommand(TNodRessDolmec2& r, TNodRess& ress);
 
 // The reference version of the terminal application for a model.
 uint32_t D2ReferenceVersion(uint32_t model);

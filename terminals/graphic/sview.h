@@ -70,7 +70,7 @@ class TNodSView : public TNodVarBoolean {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   std::string GetCaption() const override { return caption_; }
-  void SetCaption(std::string_view caption) { caption_ = std::string(caption.substr(0, 63)); }
+  TNod* CaptionNode() const override { return PropertyNode(kSVPropCaption); }
   // The view's page: its title and caption, then the class's own sections
   // (sview_page.cpp).
   void HtmlPage(THTMLBuffer& page) override;

@@ -98,7 +98,6 @@ void TNodRessDolmec2::HtmlSmartviewSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   const bool installer = page.Installer();
   html.BeginWideFormTable();
-  html.WriteSectionRowId(kTextSVHome);
   const auto chosen = [](bool on) { return std::string(on ? "#" : ""); };
   html.WritePropChoiceRow(Lang(kTextSVHome), kD2PropSVMode,
                           chosen(!sv_mode_) + "0=" + Lang(kTextSVStandard) + "|" +
@@ -117,7 +116,6 @@ void TNodRessDolmec2::HtmlSmartviewSection(TRessPage& page) {
     html.WritePropChoiceRow(Lang(kTextSVHomeView), kD2PropSVPath, views, 0);
     html.WriteNodCheckBoxRow(Lang(kTextSVMenuAccess), page.Editable(), PropertyNode(kD2PropSVAcces));
   }
-  html.WriteSectionRowId(kTextSVNavigation);
   html.WritePropChoiceRow(Lang(kTextSVNavigation), kD2PropSVMenu,
                           chosen(!sv_menu_) + "0=" + Lang(kTextSVButtons) + "|" +
                               chosen(sv_menu_) + "1=" + Lang(kTextSVLists),

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int32_t kLabelWidth = 170;
 constexpr uint32_t kPickResources = 1;  // the explorer's resource branch
+// The terminal picture of the folder mark.
+constexpr int16_t kFolderMarkImage = 34;
 
 // The web picture of a terminal image.
 uint32_t TerminalPicture(int16_t image) { return TerminalResourceValue(image); }
@@ -97,7 +99,7 @@ void TNodSVFolder::HtmlSections(THTMLBuffer& page, bool edit) {
       "background:#202020\">");
   page.WriteLibImage(TerminalPicture(SViewKindImage(Kind(), false)),
                      "position:absolute;left:25px;top:22px;width:70px;height:70px");
-  page.WriteLibImage(TerminalPicture(144),
+  page.WriteLibImage(TerminalPicture(kFolderMarkImage),
                      "position:absolute;left:7px;top:74px;width:18px;height:18px");
   page.WriteMarkup("</div>");
   page.EndLabelRow();

@@ -78,3 +78,11 @@ inline constexpr uint8_t kD2ActionUpdate = 25;
 inline constexpr uint32_t kTextD2Resource = 86660;
 inline constexpr uint32_t kTextD2Caption2 = 86700;  // "Libellé"
 inline constexpr uint32_t kTextD2SView = 87920;  // "SView"
+// The journal page.
+inline constexpr uint32_t kTextD2Today = 274341;      // "Aujourd'hui"
+inline constexpr uint32_t kTextD2Yesterday = 24645;   // "Hier"
+inline constexpr uint32_t kTextD2Event = 15751;       // "Evènement"
+inline constexpr uint32_t kTextD2OriginDate = 57829;  // "Date d'origine"
+inline constexpr uint32_t kTextD2Legend = 6981;       // "Libellé" (English "Legend")
+inline constexpr uint32_t kTextD2Status = 8132;       // "Etat"
+inline constexpr uint32_t kTextD2SeeResource = 87960;  // " Voir Ressource"

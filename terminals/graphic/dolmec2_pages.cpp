@@ -208,8 +208,8 @@ void TD2PageLogin::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input
   }
   r.LogIn(user, user->Kind());
   r.SetAtHome(false);
-  // The journal's home screens open the menu until the journal page is
-  // there.
+  // Until the selection page is there, the lists open unfiltered and
+  // their back button leads to the menu.
   const TNodDolmec2* profile = TNodDolmec2::Of(user);
   const int32_t home = profile != nullptr ? profile->HomeScreen() : 0;
   if (home == 0) {
@@ -219,7 +219,9 @@ void TD2PageLogin::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input
   d.BeginFrame(0);
   d.SetBackColour(kBlue[0], kBlue[1], kBlue[2]);
   d.SendFrame();
-  if (home == 3)
+  if (home == 1 || home == 2)
+    GoTo(i, 55, int16_t(home == 2 ? 19 : 0), 53, 0);
+  else if (home == 3)
     GoTo(i, 57, 0, 53, 0);
   else if (home == 4)
     GoTo(i, 59, 0, 53, 0);
@@ -278,6 +280,14 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
       case 8:
         GoTo(i, 51, 1, 0, 0);
         break;
+      // Until the selection page is there, the journal shows every event
+      // the user's groups allow.
+      case 9:
+        GoTo(i, 55, 0, 53, 0);
+        break;
+      case 10:
+        GoTo(i, 55, 19, 53, 0);
+        break;
       case 11:
         GoTo(i, 57, 0, 53, 0);
         break;
@@ -285,7 +295,7 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
         GoTo(i, 59, 0, 53, 0);
         break;
       default:
-        break;  // the journal and the screen views: their pages come later
+        break;
     }
     return;
   }

@@ -101,6 +101,34 @@ class TD2PageRess : public TD2Page {
 };
 
 class TNodSView;
+class TNodJrnl;
+
+// 55: the events of a day (newest first) or the ongoing events, 8 rows a
+// page, moving from day to day, and one event's detail, from which its
+// resource's own page opens.
+class TD2PageJournal : public TD2Page {
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+
+ private:
+  struct TRow {
+    int32_t Id = 0;
+    std::string Path;  // the event's resource; empty for other nodes
+  };
+  void Select(TNodRessDolmec2& r, TNodJrnl& jrnl);
+  void DrawList(TVUIDisplaySender& d, TNodRessDolmec2& r, bool after_detail);
+  void DrawEvent(TVUIDisplaySender& d, TNodRessDolmec2& r);
+
+  bool ongoing_ = false;
+  bool from_event_ = false;
+  int32_t day_ = 0;  // local seconds of the day's start
+  int32_t list_page_ = 1;
+  int32_t selected_ = 0;
+  std::vector<int32_t> ids_;
+  std::array<TRow, 8> rows_;
+  TD2Instruction saved_;
+  bool has_saved_ = false;
+};
 
 // 59: the screen views below the terminal's SView folder, as lists (whole
 // subtrees when the lists are expanded) or as buttons; folders are entered

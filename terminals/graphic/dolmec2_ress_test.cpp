@@ -357,6 +357,23 @@ TEST_F(Dolmec2Test, TourOfASixResourceScreenView) {
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 53 &&
                                     ress->Instruction().Operation == 4; })) << peer.Output();
   Shot(peer, "sview-1-menu");
+  // The day's journal holds the fault; back to the menu.
+  JrnlEvent ev;
+  ev.StatusText = "D\xe9" "faut";
+  ev.SourceLegend = alarm->GetCaption();
+  ev.EventType = 2;
+  ev.Equipment = -1;
+  ev.Groups = JrnlSetFull();
+  ASSERT_NE(tree.jrnl->AddEvent(alarm, ev), 0);
+  Order("key 9");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 55 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  // (The simulator prints the texts it draws in UTF-8.)
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "faut") > 0; })) << peer.Output();
+  Shot(peer, "sview-1-journal");
+  Order("key 2");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 53 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
   Order("key 12");
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 59 &&
                                     ress->Instruction().Operation == 4; })) << peer.Output();

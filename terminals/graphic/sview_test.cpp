@@ -397,3 +397,30 @@ TEST_F(SViewTest, ListsShowWholeSubtreesAndButtonsShowFourOrSix) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy (made as the structure file stores a subtree) keeps the links,
+// the representation and the pictures; the grid appends "+" to its caption.
+TEST_F(SViewTest, ADuplicateKeepsTheSlotsAndTheClass) {
+  Link(1, digital);
+  Link(2, analog);
+  scripted_test::SetL(view, kSVPropKind + 2, 1);
+  scripted_test::SetS(view, kSVPropText + 2, "ECS");
+  scripted_test::SetS(view, kSVPropImgOn + 1, SViewKindPicturePath(4));
+  auto* copy = NodCast<TNodSV6Ress>(view->Duplicate("Copie"));
+  ASSERT_NE(copy, nullptr) << "a six-resource view again";
+  EXPECT_EQ(copy->Class().Descriptor().ClassId, kClassIdSV6Ress);
+  EXPECT_EQ(copy->SlotRess(1), digital);
+  EXPECT_EQ(copy->SlotRess(2), analog);
+  EXPECT_EQ(copy->SlotRess(3), nullptr);
+  EXPECT_EQ(copy->Slot(2).kind, 1);
+  EXPECT_EQ(copy->Slot(2).text, "ECS");
+  EXPECT_EQ(copy->Slot(1).img_on, SViewKindPicturePath(4));
+  EXPECT_EQ(copy->GetCaption(), "Chaufferie");
+  EXPECT_TRUE(copy->SetCaption("Chaufferie+"));
+  EXPECT_EQ(copy->GetCaption(), "Chaufferie+");
+  EXPECT_EQ(view->GetCaption(), "Chaufferie");
+}
+
+}  // namespace

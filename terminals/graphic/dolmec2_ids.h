@@ -86,3 +86,9 @@ inline constexpr uint32_t kTextD2OriginDate = 57829;  // "Date d'origine"
 inline constexpr uint32_t kTextD2Legend = 6981;       // "Libellé" (English "Legend")
 inline constexpr uint32_t kTextD2Status = 8132;       // "Etat"
 inline constexpr uint32_t kTextD2SeeResource = 87960;  // " Voir Ressource"
+// The selection page.
+inline constexpr uint32_t kTextD2Selection = 62525;  // "Sélection"
+inline constexpr uint32_t kTextD2All = 11241;        // "Tous"
+inline constexpr uint32_t kTextD2Sets = 22310;       // "Ensembles"
+inline constexpr uint32_t kTextD2Zones = 88000;      // "Zones"
+inline constexpr uint32_t kTextD2Equipment = 15179;  // "Equipements"

@@ -25,9 +25,12 @@ void Grey(TVUIDisplayAbstract& d) { d.SetColour(kGrey[0], kGrey[1], kGrey[2]); }
 
 std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
 
-// The user's journal groups as the journal's filter; nothing without a
-// user (the screen-view home sees everything).
-void FilterGroups(TNodRessDolmec2& r, TNodJrnl& jrnl) {
+// The page's filter and the user's journal groups as the journal's
+// filters; no groups without a user (the screen-view home sees everything).
+void FilterGroups(TNodRessDolmec2& r, TNodJrnl& jrnl, const TD2Filter& page) {
+  if (!page.SetPath.empty()) jrnl.SetSetFilter(page.SetPath);
+  if (page.Equipment != 255) jrnl.SetEquipmentFilter(page.Equipment);
+  if (!page.ZonePath.empty()) jrnl.SetZoneFilter(page.ZonePath);
   TNodUser* user = D2User(r);
   if (user == nullptr) return;
   TAttribSet groups;
@@ -47,7 +50,7 @@ TNodRess* RessOf(TNodRessDolmec2& r, const JrnlEvent& ev) {
 
 void TD2PageJournal::Select(TNodRessDolmec2& r, TNodJrnl& jrnl) {
   ids_.clear();
-  FilterGroups(r, jrnl);
+  FilterGroups(r, jrnl, Filter());
   const uint32_t from = ongoing_ ? 0 : uint32_t(day_);
   const uint32_t to = ongoing_ ? 0 : uint32_t(day_ + kDay - 1);
   for (bool found = jrnl.FirstEvent(ongoing_, nullptr, from, to, true); found && ids_.size() < kMaxListed;
@@ -134,7 +137,8 @@ void TD2PageJournal::DrawList(TVUIDisplaySender& d, TNodRessDolmec2& r, bool aft
            : day_ == today - kDay ? Lang(kTextD2Yesterday)
                                   : FormatSecs(day_, 3);
   }
-  VUIPageHeader2(GetLangText(ongoing_ ? kTextD2Ongoing : kTextD2Journal), left, "", d, 19,
+  VUIPageHeader2(GetLangText(ongoing_ ? kTextD2Ongoing : kTextD2Journal), left,
+                 D2FilterCaption(Filter()), d, 19,
                  after_detail || list_page_ == 1);
   Grey(d);
   if (count > 0) {
@@ -145,9 +149,9 @@ void TD2PageJournal::DrawList(TVUIDisplaySender& d, TNodRessDolmec2& r, bool aft
       VUIImageButton(194, 194, 54, 28, kVUIImgScrollDown, kVUIImgScrollDownPressed, kVUIZoneScroll,
                      kVUIZoneDown, d);
     if (!ongoing_ && jrnl != nullptr) {
-      FilterGroups(r, *jrnl);
+      FilterGroups(r, *jrnl, Filter());
       const bool older = jrnl->FindOldestEvent(nullptr, 1, uint32_t(day_ - 1));
-      FilterGroups(r, *jrnl);
+      FilterGroups(r, *jrnl, Filter());
       const bool newer = jrnl->FindNewestEvent(nullptr, uint32_t(day_ + kDay), 0);
       if (older) VUIImageButton(140, 114, 28, 54, 120, 124, kVUIZoneScroll, 8, d);
       if (newer) VUIImageButton(274, 114, 28, 54, 119, 123, kVUIZoneScroll, 19, d);

@@ -13,6 +13,7 @@
 #include "resources/points/digital_point.h"
 #include "terminals/graphic/dolmec2_pages.h"
 #include "terminals/graphic/terminals_graphic_subsystem.h"
+#include "tree/groups/zone.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
 #include "tree/users/user_terminals.h"
@@ -53,8 +54,9 @@ class D2JournalTest : public scripted_test::ScriptedLanFixture {
     ScriptedLanFixture::TearDown();
     SetUserTerminals(nullptr);
   }
-  void Event(int32_t when, const std::string& status, uint8_t kind) {
+  void Event(int32_t when, const std::string& status, uint8_t kind, std::string zone = {}) {
     JrnlEvent ev;
+    ev.ZonePath = zone;
     ev.StatusText = status;
     ev.EventType = kind;
     ev.Equipment = -1;
@@ -64,7 +66,7 @@ class D2JournalTest : public scripted_test::ScriptedLanFixture {
   }
   void Run(TD2Input in = {}) {
     frames.clear();
-    term->Page(55)->Handle(display, *term, in);
+    term->Page(term->Instruction().Page)->Handle(display, *term, in);
   }
   void Key(uint8_t key) {
     TD2Input in;
@@ -156,6 +158,49 @@ TEST_F(D2JournalTest, AnEventsDetailLeadsToItsResourceAndBackToTheList) {
   EXPECT_EQ(I().Page, 58);
   EXPECT_EQ(I().BackPage, 55);
   EXPECT_EQ(term->PanelPath(), boiler->FullPath());
+}
+
+// The selection page: the kinds that have members, a zone chosen from its
+// list filters the journal, whose back button leads to that list; "All"
+// clears the filter.
+TEST_F(D2JournalTest, AZoneChosenOnTheSelectionPageFiltersTheJournal) {
+  TNodFolderAttribZone* zones = TNodFolderAttribZone::Instance();
+  ASSERT_NE(zones, nullptr);
+  auto* zone = NodCast<TNodAttribZone>(
+      zones->AddChild(TNodAttribZone::StaticClass(), "Chaufferie", true));
+  ASSERT_NE(zone, nullptr);
+  root->AssignMissingIDs();
+  Event(today + 10, "Dans la zone", 1, zone->FullPath());
+  Event(today + 20, "Ailleurs", 1);
+  term->MutableInstruction() = {54, 0, 55, 0};
+  Run();
+  EXPECT_TRUE(Contains(frames, Zone(8)));   // all
+  EXPECT_TRUE(Contains(frames, Zone(11)));  // zones
+  EXPECT_FALSE(Contains(frames, Zone(9)));  // no set
+  Key(11);
+  EXPECT_EQ(I().Operation, 15);
+  Run();
+  EXPECT_TRUE(Contains(frames, Zone(13)));
+  Key(13);
+  EXPECT_EQ(I().Page, 55);
+  EXPECT_EQ(I().BackPage, 54);
+  EXPECT_EQ(I().BackOperation, 15);
+  Run();
+  EXPECT_TRUE(Contains(frames, Counted("Dans la zone")));
+  EXPECT_FALSE(Contains(frames, Counted("Ailleurs")));
+  EXPECT_TRUE(Contains(frames, Counted(zone->GetCaption().substr(0, 20))));
+  // Back to the zones' list, then the kinds, then all.
+  Key(2);
+  EXPECT_EQ(I().Page, 54);
+  Run();
+  EXPECT_TRUE(Contains(frames, Zone(13)));
+  Key(2);
+  Run();
+  Key(8);
+  EXPECT_EQ(I().Page, 55);
+  Run();
+  EXPECT_TRUE(Contains(frames, Counted("Dans la zone")));
+  EXPECT_TRUE(Contains(frames, Counted("Ailleurs")));
 }
 
 }  // namespace

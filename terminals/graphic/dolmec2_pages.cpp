@@ -208,8 +208,6 @@ void TD2PageLogin::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input
   }
   r.LogIn(user, user->Kind());
   r.SetAtHome(false);
-  // Until the selection page is there, the lists open unfiltered and
-  // their back button leads to the menu.
   const TNodDolmec2* profile = TNodDolmec2::Of(user);
   const int32_t home = profile != nullptr ? profile->HomeScreen() : 0;
   if (home == 0) {
@@ -219,10 +217,27 @@ void TD2PageLogin::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input
   d.BeginFrame(0);
   d.SetBackColour(kBlue[0], kBlue[1], kBlue[2]);
   d.SendFrame();
-  if (home == 1 || home == 2)
-    GoTo(i, 55, int16_t(home == 2 ? 19 : 0), 53, 0);
-  else if (home == 3)
-    GoTo(i, 57, 0, 53, 0);
+  if (home >= 1 && home <= 3) {
+    // The list opens with the profile's filter; its back button leads to
+    // the list of that kind on the selection page.
+    const int16_t page = home == 3 ? 57 : 55;
+    int16_t back_op = 0;
+    if (TD2Page* target = r.Page(page)) {
+      TD2Filter& f = target->Filter();
+      f.Clear();
+      if (profile->FilterScreen() == 1) {
+        f.SetPath = profile->SetPath();
+        back_op = 14;
+      } else if (profile->FilterScreen() == 2) {
+        f.ZonePath = profile->ZonePath();
+        back_op = 15;
+      } else if (profile->FilterScreen() == 3) {
+        f.Equipment = uint8_t(std::clamp<int32_t>(profile->EquipID(), 0, 127));
+        back_op = 17;
+      }
+    }
+    GoTo(i, page, int16_t(home == 2 ? 19 : 0), 54, back_op);
+  }
   else if (home == 4)
     GoTo(i, 59, 0, 53, 0);
   else
@@ -280,16 +295,14 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
       case 8:
         GoTo(i, 51, 1, 0, 0);
         break;
-      // Until the selection page is there, the journal shows every event
-      // the user's groups allow.
       case 9:
-        GoTo(i, 55, 0, 53, 0);
+        GoTo(i, 54, 0, 55, 0);
         break;
       case 10:
-        GoTo(i, 55, 19, 53, 0);
+        GoTo(i, 54, 0, 55, 19);
         break;
       case 11:
-        GoTo(i, 57, 0, 53, 0);
+        GoTo(i, 54, 0, 57, 0);
         break;
       case 12:
         GoTo(i, 59, 0, 53, 0);
@@ -398,8 +411,15 @@ void TD2PageStates::Draw(TVUIDisplaySender& d, TNodRessDolmec2& r) {
   if (folder != nullptr) {
     TRessSelection sel;
     sel.Root = folder;
+    const TD2Filter& filter = Filter();
+    if (TNod* top = r.Root(); top != nullptr) {
+      if (TNod* set = filter.SetPath.empty() ? nullptr : top->FindByPath(filter.SetPath)) sel.Root = set;
+      if (!filter.ZonePath.empty()) sel.ZoneNode = top->FindByPath(filter.ZonePath);
+    }
+    if (filter.Equipment != 255) sel.Equipment = filter.Equipment;
     ViewGroups(r, sel.Groups);
-    caption = folder->SelectRessources(list, sel);
+    folder->SelectRessources(list, sel);
+    caption = D2FilterCaption(filter);
   }
   const int32_t count = list ? list->Count() : 0;
   const int32_t pages = std::max<int32_t>(1, (count + 7) / 8);

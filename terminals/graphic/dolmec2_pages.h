@@ -33,11 +33,22 @@ struct TD2Input {
   TVUIIdent Ident;
 };
 
+// What a list page shows: all, a set, a zone or an equipment member
+// (written by the selection page and the login, read by the journal and the
+// state list).
+struct TD2Filter {
+  std::string SetPath;
+  uint8_t Equipment = 255;  // 255: none
+  std::string ZonePath;
+  void Clear() { *this = {}; }
+};
+
 class TD2Page {
  public:
   virtual ~TD2Page() = default;
   // The overlay, then the page's own handling.
   void Handle(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in);
+  TD2Filter& Filter() { return filter_; }
 
  protected:
   virtual void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) = 0;
@@ -48,6 +59,29 @@ class TD2Page {
 
  private:
   static void DrawAlarm(TVUIDisplaySender& d, TNodRessDolmec2& r);
+  TD2Filter filter_;
+};
+
+// The caption of a filter: the equipment member, else the set, else the
+// zone; 20 characters with "...". Empty for no filter.
+std::string D2FilterCaption(const TD2Filter& filter);
+
+// 54: the choice of a filter for the journal or the state list: all, a set,
+// a zone or an equipment member.
+class TD2PageSelection : public TD2Page {
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+
+ private:
+  struct TRow {
+    std::string Path;
+    int32_t Member = -1;
+  };
+  void DrawKinds(TVUIDisplaySender& d);
+  void DrawList(TVUIDisplaySender& d, int16_t kind);
+  int16_t list_kind_ = 0;  // 0 the kind menu, 14 sets, 15 zones, 17 equipment
+  int32_t list_page_ = 1;
+  std::array<TRow, 8> rows_;
 };
 
 // 51: session start (identification, application and image library) and

@@ -41,6 +41,7 @@ TNodRessDolmec2::TNodRessDolmec2() {
   pages_[0] = std::make_unique<TD2PageHome>();
   pages_[1] = std::make_unique<TD2PageLogin>();
   pages_[2] = std::make_unique<TD2PageMenu>();
+  pages_[3] = std::make_unique<TD2PageSelection>();
   pages_[4] = std::make_unique<TD2PageJournal>();
   pages_[6] = std::make_unique<TD2PageStates>();
   pages_[7] = std::make_unique<TD2PageRess>();

@@ -255,7 +255,12 @@ TEST_F(Dolmec2Test, TourFromSessionStartThroughLoginToTheMenuAndAnAlarm) {
   Shot(peer, "tour-5-menu-again");
   // The states: the planning in the list; its own panel on the terminal,
   // where a key commands it; back to the list, then to the menu.
+  // The states ask for a filter first: all of them.
   Order("key 11");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 54 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Shot(peer, "tour-6-selection");
+  Order("key 8");
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 57 &&
                                     ress->Instruction().Operation == 4; })) << peer.Output();
   ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "text " + planning->GetCaption()) > 0; }))
@@ -366,12 +371,18 @@ TEST_F(Dolmec2Test, TourOfASixResourceScreenView) {
   ev.Groups = JrnlSetFull();
   ASSERT_NE(tree.jrnl->AddEvent(alarm, ev), 0);
   Order("key 9");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 54 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Order("key 8");
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 55 &&
                                     ress->Instruction().Operation == 4; })) << peer.Output();
   // (The simulator prints the texts it draws in UTF-8.)
   ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "faut") > 0; })) << peer.Output();
   Shot(peer, "sview-1-journal");
-  Order("key 2");
+  Order("key 2");  // back to the selection, then home to the menu
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 54 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Order("key 1");
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 53 &&
                                     ress->Instruction().Operation == 4; })) << peer.Output();
   Order("key 12");

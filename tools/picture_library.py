@@ -54,6 +54,20 @@ LIBRARY = (
     (308, 2938913, "state-off", "bulb_off", None, None, INDICATOR, 0xF),
 )
 
+# Entries naming pictures drawn elsewhere: the seven kind pictures of the
+# graphic terminals' screen views (their terminal images 128, 130 ... 140),
+# which a view's picture path selects by number.
+# (entry, file id, kind, domains)
+TERMINAL_VIEW_KINDS = (
+    (561, 3307998, INDICATOR, 0xF),
+    (562, 3309969, INDICATOR, 0xF),
+    (563, 3311601, INDICATOR, 0xF),
+    (564, 3313028, INDICATOR, 0xF),
+    (565, 3305940, INDICATOR, 0xF),
+    (566, 3302338, INDICATOR, 0xF),
+    (567, 3304304, INDICATOR, 0xF),
+)
+
 SIZE_MEDIUM = 2
 
 
@@ -67,4 +81,6 @@ def entries(E):
 
 
 def table():
-    return [(n, ident, type_word(kind, dom)) for n, ident, _name, _b, _c, _bd, kind, dom in LIBRARY]
+    rows = [(n, ident, type_word(kind, dom)) for n, ident, _name, _b, _c, _bd, kind, dom in LIBRARY]
+    rows += [(n, ident, type_word(kind, dom)) for n, ident, kind, dom in TERMINAL_VIEW_KINDS]
+    return rows

@@ -463,8 +463,10 @@ void TNodRessSetPointAnalog::WriteOutputText(bool raw, std::string_view text) {
 
 void TNodRessSetPointAnalog::SetFromTerminal(std::string_view value, std::string_view user) {
   if (value.empty() || StrSameText(value, Number(set_point_))) return;
+  // "19" typed over 19.0 is no change, and names no author.
+  const double before = set_point_;
   ApplyEditValueText(value);
-  SetUser(user);
+  if (set_point_ != before) SetUser(user);
 }
 
 // ---------------------------------------------------------------------------

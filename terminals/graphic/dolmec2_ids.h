@@ -21,6 +21,7 @@ enum : int32_t {
   kD2PropSVMenu = 47,
   kD2PropSVDvlList = 48,
   kD2PropMessHome = 49,
+  kD2PropSView = 50,
   kD2PropPEnCours = 56,
 };
 
@@ -76,3 +77,18 @@ inline constexpr int32_t kD2SecParameters = 13;
 inline constexpr uint8_t kD2ActionUpdate = 25;
 inline constexpr uint32_t kTextD2Resource = 86660;
 inline constexpr uint32_t kTextD2Caption2 = 86700;  // "Libellé"
+inline constexpr uint32_t kTextD2SView = 87920;  // "SView"
+// The journal page.
+inline constexpr uint32_t kTextD2Today = 274341;      // "Aujourd'hui"
+inline constexpr uint32_t kTextD2Yesterday = 24645;   // "Hier"
+inline constexpr uint32_t kTextD2Event = 15751;       // "Evènement"
+inline constexpr uint32_t kTextD2OriginDate = 57829;  // "Date d'origine"
+inline constexpr uint32_t kTextD2Legend = 6981;       // "Libellé" (English "Legend")
+inline constexpr uint32_t kTextD2Status = 8132;       // "Etat"
+inline constexpr uint32_t kTextD2SeeResource = 87960;  // " Voir Ressource"
+// The selection page.
+inline constexpr uint32_t kTextD2Selection = 62525;  // "Sélection"
+inline constexpr uint32_t kTextD2All = 11241;        // "Tous"
+inline constexpr uint32_t kTextD2Sets = 22310;       // "Ensembles"
+inline constexpr uint32_t kTextD2Zones = 88000;      // "Zones"
+inline constexpr uint32_t kTextD2Equipment = 15179;  // "Equipements"

@@ -9,6 +9,7 @@
 #include "kernel/lib/embedded_files.h"
 #include "terminals/graphic/dolmec2_ids.h"
 #include "terminals/graphic/dolmec2_profile.h"
+#include "terminals/graphic/sview.h"
 #include "terminals/graphic/vui_draw.h"
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
@@ -126,6 +127,7 @@ void TD2PageHome::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
     case 2:
     case 6: {
       r.SetAtHome(true);
+      if (i.Operation == 1 && r.SVMode() && StartScreenViewHome(r)) return;
       VUINewScreen(d);
       d.AddZone(kVUIZoneHome, kVUIZoneImage, 0, 0, 320, 240, -1, i.Operation == 6 ? -1 : 0, "");
       if (i.Operation != 6) d.DrawImage(3, 260, 10);
@@ -142,6 +144,21 @@ void TD2PageHome::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
     default:
       return;
   }
+}
+
+// The screen view at SVPath is the home page: nobody logged in, all rights.
+bool TD2PageHome::StartScreenViewHome(TNodRessDolmec2& r) {
+  TNod* folder = r.SViewFolder();
+  TNod* view = folder != nullptr && !r.SVPath().empty()
+                   ? folder->FindByPathOfClass(r.SVPath(), TNodSView::StaticClass())
+                   : nullptr;
+  auto* display = static_cast<TD2PageSViewDisp*>(r.Page(60));
+  if (display == nullptr) return false;
+  display->Open(view != nullptr ? view->NodId() : 0, false, 0);
+  r.SetLibraryConfirmed(false);
+  r.LogInScreenViewHome();
+  GoTo(r.MutableInstruction(), 60, -1, 59, 0);
+  return true;
 }
 
 void TD2PageHome::Identified(TVUIDisplaySender& d, TNodRessDolmec2& r, const TVUIIdent& ident) {
@@ -191,9 +208,40 @@ void TD2PageLogin::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input
   }
   r.LogIn(user, user->Kind());
   r.SetAtHome(false);
-  // The other home screens lead to the journal, state and screen-view
-  // pages; until a user's home screen page is there, the menu opens.
-  GoTo(i, 53, 0, 0, 0);
+  const TNodDolmec2* profile = TNodDolmec2::Of(user);
+  const int32_t home = profile != nullptr ? profile->HomeScreen() : 0;
+  if (home == 0) {
+    GoTo(i, 53, 0, 0, 0);
+    return;
+  }
+  d.BeginFrame(0);
+  d.SetBackColour(kBlue[0], kBlue[1], kBlue[2]);
+  d.SendFrame();
+  if (home >= 1 && home <= 3) {
+    // The list opens with the profile's filter; its back button leads to
+    // the list of that kind on the selection page.
+    const int16_t page = home == 3 ? 57 : 55;
+    int16_t back_op = 0;
+    if (TD2Page* target = r.Page(page)) {
+      TD2Filter& f = target->Filter();
+      f.Clear();
+      if (profile->FilterScreen() == 1) {
+        f.SetPath = profile->SetPath();
+        back_op = 14;
+      } else if (profile->FilterScreen() == 2) {
+        f.ZonePath = profile->ZonePath();
+        back_op = 15;
+      } else if (profile->FilterScreen() == 3) {
+        f.Equipment = uint8_t(std::clamp<int32_t>(profile->EquipID(), 0, 127));
+        back_op = 17;
+      }
+    }
+    GoTo(i, page, int16_t(home == 2 ? 19 : 0), 54, back_op);
+  }
+  else if (home == 4)
+    GoTo(i, 59, 0, 53, 0);
+  else
+    GoTo(i, 53, 0, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -202,6 +250,10 @@ void TD2PageLogin::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input
 void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) {
   TD2Instruction& i = r.MutableInstruction();
   if (i.Operation == 0 || i.Operation == 2) {
+    if (r.SVMode() && !r.SVAcces()) {
+      GoTo(i, 51, 1, 0, 0);
+      return;
+    }
     VUINewScreen(d);
     d.MenuMark();
     d.SetBackColour(kBlue[0], kBlue[1], kBlue[2]);
@@ -216,12 +268,14 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
       int16_t x, dy, image, pressed;
       uint32_t label;
     };
-    // Without the screen-view pages the one row stands lower.
+    // The screen views take a second row.
     const Button buttons[] = {{9, 25, 0, 90, 91, kTextD2Journal},
                               {10, 125, 0, 86, 87, kTextD2Ongoing},
-                              {11, 225, 0, 88, 89, kTextD2States}};
+                              {11, 225, 0, 88, 89, kTextD2States},
+                              {12, 25, 90, 126, 127, kTextD2Smartview}};
     for (const Button& b : buttons) {
-      const int16_t y = int16_t(105 + b.dy);
+      if (b.zone == 10 && !r.PEnCours()) continue;
+      const int16_t y = int16_t(55 + b.dy);
       VUIImageButton(b.x, y, 70, 70, b.image, b.pressed, kVUIZoneImage, b.zone, d);
       d.SetTextPos(int16_t(b.x + 35), int16_t(y + 82));
       d.TextCentred(Text(b.label));
@@ -241,11 +295,20 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
       case 8:
         GoTo(i, 51, 1, 0, 0);
         break;
+      case 9:
+        GoTo(i, 54, 0, 55, 0);
+        break;
+      case 10:
+        GoTo(i, 54, 0, 55, 19);
+        break;
       case 11:
-        GoTo(i, 57, 0, 53, 0);
+        GoTo(i, 54, 0, 57, 0);
+        break;
+      case 12:
+        GoTo(i, 59, 0, 53, 0);
         break;
       default:
-        break;  // the journal and the screen views: their pages come later
+        break;
     }
     return;
   }
@@ -258,12 +321,37 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
 // ---------------------------------------------------------------------------
 // 57: states
 
-namespace {
-
-TNodUser* UserAt(TNodRessDolmec2& r) {
+TNodUser* D2User(TNodRessDolmec2& r) {
   if (r.UserPath().empty() || r.Root() == nullptr) return nullptr;
   return NodCast<TNodUser>(r.Root()->FindByPath(r.UserPath()));
 }
+
+bool D2MayView(TNodRessDolmec2& r, TNodRess& ress) {
+  TAttribSet groups, mine;
+  ress.GetGroupSet(groups);
+  if (TNodUser* user = D2User(r))
+    user->GetViewGroups(mine);
+  else if (r.UserLevel() >= 4)
+    AttribSetFill(mine);
+  else
+    return false;
+  return AttribSetOverlaps(groups, mine);
+}
+
+bool D2MayCommand(TNodRessDolmec2& r, TNodRess& ress) {
+  if (r.UserLevel() < 2) return false;
+  TAttribSet groups, mine;
+  ress.GetGroupSet(groups);
+  if (TNodUser* user = D2User(r))
+    user->GetCmdGroups(mine);
+  else
+    AttribSetFill(mine);  // the screen-view home's level 4
+  return AttribSetOverlaps(groups, mine);
+}
+
+namespace {
+
+TNodUser* UserAt(TNodRessDolmec2& r) { return D2User(r); }
 
 // The user's view groups; all groups without a user (the screen-view home).
 void ViewGroups(TNodRessDolmec2& r, TAttribSet& out) {
@@ -323,8 +411,15 @@ void TD2PageStates::Draw(TVUIDisplaySender& d, TNodRessDolmec2& r) {
   if (folder != nullptr) {
     TRessSelection sel;
     sel.Root = folder;
+    const TD2Filter& filter = Filter();
+    if (TNod* top = r.Root(); top != nullptr) {
+      if (TNod* set = filter.SetPath.empty() ? nullptr : top->FindByPath(filter.SetPath)) sel.Root = set;
+      if (!filter.ZonePath.empty()) sel.ZoneNode = top->FindByPath(filter.ZonePath);
+    }
+    if (filter.Equipment != 255) sel.Equipment = filter.Equipment;
     ViewGroups(r, sel.Groups);
-    caption = folder->SelectRessources(list, sel);
+    folder->SelectRessources(list, sel);
+    caption = D2FilterCaption(filter);
   }
   const int32_t count = list ? list->Count() : 0;
   const int32_t pages = std::max<int32_t>(1, (count + 7) / 8);

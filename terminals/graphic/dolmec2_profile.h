@@ -39,6 +39,11 @@ class TNodDolmec2 : public TNodVarBoolean {
   void SetCode(int32_t code);
   int32_t Code() const { return code_; }
   int32_t HomeScreen() const { return home_screen_; }
+  // 0 all, 1 a set, 2 a zone, 3 an equipment member.
+  int32_t FilterScreen() const { return filter_screen_; }
+  const std::string& SetPath() const { return set_path_; }
+  const std::string& ZonePath() const { return zone_path_; }
+  int32_t EquipID() const { return equip_id_; }
   TNodUser* Owner() const;
 
   // The enabled user whose profile has the code, in the order of the users

@@ -11,6 +11,7 @@
 #include "remote/core/ie_point_analog.h"
 #include "terminals/graphic/dolmec2_ids.h"
 #include "terminals/graphic/dolmec2_pages.h"
+#include "terminals/graphic/sview.h"
 #include "terminals/graphic/vgp_driver.h"
 #include "tree/core/node_props.h"
 #include "tree/core/root.h"
@@ -40,8 +41,12 @@ TNodRessDolmec2::TNodRessDolmec2() {
   pages_[0] = std::make_unique<TD2PageHome>();
   pages_[1] = std::make_unique<TD2PageLogin>();
   pages_[2] = std::make_unique<TD2PageMenu>();
+  pages_[3] = std::make_unique<TD2PageSelection>();
+  pages_[4] = std::make_unique<TD2PageJournal>();
   pages_[6] = std::make_unique<TD2PageStates>();
   pages_[7] = std::make_unique<TD2PageRess>();
+  pages_[8] = std::make_unique<TD2PageSViewList>();
+  pages_[9] = std::make_unique<TD2PageSViewDisp>();
 }
 
 TNodRessDolmec2::~TNodRessDolmec2() = default;
@@ -93,7 +98,9 @@ void TNodRessDolmec2::Action(int action) {
     NodDeclarePin(this, kD2PropSetAlarm, TNodPropIOInBoolean::StaticClass(), kTextD2SetAlarm,
                   false, true, 12);
     NodDeclarePin(this, kD2PropStateAlarm, digital, kTextD2StateAlarm, false, true, 15);
-    Props().Declare(*this, kD2PropTimeOut, kD2PropPEnCours);
+    Props().Declare(*this, kD2PropTimeOut, kD2PropMessHome);
+    sview_ = DeclareProperty(kD2PropSView, TNodFolder::StaticClass(), kFlags, kTextD2SView);
+    Props().Declare(*this, kD2PropPEnCours, kD2PropPEnCours);
   } else if (action == kActStart) {
     if (time_out_ != 0) SecTimerStart(inactivity_timer_, time_out_);
     SecTimerStart(supervision_timer_, kD2SupervisionSecs);
@@ -113,6 +120,20 @@ bool TNodRessDolmec2::SetProperty(int32_t index, const TVODRecord& rec) {
 void TNodRessDolmec2::ChildRemoved(TNod* child) {
   TNodRess::ChildRemoved(child);
   if (child == connexion_) connexion_ = nullptr;
+  if (child == sview_) sview_ = nullptr;
+}
+
+TNodSView* TNodRessDolmec2::FindView(int32_t node_id) const {
+  if (sview_ == nullptr || node_id == 0) return nullptr;
+  for (TNod* n = sview_->NextInTree(sview_, false); n != nullptr; n = n->NextInTree(sview_, false)) {
+    if (n->NodId() == node_id) return NodCast<TNodSView>(n);
+  }
+  return nullptr;
+}
+
+void TNodRessDolmec2::LogInScreenViewHome() {
+  user_path_.clear();
+  user_level_ = 4;
 }
 
 TNodConnexion* TNodRessDolmec2::Connexion() const {

@@ -29,6 +29,7 @@
 class TNodAliasConnexion;
 class TNodUser;
 class TD2Page;
+class TNodSView;
 class TNodConnexion;
 class TNetSocket;
 class TSocketVGP;
@@ -74,6 +75,12 @@ class TNodRessDolmec2 : public TNodRess {
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // The grid's actions on a view (1045 duplicate, 1046 delete, 1047 up,
+  // 1048 down) and action 26 adding a view of a class (sview_grid.cpp).
+  bool HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
+                      std::string_view value) override;
+  // The tab "Smartview": home, navigation and the grid of views.
+  void HtmlSmartviewSection(TRessPage& page);
 
   // The connection's event handler (data: the resource).
   static void OnConnexionEvent(void* data, TNodConnexion* connection, TNetSocket* session,
@@ -117,6 +124,24 @@ class TNodRessDolmec2 : public TNodRess {
   const std::string& PanelPath() const { return panel_path_; }
   void SetPanelPath(std::string path) { panel_path_ = std::move(path); }
   bool LibraryConfirmed() const { return library_confirmed_; }
+  // The screen-view home: no user, full rights (level 4).
+  void LogInScreenViewHome();
+
+  // ---- Screen views (sview.h) -----------------------------------------------
+  // The folder of the screen views (property 50).
+  TNod* SViewFolder() const { return sview_; }
+  // The screen view of that node id below the SView folder; nil when none.
+  TNodSView* FindView(int32_t node_id) const;
+  bool SVMode() const { return sv_mode_; }
+  const std::string& SVPath() const { return sv_path_; }
+  bool SVAcces() const { return sv_acces_; }
+  bool SVMenu() const { return sv_menu_; }
+  bool SVDvlList() const { return sv_dvl_list_; }
+  bool PEnCours() const { return pen_cours_; }
+  // Page n (51..60); nil when not built.
+  TD2Page* Page(int n) const {
+    return n >= 51 && n <= 60 ? pages_[size_t(n - 51)].get() : nullptr;
+  }
   void SetLibraryConfirmed(bool on) { library_confirmed_ = on; }
 
  protected:
@@ -137,6 +162,7 @@ class TNodRessDolmec2 : public TNodRess {
   void LightDelaysChanged() { light_changed_ = true; }
 
   TNodAliasConnexion* connexion_ = nullptr;
+  TNod* sview_ = nullptr;
   bool connected_ = false;
   bool state_alarm_ = false;
   bool set_alarm_memo_ = false;

@@ -10,6 +10,7 @@
 #include "resources/ress_page.h"
 #include "terminals/graphic/dolmec2_ids.h"
 #include "terminals/graphic/dolmec2_ress.h"
+#include "terminals/graphic/sview_ids.h"
 #include "terminals/graphic/vgp_driver.h"
 #include "tree/core/root.h"
 #include "web/pages/connexion_pages.h"
@@ -36,6 +37,7 @@ void InputRow(THTMLBuffer& html, uint32_t label, int32_t n, int32_t width) {
 void TNodRessDolmec2::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   if (page.Installer()) page.Html.WriteTabId(kTextD2Parameters, this, kD2SecParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTabId(kTextD2Smartview, this, kD2SecSmartview, 0, {});
 }
 
 void TNodRessDolmec2::HtmlPageSection(TRessPage& page) {
@@ -57,6 +59,10 @@ void TNodRessDolmec2::HtmlPageSection(TRessPage& page) {
     options.WithButton = connected_;
     options.Current = file_upd_;
     HTMLFlashFileSelect(html, FlashStoreBelow(Root()), kTextD2UpdateRow, kD2PropFileUpd, options);
+    return;
+  }
+  if (page.Section() == kD2SecSmartview && page.Installer()) {
+    HtmlSmartviewSection(page);
     return;
   }
   if (page.Section() != kD2SecParameters || !page.Installer()) return;

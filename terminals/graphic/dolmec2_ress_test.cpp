@@ -16,6 +16,9 @@
 #include "terminals/graphic/dolmec2_ids.h"
 #include "terminals/graphic/dolmec2_pages.h"
 #include "terminals/graphic/vgp_driver.h"
+#include "terminals/graphic/sview.h"
+#include "resources/outputs/setpoint.h"
+#include "resources/points/digital_point.h"
 #include "terminals/graphic/dolmec2_profile.h"
 #include "terminals/graphic/terminals_graphic_subsystem.h"
 #include "tree/core/class_registry.h"
@@ -30,6 +33,9 @@
 #ifndef VGP_ARTIFACTS_DIR
 #error "VGP_ARTIFACTS_DIR names the folder of the pictures"
 #endif
+
+void RegisterResourcesOutputsClasses();
+void RegisterResourcesPointsClasses();
 
 namespace {
 
@@ -249,7 +255,12 @@ TEST_F(Dolmec2Test, TourFromSessionStartThroughLoginToTheMenuAndAnAlarm) {
   Shot(peer, "tour-5-menu-again");
   // The states: the planning in the list; its own panel on the terminal,
   // where a key commands it; back to the list, then to the menu.
+  // The states ask for a filter first: all of them.
   Order("key 11");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 54 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Shot(peer, "tour-6-selection");
+  Order("key 8");
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 57 &&
                                     ress->Instruction().Operation == 4; })) << peer.Output();
   ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "text " + planning->GetCaption()) > 0; }))
@@ -304,3 +315,116 @@ TEST_F(Dolmec2Test, AnOlderTerminalGoesOnAndIsMarkedForUpdate) {
 }
 
 }  // namespace
+
+// The screen views on the simulator: from the menu to the list and a
+// six-resource view, where a digital set point is toggled and an analog one
+// typed; the resources change in the tree and the view shows it.
+TEST_F(Dolmec2Test, TourOfASixResourceScreenView) {
+  RegisterResourcesOutputsClasses();
+  RegisterResourcesPointsClasses();
+  auto open = [](TNodRess* ress, const char* caption) {
+    if (auto* set = NodCast<TNodPropAttribSet>(ress->PropertyNode(kRessPropGroupSet))) set->SelectAll();
+    ress->SetCaption(caption);
+    return ress;
+  };
+  auto* pump = NodCast<TNodRessSetPointDigital>(
+      open(tree.New<TNodRessSetPointDigital>(), "Marche pompe"));
+  auto* temp = NodCast<TNodRessSetPointAnalog>(
+      open(tree.New<TNodRessSetPointAnalog>(), "Consigne ECS"));
+  auto* alarm = open(tree.New<TNodRessDigital>(), "D\xe9" "faut br\xfbleur");
+  auto* note = open(tree.New<TNodRessSetPointString>(), "Message");
+  auto* night = NodCast<TNodRessSetPointDigital>(open(tree.New<TNodRessSetPointDigital>(), "R\xe9" "duit nuit"));
+  auto* floor = NodCast<TNodRessSetPointAnalog>(open(tree.New<TNodRessSetPointAnalog>(), "Plancher"));
+  ASSERT_TRUE(pump && temp && alarm && note && night && floor);
+  TNodUser* bob = AddUser(*root, "bob", 123456);
+  ASSERT_NE(bob, nullptr);
+
+  TPeerProcess peer("vgp_terminal.py", VGP_ARTIFACTS_DIR);
+  Start(peer);
+  scripted_test::SetB(ress, kD2PropSVMenu, true);
+  auto* view = NodCast<TNodSV6Ress>(
+      ress->SViewFolder()->AddChild(TNodSV6Ress::StaticClass(), "Chaufferie", true));
+  ASSERT_NE(view, nullptr);
+  int slot = 0;
+  for (TNodRess* r : std::initializer_list<TNodRess*>{pump, temp, alarm, note, night, floor})
+    view->SlotLink(++slot)->SetTargetPath(r->FullPath());
+  scripted_test::SetL(view, kSVPropKind + 4, 1);  // the message as a text button
+  scripted_test::SetS(view, kSVPropText + 4, "Message");
+  scripted_test::SetS(view, kSVPropImgOn + 5, SViewKindPicturePath(4));
+  root->AssignMissingIDs();
+
+  // Home, login, menu: the Smartview button leads to the list.
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 51 &&
+                                    ress->Instruction().Operation == 4; }, 30000)) << peer.Output();
+  Order("key 1");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Operation == 5; })) << peer.Output();
+  Order("text 123456");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 53 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Shot(peer, "sview-1-menu");
+  // The day's journal holds the fault; back to the menu.
+  JrnlEvent ev;
+  ev.StatusText = "D\xe9" "faut";
+  ev.SourceLegend = alarm->GetCaption();
+  ev.EventType = 2;
+  ev.Equipment = -1;
+  ev.Groups = JrnlSetFull();
+  ASSERT_NE(tree.jrnl->AddEvent(alarm, ev), 0);
+  Order("key 9");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 54 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Order("key 8");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 55 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  // (The simulator prints the texts it draws in UTF-8.)
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "faut") > 0; })) << peer.Output();
+  Shot(peer, "sview-1-journal");
+  Order("key 2");  // back to the selection, then home to the menu
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 54 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Order("key 1");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 53 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Order("key 12");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 59 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "text Chaufferie") > 0; })) << peer.Output();
+  Shot(peer, "sview-2-list");
+  Order("key 8");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 60 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "zone 13 kind") > 0; })) << peer.Output();
+  Shot(peer, "sview-3-view");
+
+  // The pump's button toggles its set point on bob's behalf.
+  Order("key 8");
+  ASSERT_TRUE(RunUntil([&] { return pump->SetPoint(); })) << peer.Output();
+  EXPECT_EQ(pump->UserIdentity(), "bob");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Operation == 4; })) << peer.Output();
+  Shot(peer, "sview-4-pump-on");
+  // The hot water set point: an entry on its value, then the typed value.
+  Order("key 9");
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "entry kind=3") > 0; })) << peer.Output();
+  Shot(peer, "sview-5-entry");
+  Order("text 55.5");
+  ASSERT_TRUE(RunUntil([&] { return temp->SetPoint() == 55.5; })) << peer.Output();
+  EXPECT_EQ(temp->UserIdentity(), "bob");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Operation == 4; })) << peer.Output();
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "text 55.5") > 0; })) << peer.Output();
+  Shot(peer, "sview-6-typed");
+  // The fault's button opens its own page; back comes to the view.
+  Order("key 10");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 58 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Shot(peer, "sview-7-resource");
+  Order("key 2");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 60 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  // Back to the list, then to the menu.
+  Order("key 2");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 59 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Order("key 2");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 53; })) << peer.Output();
+  Quit(peer);
+}

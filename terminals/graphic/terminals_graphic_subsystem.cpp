@@ -3,6 +3,7 @@
 #include "terminals/graphic/dolmec2_profile.h"
 #include "terminals/graphic/dolmec2_ids.h"
 #include "terminals/graphic/dolmec2_ress.h"
+#include "terminals/graphic/sview.h"
 #include "terminals/graphic/vgp_driver.h"
 #include "resources/grid/ress_kinds.h"
 #include "tree/core/class_registry.h"
@@ -22,6 +23,9 @@ void RegisterTerminalsGraphicClasses() {
   RegisterNodClassAs(kClassIdRessDolmec2, TNodRessDolmec2::StaticClass(), false);
   RegisterRessKindCategory(TNodRessDolmec2::StaticClass(), kTextD2Peripheral);
   RegisterNodClass(TNodDolmec2::StaticClass());
+  RegisterNodClass(TNodSView::StaticClass());
+  RegisterNodClass(TNodSVFolder::StaticClass());
+  RegisterNodClass(TNodSV6Ress::StaticClass());
   InstallDolmec2Profiles();
   RegisterVGPProtocol();
 }

@@ -22,6 +22,7 @@
 #include "services/vep/vep_customer.h"
 #include "services/vep/vep_exchange.h"
 #include "services/vep/vep_front_end.h"
+#include "services/vep/vep_test_support.h"
 #include "services/vep/vep_unit.h"
 
 namespace {
@@ -84,24 +85,7 @@ class UnitThroughTheCustomer : public ress_test::RessFixture {
     ASSERT_NE(plan, nullptr);
   }
 
-  int Session() {
-    customer.RequestMode(kVepModeOptimised);
-    customer.Step(UTCNow(), UptimeSecs());
-    int posts = 0;
-    while (customer.TakeConnectRequest() && posts < 20) {
-      customer.ConnectionOpened(UptimeSecs());
-      const std::string request = customer.BuildBody(UTCNow(), UptimeSecs());
-      TBuffer reply;
-      ++posts;
-      if (!VepServeExchange(request, sessions, centre, uint32_t(UptimeSecs()), UTCNow(), reply)) {
-        customer.ConnectionClosed(UptimeSecs());
-        customer.Step(UTCNow(), UptimeSecs());
-        continue;
-      }
-      customer.ReplyReceived(reply.View(), UTCNow(), UptimeSecs());
-    }
-    return posts;
-  }
+  int Session() { return vep_test::CustomerSession(customer, sessions, centre); }
 
   TNodPTC_UnitOfProd* Publish(bool commandable) {
     Set(unit, kRessPropPTClass, kClassIdPtcUnitOfProd);

@@ -17,6 +17,7 @@
 #include "services/vep/vep_customer.h"
 #include "services/vep/vep_exchange.h"
 #include "services/vep/vep_front_end.h"
+#include "services/vep/vep_test_support.h"
 #include "services/vep/vep_unit.h"
 
 namespace {
@@ -247,25 +248,7 @@ class AdminToServer : public AdminFixture {
     customer.Install();  // before the resource: its reflection registers here
     AdminFixture::SetUp();
   }
-  // One session of the customer through the server; the requests posted.
-  int Session() {
-    customer.RequestMode(kVepModeOptimised);
-    customer.Step(UTCNow(), UptimeSecs());
-    int posts = 0;
-    while (customer.TakeConnectRequest() && posts < 100) {
-      customer.ConnectionOpened(UptimeSecs());
-      const std::string body = customer.BuildBody(UTCNow(), UptimeSecs());
-      TBuffer reply;
-      ++posts;
-      if (!VepServeExchange(body, sessions, server, uint32_t(UptimeSecs()), UTCNow(), reply)) {
-        customer.ConnectionClosed(UptimeSecs());
-        customer.Step(UTCNow(), UptimeSecs());
-        continue;
-      }
-      customer.ReplyReceived(reply.View(), UTCNow(), UptimeSecs());
-    }
-    return posts;
-  }
+  int Session() { return vep_test::CustomerSession(customer, sessions, server, 100); }
 
   TVepCustomer customer;
   TVACSessionTable sessions;

@@ -1,5 +1,6 @@
 // Request bodies for the tests of the exchange: birth texts of a given unit
-// and records written the way a unit writes them.
+// and records written the way a unit writes them; a session of the
+// station's own customer carried to the server's front end in one process.
 #pragma once
 
 #include <array>
@@ -10,7 +11,10 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/vep_record.h"
 #include "services/codes/birth_record.h"
+#include "kernel/lib/clock.h"
+#include "services/vep/vep_customer.h"
 #include "services/vep/vep_exchange.h"
+#include "services/vep/vep_front_end.h"
 
 namespace vep_test {
 
@@ -37,6 +41,30 @@ inline std::string Record(std::string_view id, std::string_view cmd, std::string
   r.Data = &bytes;
   out.AppendVepTag(r);
   return std::string(out.View());
+}
+
+// One session of the customer (optimised mode) through the server's front
+// end: each request it posts is served at once and its reply handed back;
+// a request the server does not answer closes the connection. The requests
+// posted, at most max_posts.
+inline int CustomerSession(TVepCustomer& customer, TVACSessionTable& sessions,
+                           TVepUnitDirectory& units, int max_posts = 20) {
+  customer.RequestMode(kVepModeOptimised);
+  customer.Step(UTCNow(), UptimeSecs());
+  int posts = 0;
+  while (customer.TakeConnectRequest() && posts < max_posts) {
+    customer.ConnectionOpened(UptimeSecs());
+    const std::string request = customer.BuildBody(UTCNow(), UptimeSecs());
+    TBuffer reply;
+    ++posts;
+    if (!VepServeExchange(request, sessions, units, uint32_t(UptimeSecs()), UTCNow(), reply)) {
+      customer.ConnectionClosed(UptimeSecs());
+      customer.Step(UTCNow(), UptimeSecs());
+      continue;
+    }
+    customer.ReplyReceived(reply.View(), UTCNow(), UptimeSecs());
+  }
+  return posts;
 }
 
 }  // namespace vep_test

@@ -517,9 +517,17 @@ TEST_F(VOPSystem, BsTraceSamplesReachAsTraceBlockThroughThePublicationOnce) {
     b_total = std::atoi(ConsoleNode(*dir_, burner_path_ + ".Total").c_str());
   }
   ASSERT_GE(b_total, 3);
-  const std::string total = ConsoleNode(*dir_, burner_path_ + ".Total");
-  EXPECT_TRUE(ConsoleNodeBecomes(*dir_a_, a_block + ".Total", total, 90s))
-      << ConsoleNode(*dir_a_, a_block + ".Total") << " of " << total;
+  // A's block takes B's samples: at least those B's store kept (an edge in
+  // B's first seconds is published though B's own store refused it). Its
+  // total is taken once it holds still.
+  std::string total;
+  for (int i = 0; i < 90; ++i) {
+    const std::string now = ConsoleNode(*dir_a_, a_block + ".Total");
+    if (std::atoi(now.c_str()) >= b_total && now == total) break;
+    total = now;
+    std::this_thread::sleep_for(1500ms);
+  }
+  EXPECT_GE(std::atoi(total.c_str()), b_total) << total << " of B's " << b_total;
   EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Address"), burner_path_);
   EXPECT_EQ(ConsoleNode(*dir_a_, a_block + ".Title"), "Burner");
   // B lists its items again (a build): A's block takes no sample twice.

@@ -244,6 +244,7 @@ class TNodRessTeleSecours : public TNodRessTelegestion {
   TNodRessTeleSecours() = default;
 
  private:
+  static const TPropTable<TNodRessTeleSecours>& Props();
   bool in_secours_ = false;
 };
 

@@ -25,11 +25,20 @@ void TNodRessTeleSecours::Action(int action) {
   }
 }
 
+const TPropTable<TNodRessTeleSecours>& TNodRessTeleSecours::Props() {
+  using P = TProps<TNodRessTeleSecours>;
+  using T = TNodRessTeleSecours;
+  using virtual_prop_classes::kVBool;
+  // The pin shows whether the backup call runs; only the cycle sets it.
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kPropInSecours, kVBool, 0, 0}, &T::in_secours_).ReadOnly(),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
 bool TNodRessTeleSecours::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kPropInSecours) {
-    MakeValueBoolean(rec, in_secours_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRessTelegestion::GetProperty(index, rec);
 }
 

@@ -227,6 +227,13 @@ TEST_F(TeleBackupTest, SwitchingTheAgentOffEndsItsBackup) {
   ress->Cycle();
   EXPECT_TRUE(ress->InSecours());
   EXPECT_EQ(ress->ValueText(), Lang(kTextBackupInBackup));
+  // The InSecours pin (37) shows it and cannot be written from outside.
+  TVODRecord pin;
+  ASSERT_TRUE(ress->GetProperty(37, pin));
+  EXPECT_TRUE(ValueAsBoolean(pin));
+  MakeValueBoolean(pin, false);
+  ress->SetProperty(37, pin);
+  EXPECT_TRUE(ress->InSecours());
   backup->SetBoolean(false);
   EXPECT_EQ(backup->Backup(), nullptr);
   EXPECT_EQ(call->State(), kActionError);

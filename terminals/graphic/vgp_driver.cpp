@@ -4,6 +4,7 @@
 
 #include "kernel/lib/clock.h"
 #include "links/core/protocol_registry.h"
+#include "meters/enocean/enocean_site.h"
 
 std::string VGPHexText(std::span<const uint8_t> bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -140,11 +141,25 @@ TComResult TSocketVGP::Receive(TBuffer& buffer) {
       if ((bytes[3] | bytes[4]) != 0) {
         ack_pending_ = 1;
         display_->Parse(bytes);
+        HandRadioToSite();
       }
     }
   }
   buffer.Clear();
   return kComOk;
+}
+
+// A radio telegram the terminal heard goes to the enOcean radio network
+// site that names this session's connection among its gateways; without
+// such a site it is dropped.
+void TSocketVGP::HandRadioToSite() {
+  TEnOceanTelegram telegram;
+  if (!display_->TakeRadio(telegram)) return;
+  ++radio_heard_;
+  auto* site = NodCast<TNodRessIE_BXSNet>(FindNode(TNodRessIE_BXSNet::StaticClass()));
+  if (site == nullptr) return;
+  TNodRessIEEOM* device = nullptr;
+  if (site->HandleTelegram(telegram, device)) ++radio_taken_;
 }
 
 void TMessagerieVGP_IP::Descriptor(TProtocolDescriptor& d) {

@@ -29,6 +29,9 @@
 // dropped. A frame whose byte 1 repeats the peer's last number is a
 // repetition: only its byte 2 counts (as an acknowledgement).
 //
+// A radio telegram carried by an event frame is handed at once to the
+// enOcean radio network site whose gateways name this connection.
+//
 // Each tick ends by notifying the connection with kind 3, on which the
 // terminal resource drives its pages. Main thread only.
 #pragma once
@@ -67,6 +70,10 @@ class TSocketVGP : public TSocketMono {
   uint8_t Sequence() const { return sequence_; }
   uint8_t PeerSequence() const { return peer_sequence_; }
   uint32_t Refused() const { return refused_; }
+  // Radio telegrams the terminal heard, and those a radio network site
+  // took (vgp_driver.cpp, HandRadioToSite).
+  uint32_t RadioHeard() const { return radio_heard_; }
+  uint32_t RadioTaken() const { return radio_taken_; }
   // The bytes of the ring (for the figures of the bench).
   static constexpr size_t RingBytes() { return sizeof(TRing); }
 
@@ -82,6 +89,7 @@ class TSocketVGP : public TSocketMono {
   void SendAcknowledgement();
   // Sends the transmit buffer, with a trace line of the prefix and bytes.
   void Transmit(std::string_view prefix);
+  void HandRadioToSite();
   static uint16_t LengthOf(const uint8_t* frame) { return uint16_t(frame[3] | frame[4] << 8); }
 
   std::unique_ptr<TBuffer> transmit_;
@@ -97,6 +105,8 @@ class TSocketVGP : public TSocketMono {
   uint8_t attempts_ = 0;
   int32_t ack_timer_ = 0;
   uint32_t refused_ = 0;
+  uint32_t radio_heard_ = 0;
+  uint32_t radio_taken_ = 0;
 };
 
 class TMessagerieVGP : public TMessagerieMono {

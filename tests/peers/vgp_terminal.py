@@ -16,6 +16,7 @@ Datagrams that begin with "!" are the test's orders, one a datagram:
   !text T          an entered text (event 38)
   !status S        a status event
   !probe V         a probe value (event 8)
+  !radio HEX       a radio telegram heard (event 81: the 14 bytes of an ESP2 telegram, as hex)
   !mute 0|1        stop (1) or go on (0) answering status requests
   !dropacks N      acknowledge nothing for the next N frames of the station
   !repeat          send the last event frame again, same sequence number
@@ -346,6 +347,10 @@ class Terminal:
             self.pending.append(bytes([38, len(t)]) + t)
         elif word == "probe":
             self.pending.append(bytes([8]) + struct.pack("<f", float(arg)))
+        elif word == "radio":
+            telegram = bytes.fromhex(arg)
+            if len(telegram) == 14:
+                self.pending.append(bytes([81]) + telegram)
         elif word == "status":
             self.pending.append(bytes([9, int(arg)]))
         elif word == "mute":

@@ -14,29 +14,14 @@
 #include "fieldbus/pelmo/pelmo_test_bytes.h"
 #include "kernel/lib/buffer.h"
 #include "resources/ress_test_fixture.h"
-#include "tree/system/memory_hard_for_tests.h"
+#include "tree/system/files_hard_for_tests.h"
 
 namespace {
-
-class TFirmwareHard : public TMemoryHard {
- public:
-  bool FileRead(std::string_view name, TBuffer* buffer) override {
-    auto it = files.find(std::string(name));
-    if (it == files.end() || buffer == nullptr) return false;
-    buffer->Clear();
-    buffer->AppendStr(it->second);
-    return true;
-  }
-
- protected:
-  friend class THard;
-  TFirmwareHard() = default;
-};
 
 class PelmoMeterTest : public ress_test::RessFixture {
  protected:
   void SetUp() override {
-    hard = THard::Create<TFirmwareHard>();
+    hard = THard::Create<TFilesHard>();
     RessFixture::SetUp();
     RegisterFieldbusKelBusClasses();
     RegisterFieldbusEnergyClasses();
@@ -89,7 +74,7 @@ class PelmoMeterTest : public ress_test::RessFixture {
                               pelmo_test::Channel(3, 1, 1, 1, 1, 42, 0, 0)});
   }
 
-  THardPtr<TFirmwareHard> hard;
+  THardPtr<TFilesHard> hard;
   TNodRessKelBusPelmo* meter = nullptr;
 };
 
@@ -347,6 +332,19 @@ TEST_F(PelmoMeterTest, ThePinIsNeitherSavedNorShown) {
   EXPECT_EQ(ValueAsText(rec), "") << "what the structure file and the pages read";
   meter->Action(kActStart);
   EXPECT_FALSE(meter->PinWaiting());
+  // The network's trace sees a Bluetooth frame with the digits blanked,
+  // and any other frame as it is.
+  std::string frame;
+  meter->FrameHeader(frame, kPelmoWrite);
+  frame += std::string("\x83\x01", 2) + "004321";
+  meter->ConcealForTrace(frame);
+  EXPECT_EQ(frame.substr(kKelBusDataStart), std::string("\x83\x01", 2) + "******");
+  std::string presets;
+  meter->FrameHeader(presets, kPelmoWrite);
+  presets += std::string("\x81\x14", 2) + "123456";
+  const std::string before = presets;
+  meter->ConcealForTrace(presets);
+  EXPECT_EQ(presets, before);
 }
 
 // ---- Firmware -------------------------------------------------------------------

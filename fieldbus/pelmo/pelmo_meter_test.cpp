@@ -74,6 +74,19 @@ class PelmoMeterTest : public ress_test::RessFixture {
                               pelmo_test::Channel(3, 1, 1, 1, 1, 42, 0, 0)});
   }
 
+  // Answers the next group poll with the module's dates (and no block).
+  void AnswerDates(int32_t config, int32_t labels) {
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t byte = Poll();
+      if (((byte >> 2) & 3) != 3) {
+        Answer(kPelmoPoll, pelmo_test::PollHead(byte, 0, config, labels, 0));
+        return;
+      }
+      Seconds(10);
+    }
+    ADD_FAILURE() << "no group polled";
+  }
+
   THardPtr<TFilesHard> hard;
   TNodRessKelBusPelmo* meter = nullptr;
 };
@@ -247,6 +260,32 @@ TEST_F(PelmoMeterTest, AStationChangeAfterTheClockWasSetBackIsStillSent) {
   Answer(kPelmoPoll, pelmo_test::PollHead(0x04, 0, meter->DateConfig(), meter->DateLabels(), 0));
   EXPECT_EQ(meter->WritePending(), 0);
   EXPECT_EQ(meter->ReadPending(), 0);
+}
+
+// The daylight-saving changes and manual sets, either way: equal dates stay
+// equal, and a change made after the clock moved goes out once.
+TEST_F(PelmoMeterTest, ClockChangesMakeNoPingPong) {
+  Set(meter, kPelmoPropSectorType, 1);
+  uint8_t network = 1;
+  for (const int32_t shift : {-3600, 3600, -86400, 86400}) {
+    const int32_t synced = meter->DateConfig();
+    clock.SetUTC(UTCNow() + shift);
+    Pass(10);
+    AnswerDates(synced, meter->DateLabels());
+    EXPECT_EQ(meter->WritePending(), 0) << shift;
+    EXPECT_EQ(meter->ReadPending(), 0) << shift;
+    EXPECT_EQ(meter->DateConfig(), synced) << shift;
+    network = network == 1 ? 2 : 1;
+    Set(meter, kPelmoPropSectorType, network);
+    EXPECT_GT(meter->DateConfig(), synced) << shift;
+    AnswerDates(synced, meter->DateLabels());
+    EXPECT_EQ(meter->WritePending() & kPelmoWriteConfig, kPelmoWriteConfig) << shift;
+    EXPECT_EQ(meter->ReadPending(), 0) << shift;
+    EXPECT_EQ(uint8_t(Special()[0]), kPelmoConfigFrame) << shift;
+    AnswerDates(meter->DateConfig(), meter->DateLabels());
+    EXPECT_EQ(meter->WritePending(), 0) << shift;
+    EXPECT_EQ(meter->ReadPending(), 0) << shift;
+  }
 }
 
 TEST_F(PelmoMeterTest, PresetsAndLabelsFrames) {

@@ -284,7 +284,15 @@ void TNodNetKlB::TraceFrame(uint8_t kind, std::string_view frame, bool filtered)
       KelBusVIDOf(frame.substr(2, kKelBusVIDSize)) != trace_filter_) {
     return;
   }
-  std::string line = GetCaption() + ": " + HexOf(frame);
+  // The module's site hides what its frames may carry of a secret.
+  std::string shown(frame);
+  const auto* master = NodCast<TNodNetKlBMaster>(this);
+  if (master != nullptr && master->Folder() != nullptr && frame.size() >= kKelBusDataStart &&
+      (static_cast<uint8_t>(frame[0]) & kKelBusShortBit) == 0) {
+    const uint32_t vid = KelBusVIDOf(frame.substr(2, kKelBusVIDSize));
+    if (const TNodRessKelBusSite* site = master->Folder()->SiteOfVID(vid)) site->ConcealForTrace(shown);
+  }
+  std::string line = GetCaption() + ": " + HexOf(shown);
   if (line.size() > 253) line.resize(253);
   Trace(kind == 0 ? kTraceTx : kTraceRx, line, nullptr, 0);
 }

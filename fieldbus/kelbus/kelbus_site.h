@@ -92,6 +92,9 @@ class TNodRessKelBusSite : public TNodRess {
   virtual void BuildPoints();
   // Appends a whole request of the family's own, when it has one.
   virtual void BuildSpecialRequest(std::string& request) { (void)request; }
+  // A request or answer as the network's trace may show it: a family whose
+  // frames carry a secret overwrites it here (the frame sent is untouched).
+  virtual void ConcealForTrace(std::string& frame) const { (void)frame; }
 
   // ---- What the master network calls -------------------------------------
   // request = command, length 0 (set once the request is whole), the VID.

@@ -728,6 +728,16 @@ void TNodRessKelBusPelmo::AppendBluetoothFrame(std::string& request) {
   pin_requested_ = false;
 }
 
+void TNodRessKelBusPelmo::ConcealForTrace(std::string& frame) const {
+  // [command][length][VID 4][131][toggle][PIN 6]
+  if (frame.size() < kKelBusDataStart + 2 || (uint8_t(frame[0]) & kKelBusCommandMask) != kPelmoWrite ||
+      uint8_t(frame[kKelBusDataStart]) != kPelmoBluetoothFrame) {
+    return;
+  }
+  const size_t pin = kKelBusDataStart + 2;
+  for (size_t i = pin; i < frame.size() && i < pin + kPinLength; ++i) frame[i] = '*';
+}
+
 // ---- Status text ----------------------------------------------------------------------
 
 std::string TNodRessKelBusPelmo::ValueText() {

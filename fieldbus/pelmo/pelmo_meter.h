@@ -107,6 +107,9 @@ class TNodRessKelBusPelmo : public TNodRessKelBusSite, public TEnergyNodeHost {
   // (1200 baud, 7 data bits, even parity, protocol 39) unless changed.
   void BuildPoints() override;
   void BuildSpecialRequest(std::string& request) override;
+  // The PIN of a Bluetooth frame never reaches the trace: its digits show
+  // as '*'.
+  void ConcealForTrace(std::string& frame) const override;
 
   // ---- TEnergyNodeHost ---------------------------------------------------
   int EnergyRangeColumn(const TNodRessNEM& node) const override;

@@ -14,29 +14,14 @@
 #include "fieldbus/pelmo/pelmo_test_bytes.h"
 #include "kernel/lib/buffer.h"
 #include "resources/ress_test_fixture.h"
-#include "tree/system/memory_hard_for_tests.h"
+#include "tree/system/files_hard_for_tests.h"
 
 namespace {
-
-class TFirmwareHard : public TMemoryHard {
- public:
-  bool FileRead(std::string_view name, TBuffer* buffer) override {
-    auto it = files.find(std::string(name));
-    if (it == files.end() || buffer == nullptr) return false;
-    buffer->Clear();
-    buffer->AppendStr(it->second);
-    return true;
-  }
-
- protected:
-  friend class THard;
-  TFirmwareHard() = default;
-};
 
 class PelmoMeterTest : public ress_test::RessFixture {
  protected:
   void SetUp() override {
-    hard = THard::Create<TFirmwareHard>();
+    hard = THard::Create<TFilesHard>();
     RessFixture::SetUp();
     RegisterFieldbusKelBusClasses();
     RegisterFieldbusEnergyClasses();
@@ -89,7 +74,20 @@ class PelmoMeterTest : public ress_test::RessFixture {
                               pelmo_test::Channel(3, 1, 1, 1, 1, 42, 0, 0)});
   }
 
-  THardPtr<TFirmwareHard> hard;
+  // Answers the next group poll with the module's dates (and no block).
+  void AnswerDates(int32_t config, int32_t labels) {
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t byte = Poll();
+      if (((byte >> 2) & 3) != 3) {
+        Answer(kPelmoPoll, pelmo_test::PollHead(byte, 0, config, labels, 0));
+        return;
+      }
+      Seconds(10);
+    }
+    ADD_FAILURE() << "no group polled";
+  }
+
+  THardPtr<TFilesHard> hard;
   TNodRessKelBusPelmo* meter = nullptr;
 };
 
@@ -264,6 +262,32 @@ TEST_F(PelmoMeterTest, AStationChangeAfterTheClockWasSetBackIsStillSent) {
   EXPECT_EQ(meter->ReadPending(), 0);
 }
 
+// The daylight-saving changes and manual sets, either way: equal dates stay
+// equal, and a change made after the clock moved goes out once.
+TEST_F(PelmoMeterTest, ClockChangesMakeNoPingPong) {
+  Set(meter, kPelmoPropSectorType, 1);
+  uint8_t network = 1;
+  for (const int32_t shift : {-3600, 3600, -86400, 86400}) {
+    const int32_t synced = meter->DateConfig();
+    clock.SetUTC(UTCNow() + shift);
+    Pass(10);
+    AnswerDates(synced, meter->DateLabels());
+    EXPECT_EQ(meter->WritePending(), 0) << shift;
+    EXPECT_EQ(meter->ReadPending(), 0) << shift;
+    EXPECT_EQ(meter->DateConfig(), synced) << shift;
+    network = network == 1 ? 2 : 1;
+    Set(meter, kPelmoPropSectorType, network);
+    EXPECT_GT(meter->DateConfig(), synced) << shift;
+    AnswerDates(synced, meter->DateLabels());
+    EXPECT_EQ(meter->WritePending() & kPelmoWriteConfig, kPelmoWriteConfig) << shift;
+    EXPECT_EQ(meter->ReadPending(), 0) << shift;
+    EXPECT_EQ(uint8_t(Special()[0]), kPelmoConfigFrame) << shift;
+    AnswerDates(meter->DateConfig(), meter->DateLabels());
+    EXPECT_EQ(meter->WritePending(), 0) << shift;
+    EXPECT_EQ(meter->ReadPending(), 0) << shift;
+  }
+}
+
 TEST_F(PelmoMeterTest, PresetsAndLabelsFrames) {
   Set(meter, kPelmoPropSectorType + 1, 2);
   Set(meter, kPelmoPropPhaseCount + 1, 3);
@@ -347,6 +371,19 @@ TEST_F(PelmoMeterTest, ThePinIsNeitherSavedNorShown) {
   EXPECT_EQ(ValueAsText(rec), "") << "what the structure file and the pages read";
   meter->Action(kActStart);
   EXPECT_FALSE(meter->PinWaiting());
+  // The network's trace sees a Bluetooth frame with the digits blanked,
+  // and any other frame as it is.
+  std::string frame;
+  meter->FrameHeader(frame, kPelmoWrite);
+  frame += std::string("\x83\x01", 2) + "004321";
+  meter->ConcealForTrace(frame);
+  EXPECT_EQ(frame.substr(kKelBusDataStart), std::string("\x83\x01", 2) + "******");
+  std::string presets;
+  meter->FrameHeader(presets, kPelmoWrite);
+  presets += std::string("\x81\x14", 2) + "123456";
+  const std::string before = presets;
+  meter->ConcealForTrace(presets);
+  EXPECT_EQ(presets, before);
 }
 
 // ---- Firmware -------------------------------------------------------------------

@@ -14,27 +14,9 @@
 #include "fieldbus/sensors/pelmo_sensor.h"
 #include "kernel/lib/buffer.h"
 #include "resources/ress_test_fixture.h"
-#include "tree/system/memory_hard_for_tests.h"
+#include "tree/system/files_hard_for_tests.h"
 
 namespace sensor_test {
-
-class TFileHard : public TMemoryHard {
- public:
-  bool FileRead(std::string_view name, TBuffer* buffer) override {
-    ++reads;
-    auto it = files.find(std::string(name));
-    if (it == files.end() || buffer == nullptr) return false;
-    buffer->Clear();
-    buffer->AppendStr(it->second);
-    return true;
-  }
-  std::map<std::string, std::string> files;
-  int reads = 0;
-
- protected:
-  friend class THard;
-  TFileHard() = default;
-};
 
 struct TRequest {
   uint8_t Command = 0xFF;
@@ -44,7 +26,7 @@ struct TRequest {
 class SensorFixture : public ress_test::RessFixture {
  protected:
   void SetUp() override {
-    hard = THard::Create<TFileHard>();
+    hard = THard::Create<TFilesHard>();
     RessFixture::SetUp();
     RegisterFieldbusEnergyClasses();
     RegisterFieldbusSensorsClasses();
@@ -84,7 +66,7 @@ class SensorFixture : public ress_test::RessFixture {
     return PelmoIdentityBytes({serial, version, PelmoKeyOfType(type)});
   }
 
-  THardPtr<TFileHard> hard;
+  THardPtr<TFilesHard> hard;
   ress_test::TTestRess* host = nullptr;
 };
 

@@ -4,7 +4,7 @@
 // three-phase and the module receives the configuration; the node's title
 // goes to the module as its label; the node switched to "Resources" shows
 // its imported measurements; the Bluetooth tab offers the PIN as an empty
-// password field.
+// password field; the same pages read in English.
 // Started by browser_station_runner with --serial=COM1:ttyStation.
 "use strict";
 
@@ -96,6 +96,39 @@ const tests = [
     assert(await pin.count() === 1, "one password field");
     assert(await pin.inputValue() === "", "the PIN is never shown");
     await shot(p, "pelmo_bluetooth.png");
+  }],
+
+  ["the same pages in English", async (s) => {
+    const p = s.page;
+    const setLanguage = async (lang) => {
+      const html = await (await p.request.get(`${BASE}${s.prefix}/System`)).text();
+      const token = /name="VTOK" value="([0-9A-Fa-f]+)"/.exec(html)[1];
+      const res = await p.request.post(`${BASE}${s.prefix}/System?:System.Language=${lang}&`,
+                                       { form: { VTOK: token } });
+      assert(res.status() === 200, "the system page takes the language");
+    };
+    const expect = async (url, captions, absent, picture) => {
+      await p.goto(url);
+      const text = await content(p);
+      for (const caption of captions) assert(text.includes(caption), `${caption} in ${text}`);
+      for (const caption of absent) assert(!text.includes(caption), `no ${caption} in ${text}`);
+      if (picture) await shot(p, picture);
+    };
+    await setLanguage(1);
+    try {
+      await expect(`${s.site}-13`, ["Voltage source", "Measuring group 1", "Network type", "Loop type",
+                                    "Reference voltage"],
+                   ["Source de tension", "Type de boucle"], "pelmo_parameters_en.png");
+      await expect(`${s.node}-38`, ["Choice of representation", "Initialization"],
+                   ["Choix de la repr\u00e9sentation"]);
+      // The measurements keep the titles they were made with.
+      await expect(`${s.node}-39`, ["List of variables"], ["Liste des variables"],
+                   "pelmo_node_variables_en.png");
+      await expect(`${s.site}-11`, ["New PIN code", "Connection"], ["Nouveau code PIN"],
+                   "pelmo_bluetooth_en.png");
+    } finally {
+      await setLanguage(0);
+    }
   }],
 ];
 

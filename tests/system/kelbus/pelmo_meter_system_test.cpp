@@ -19,25 +19,12 @@
 #include "fieldbus/pelmo/pelmo_meter.h"
 #include "fieldbus/pelmo/pelmo_test_bytes.h"
 #include "kernel/lib/buffer.h"
+#include "links/core/link_runtime.h"
+#include "links/core/net_monitor.h"
 #include "tests/system/kelbus/kelbus_simulator_fixture.h"
-#include "tree/system/memory_hard_for_tests.h"
+#include "tree/system/files_hard_for_tests.h"
 
 namespace {
-
-class TFirmwareFilesHard : public TMemoryHard {
- public:
-  bool FileRead(std::string_view name, TBuffer* buffer) override {
-    auto it = files.find(std::string(name));
-    if (it == files.end() || buffer == nullptr) return false;
-    buffer->Clear();
-    buffer->AppendStr(it->second);
-    return true;
-  }
-
- protected:
-  friend class THard;
-  TFirmwareFilesHard() = default;
-};
 
 constexpr uint32_t kMeterVID = 0x3000;
 
@@ -132,8 +119,34 @@ TEST_F(PelmoMeterNetworkTest, AChangeMadeWhileTheLinkIsLostGoesOutOnceItIsBack) 
   ASSERT_TRUE(RunUntil([&] { return LogHas("loops=[[1, 1, 1]"); }, 5000)) << Log();
 }
 
+// The PIN reaches the module, yet the network's trace shows its frame with
+// the digits blanked.
+TEST_F(PelmoMeterNetworkTest, ThePinReachesTheModuleButNeverTheTrace) {
+  SetNetTraceOn(true);
+  TNodRessKelBusPelmo* meter = Connect();
+  ASSERT_NE(meter, nullptr);
+  net_->SetMonitor(true);
+  SetText(meter, kPelmoPropCode, "246813");
+  ASSERT_TRUE(meter->RequestPinSend());
+  ASSERT_TRUE(RunUntil([&] { return LogHas("BLE toggle=0 pin=246813"); }, 3000)) << Log();
+  ASSERT_NE(net_->TraceRing(), nullptr);
+  int concealed = 0;
+  std::string lines;
+  for (int i = 0; i < TNetMonitor::kSlots; ++i) {
+    const TNetMonitor::TSlot& slot = net_->TraceRing()->Slot(i);
+    if (slot.Used == 0) continue;
+    const std::string_view text(slot.Text, slot.Length);
+    lines.append(text).push_back('\n');
+    if (text.find("83002A2A2A2A2A2A") != std::string_view::npos) ++concealed;
+  }
+  EXPECT_EQ(concealed, 1) << lines;
+  EXPECT_EQ(lines.find("323436383133"), std::string::npos) << "the digits in hex";
+  EXPECT_EQ(lines.find("246813"), std::string::npos);
+  SetNetTraceOn(false);
+}
+
 TEST_F(PelmoMeterNetworkTest, FirmwareGoesOutInBlocks) {
-  auto hard = THard::Create<TFirmwareFilesHard>();
+  auto hard = THard::Create<TFilesHard>();
   hard->files["PELMOV2.Z9APP"] = pelmo_test::FirmwareFile(300, 0);
   TNodRessKelBusPelmo* meter = Connect();
   ASSERT_NE(meter, nullptr);

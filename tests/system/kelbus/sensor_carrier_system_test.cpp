@@ -4,7 +4,8 @@
 // carrier without sensors, the search making sensors for the channels
 // that answer and moving a sensor found on another channel, the request
 // and poll sub-frames of a sensor on channel 3, values into the energy
-// node, and a request too long for a sub-frame refused at once.
+// node, a request too long for a sub-frame refused at once, and on a 521 a
+// swapped sensor taken under ReplaceMode and the update of all sensors.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,47 +22,32 @@
 #include "fieldbus/tavel/tavel_interface.h"
 #include "kernel/lib/buffer.h"
 #include "tests/system/kelbus/kelbus_simulator_fixture.h"
-#include "tree/system/memory_hard_for_tests.h"
+#include "tree/system/files_hard_for_tests.h"
 
 namespace {
 
 constexpr uint32_t kInterfaceVID = 0x2000;
 
-class TCarrierFilesHard : public TMemoryHard {
- public:
-  bool FileRead(std::string_view name, TBuffer* buffer) override {
-    auto it = files.find(std::string(name));
-    if (it == files.end() || buffer == nullptr) return false;
-    buffer->Clear();
-    buffer->AppendStr(it->second);
-    return true;
-  }
-  std::map<std::string, std::string> files;
-
- protected:
-  friend class THard;
-  TCarrierFilesHard() = default;
-};
-
 class SensorCarrierTest : public kelbus_test::KelBusSimulatorFixture {
  protected:
   void SetUp() override {
-    hard = THard::Create<TCarrierFilesHard>();
+    hard = THard::Create<TFilesHard>();
     KelBusSimulatorFixture::SetUp();
   }
   void TearDown() override {
     KelBusSimulatorFixture::TearDown();
     hard.reset();
   }
-  THardPtr<TCarrierFilesHard> hard;
+  THardPtr<TFilesHard> hard;
   void RegisterMoreClasses() override {
     RegisterFieldbusTavelClasses();
     RegisterFieldbusEnergyClasses();
     RegisterFieldbusSensorsClasses();
   }
-  // The stack with a 516 at place 1, searched and connected.
-  TNodRessTAVELxS* Start() {
-    StartSimulator("--tavel", {"0x2000:1=14"});
+  // The stack with a 516 (type code 14) or a 521 (17) at place 1, searched
+  // and connected.
+  TNodRessTAVELxS* Start(int type_code = 14) {
+    StartSimulator("--tavel", {"0x2000:1=" + std::to_string(type_code)});
     TNodNetKlBMaster* net = AddMaster();
     Pass(10);
     TNodRessTAVEL507* site = nullptr;
@@ -155,6 +141,63 @@ TEST_F(SensorCarrierTest, ARequestTooLongForASubFrameIsRefusedAtOnce) {
       << int(sensor->FirmwareResult()) << "\n" << Log();
   EXPECT_TRUE(LogHas("cmd=5 vid=0x20001 data=3b4f565f")) << "the first line went out";
   EXPECT_FALSE(LogHas("cmd=5 vid=0x20001 data=3a41")) << "the long text never went out";
+}
+
+// A 521 carries six channels. The current sensor of channel 6 swapped for
+// another is refused until ReplaceMode presets the new one's counters from
+// the energy node before its configuration; then the update of all the
+// carrier's sensors sends a current sensor's file to it line by line, and
+// nothing to the room sensor of channel 5, whose family differs.
+TEST_F(SensorCarrierTest, A521TakesAReplacedSensorAndUpdatesAllItsSensors) {
+  TNodRessTAVELxS* carrier = Start(17);
+  ASSERT_NE(carrier, nullptr);
+  EXPECT_EQ(carrier->ClassID(), 210);
+  EXPECT_EQ(carrier->ChannelCount(), 6);
+  Tell("TPELMO 0x2000 1 PLUG 6 0x60001 1");
+  Tell("TPELMO 0x2000 1 PLUG 5 0x50001 6");
+  ASSERT_TRUE(SearchUntil(carrier, [&] {
+    return carrier->Sensor(5) != nullptr && carrier->Sensor(6) != nullptr;
+  })) << Log();
+  auto* current = NodCast<TNodRessOVSensor>(carrier->Sensor(6));
+  auto* room = NodCast<TNodRessPelmo106>(carrier->Sensor(5));
+  ASSERT_NE(current, nullptr);
+  ASSERT_NE(room, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return current->CountExchange() >= 1 && room->CountExchange() >= 1; }, 20000))
+      << Log();
+
+  // Another sensor on channel 6: refused, then taken under ReplaceMode.
+  Tell("TPELMO 0x2000 1 UNPLUG 6");
+  Tell("TPELMO 0x2000 1 PLUG 6 0x70001 1");
+  ASSERT_TRUE(RunUntil([&] { return !current->Connected() && current->SerialState() == 2; }, 60000))
+      << Log();
+  EXPECT_NE(current->ValueText().find("Discordance VID"), std::string::npos) << current->ValueText();
+  EXPECT_EQ(current->VID(), 0x60001);
+  current->SetReplaceMode(true);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("CONFIG 458753"); }, 60000)) << Log();
+  EXPECT_EQ(current->VID(), 0x70001);
+  EXPECT_FALSE(current->ReplaceMode());
+  const std::string log = Log();
+  const size_t preset = log.find("PRESET 458753 1 -1");
+  ASSERT_NE(preset, std::string::npos) << log;
+  EXPECT_NE(log.find("PRESET 458753 2 2000"), std::string::npos);
+  EXPECT_LT(preset, log.find("CONFIG 458753")) << "the presets before the configuration";
+  ASSERT_TRUE(RunUntil([&] { return current->Connected(); }, 20000)) << Log();
+
+  // The update of all sensors.
+  hard->files["ov.hex"] = ";OV_" + std::string(28, '.') + "0350 current\n:L1\n:L2\n:L3\n";
+  SetText(carrier, kCarrierPropFileUpdCpt, "ov.hex");
+  carrier->ToggleUpdateAll();
+  ASSERT_TRUE(carrier->UpdateAll());
+  EXPECT_TRUE(current->FirmwareRequested());
+  EXPECT_NE(carrier->ValueText().find("chargement en cours:"), std::string::npos) << carrier->ValueText();
+  ASSERT_TRUE(RunUntil([&] { return !current->FirmwareRequested() && !room->FirmwareRequested(); }, 60000))
+      << Log();
+  EXPECT_EQ(current->FirmwareResult(), kPelmoFwOk) << int(current->FirmwareResult());
+  EXPECT_EQ(room->FirmwareResult(), kPelmoFwFormat);
+  EXPECT_TRUE(LogHas("cmd=5 vid=0x70001 data=3b4f565f")) << "the first line went out";
+  EXPECT_FALSE(LogHas("cmd=5 vid=0x50001")) << "nothing sent to the room sensor";
+  carrier->ValueText();
+  EXPECT_FALSE(carrier->UpdateAll()) << "ends by itself once no sensor updates";
 }
 
 }  // namespace

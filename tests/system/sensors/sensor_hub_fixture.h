@@ -31,30 +31,14 @@
 #include "links/core/net_lan.h"
 #include "links/core/protocol_registry.h"
 #include "resources/ress_test_fixture.h"
-#include "tree/system/memory_hard_for_tests.h"
+#include "tree/system/files_hard_for_tests.h"
 
 namespace hub_test {
-
-class THubFilesHard : public TMemoryHard {
- public:
-  bool FileRead(std::string_view name, TBuffer* buffer) override {
-    auto it = files.find(std::string(name));
-    if (it == files.end() || buffer == nullptr) return false;
-    buffer->Clear();
-    buffer->AppendStr(it->second);
-    return true;
-  }
-  std::map<std::string, std::string> files;
-
- protected:
-  friend class THard;
-  THubFilesHard() = default;
-};
 
 class HubFixture : public ress_test::RessFixture {
  protected:
   void SetUp() override {
-    hard = THard::Create<THubFilesHard>();
+    hard = THard::Create<TFilesHard>();
     RegisterLinksCoreClasses();
     loop = THostLoop::Create();
     ASSERT_NE(loop, nullptr);
@@ -158,7 +142,7 @@ class HubFixture : public ress_test::RessFixture {
     return done();
   }
 
-  THardPtr<THubFilesHard> hard;
+  THardPtr<TFilesHard> hard;
   std::unique_ptr<THostLoop> loop;
   pid_t pid_ = -1;
   std::string work_;

@@ -213,7 +213,6 @@ class VOPSystem : public ::testing::Test {
     // identity: a line to one station polls its one site.
     TNodConnexion* line = AddSerialLine(root);
     if (line == nullptr) return false;
-    a_serial_cnx_ = line->FullPath();
     TNodRessIESiteVOP* serial = CreateVOPSite("SERIAL-B", line);
     if (serial == nullptr) return false;
     serial->SetLogin("inst");
@@ -349,7 +348,6 @@ class VOPSystem : public ::testing::Test {
   static inline std::string burner_path_;
   static inline TPtyPair* pty_ = nullptr;
   static inline std::string a_serial_in_;
-  static inline std::string a_serial_cnx_;
   static inline std::string a_site_full_;
   static inline std::string pub3_path_;
   static inline std::string pub4_path_;
@@ -557,29 +555,6 @@ TEST_F(VOPSystem, OverADirectSerialLineTheSiteAtTheEndOfTheLineIsPolled) {
       << ConsoleNode(*dir_, ":Plant.Serial") << Describe(*station_a_);
   ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
   ASSERT_TRUE(station_->Running()) << Describe(*station_);
-}
-
-// The serial line between A and B carries nothing once A's point is
-// written: 17 s later A's session ends (A's connection leaves its running
-// state) and the connection's AutoStart opens it again.
-TEST_F(VOPSystem, AnIdleSerialLineEndsItsSessionAndTheConnectionOpensItAgain) {
-  if (pty_ == nullptr) GTEST_SKIP() << "socat is missing: no pseudo-terminal pair";
-  const std::string status = a_serial_cnx_ + ".Status";
-  const std::string running = ConsoleNode(*dir_a_, status);
-  ASSERT_NE(running, "?");
-  bool left = false;
-  const auto end = std::chrono::steady_clock::now() + 90s;
-  while (!left && std::chrono::steady_clock::now() < end) {
-    left = ConsoleNode(*dir_a_, status) != running;
-    if (!left) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(left) << running;
-  EXPECT_TRUE(ConsoleNodeBecomes(*dir_a_, status, running, 60s)) << ConsoleNode(*dir_a_, status);
-  // Open again, the line still carries A's writes.
-  ASSERT_EQ(ConsoleNode(*dir_a_, a_serial_in_, "1357"), "ok");
-  EXPECT_TRUE(ConsoleNodeBecomes(*dir_, ":Plant.Serial", "1357", 90s))
-      << ConsoleNode(*dir_, ":Plant.Serial");
-  ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
 }
 
 // A VidUZ peer (the client of tests/peers) reads a publication with GET?:

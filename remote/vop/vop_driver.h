@@ -13,8 +13,14 @@
 //   Received messages reach the session's HandleMessage, which may start a
 //   reply at once (StartMessage); nothing else calls back into the session.
 //   Closing: the halves are freed.
-//   A received message past kVOPMessageMaxDefault bytes (announced or
-//   assembled) is dropped.
+//   A received message past the station setting VOPMessageMax (section
+//   "COM" of Config.ini; kVOPMessageMaxDefault without it), announced or
+//   assembled, is dropped.
+//   On a direct serial line the messagerie closes with kComEnd once nothing
+//   has moved for its idle time: 120 s after opening, then 17 s after the
+//   last frame sent or received or the last escape. The connection's
+//   AutoStart opens the line again; a line left open to a silent peer would
+//   keep the port from its next call.
 //
 // TSocketVOP states:
 //   0 starting  the first tick sets the option letters (from the session's
@@ -42,6 +48,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "kernel/host/result_codes.h"
 #include "links/core/link_objects.h"
@@ -81,6 +88,16 @@ inline constexpr int32_t kVOPRetryLimit = 3;
 inline constexpr int32_t kVOPLoginLevel = 3;
 inline constexpr size_t kVOPIdentityMax = 63;
 inline constexpr size_t kVOPLoginMax = 127;
+inline constexpr int32_t kVOPIdleFirstSecs = 120;
+inline constexpr int32_t kVOPIdleSecs = 17;
+
+// The bound of a received message: the setting VOPMessageMax of section
+// "COM" in Config.ini, in bytes, kept within the two bounds below.
+inline constexpr std::string_view kVOPSettingsSection = "COM";
+inline constexpr std::string_view kVOPMessageMaxKey = "VOPMessageMax";
+inline constexpr uint32_t kVOPMessageMaxLeast = 65536;
+inline constexpr uint32_t kVOPMessageMaxMost = 256u * 1024 * 1024;
+uint32_t ReadVOPMessageMax();
 
 class TSocketVOP : public TNetSocket {
   BRIXY_SOCKET_CLASS(TSocketVOP)
@@ -175,6 +192,8 @@ class TSocketVOP : public TNetSocket {
   bool TraceRecording() const;
   void TraceMessage(uint8_t kind_of_trace, uint8_t seq, uint8_t kind, std::string_view text);
 
+  // A Ping or Pong from the peer: the channel's network shows running.
+  void PeerHeard();
   void ServePing(const TVOPMessage& m);
   uint8_t LogIn(std::string_view login);
   void TakePong(const TVOPMessage& m);
@@ -227,6 +246,8 @@ class TMessagerieVOP : public TMessagerie {
   uint32_t Receiving() const { return in_ != nullptr ? in_->Assembled() : 0; }
   // A whole frame has arrived that no step has taken yet.
   bool FrameWaiting() const { return in_ != nullptr && in_->FrameWaiting(); }
+  // The largest message this messagerie takes (0 before it opens).
+  uint32_t MessageMax() const { return in_ != nullptr ? in_->MessageMax() : 0; }
 
  protected:
   TMessagerieVOP() = default;
@@ -235,10 +256,13 @@ class TMessagerieVOP : public TMessagerie {
   TSocketVOP* Session() const;
   void SendStep();
   void ReceiveStep();
+  // The channel is a serial line straight to the peer.
+  bool DirectSerial() const;
 
   std::unique_ptr<TVOPSegmenter> out_;
   std::unique_ptr<TVOPReassembler> in_;
   std::string frame_;  // a frame the channel has not taken yet
+  int32_t idle_timer_ = 0;  // seconds timer (SecTimerStart)
 };
 
 void RegisterVOPProtocol();

@@ -26,6 +26,7 @@
 #include "resources/ress_function_block.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/journal/jrnl_event.h"
+#include "tree/system/process_node.h"
 
 namespace {
 
@@ -260,6 +261,22 @@ TEST_F(VOPImport, ValueLinesMakeAndFeedTheSitesPoints) {
        n = n->NextInTreeOfClass(site, TNodRessImportExport_::StaticClass()))
     ++points;
   EXPECT_EQ(points, 4);
+}
+
+// With the process option VNet a value line's sixth field is the remote
+// resource's site-network label; the point keeps it.
+TEST_F(VOPImport, WithVNetAValueLinesSixthFieldIsThePointsSiteNetworkLabel) {
+  auto* process = NodCast<TNodProcess>(root->AddChild(TNodProcess::StaticClass(), "Proc", true));
+  ASSERT_NE(process, nullptr);
+  ASSERT_EQ(Push(std::string(kHeaderB) + "\t:Plant.Level\tLevel\tV4.R.\t42\tR007\r"), kVOPOk);
+  auto* level = PointOf<TNodRessIEInteger>(Site(), ":Plant.Level");
+  ASSERT_NE(level, nullptr);
+  // Without the option the field is not read.
+  EXPECT_EQ(level->ChildText(kRessPropVNVarLabel), "");
+  process->SetChildBoolean(kProcOptVumoNet, true);
+  ASSERT_EQ(Push(std::string(kHeaderB) + "\t:Plant.Level\tLevel\tV4.R.\t43\tR007\r"), kVOPOk);
+  EXPECT_EQ(level->ImportValueText(), "43");
+  EXPECT_EQ(level->ChildText(kRessPropVNVarLabel), "R007");
 }
 
 TEST_F(VOPImport, EventLinesReachTheJournalWithTheSiteAndOrigin) {

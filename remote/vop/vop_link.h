@@ -102,6 +102,7 @@ class TVOPReassembler {
   uint32_t Expected() const { return FExpected; }
   uint32_t Assembled() const { return static_cast<uint32_t>(FMessage.size()); }
   uint32_t PendingBytes() const { return static_cast<uint32_t>(FRaw.size()); }
+  uint32_t MessageMax() const { return FMessageMax; }
   // A frame is held or its end (ETX) has arrived: the next step has work.
   // Bytes of a frame still coming, or garbage, are not work.
   bool FrameWaiting() const;

@@ -1,7 +1,20 @@
 #include "remote/vop/vop_driver.h"
 
+#include <algorithm>
+
+#include "kernel/host/hard.h"
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
 #include "links/core/protocol_registry.h"
+#include "links/serial/net_com.h"
+
+uint32_t ReadVOPMessageMax() {
+  THard* hard = Hard();
+  if (hard == nullptr) return kVOPMessageMaxDefault;
+  const int64_t set = hard->IniReadInt(kVOPSettingsSection, kVOPMessageMaxKey, -1);
+  if (set < 0) return kVOPMessageMaxDefault;
+  return uint32_t(std::clamp<int64_t>(set, kVOPMessageMaxLeast, kVOPMessageMaxMost));
+}
 
 TMessagerieVOP::~TMessagerieVOP() = default;
 
@@ -13,8 +26,9 @@ void TMessagerieVOP::Event(TTeleEvent kind) {
   switch (kind) {
     case kTeleOpened:
       out_ = std::make_unique<TVOPSegmenter>();
-      in_ = std::make_unique<TVOPReassembler>();
+      in_ = std::make_unique<TVOPReassembler>(ReadVOPMessageMax());
       frame_.clear();
+      SecTimerStart(idle_timer_, kVOPIdleFirstSecs);
       // A peer's Ping carries its log-in in clear, inside a binary frame
       // no keyword rule can find: the channel's traces show no received
       // byte, and the session traces each message with the password masked.
@@ -27,6 +41,10 @@ void TMessagerieVOP::Event(TTeleEvent kind) {
       break;
     case kTeleTick:
       if (State() != kTeleRunning) return;
+      if (DirectSerial() && SecTimerDone(idle_timer_)) {
+        Close(kComEnd);
+        return;
+      }
       if (!out_ || !in_) {
         Close(kComErrorMemory);
         return;
@@ -64,6 +82,7 @@ void TMessagerieVOP::StartMessage(std::string message) {
 void TMessagerieVOP::SendEscape() {
   TBuffer raw;
   raw.SetStr("  \x1BW20");
+  SecTimerStart(idle_timer_, kVOPIdleSecs);
   Send(raw);
   frame_.clear();
 }
@@ -72,6 +91,7 @@ void TMessagerieVOP::SendStep() {
   if (frame_.empty() && Channel() != nullptr)
     out_->NextFrame(uint32_t(std::max(Channel()->SendBufferSize(), 0)), frame_);
   if (frame_.empty()) return;
+  SecTimerStart(idle_timer_, kVOPIdleSecs);
   TBuffer buffer;
   buffer.SetStr(frame_);
   const TComResult r = Send(buffer);
@@ -84,10 +104,19 @@ void TMessagerieVOP::SendStep() {
 
 void TMessagerieVOP::ReceiveStep() {
   const TVOPReceived r = in_->Step(Sending());
+  // A segment taken, even one that ends up dropped with its message, is
+  // the peer at work.
+  if (r == TVOPReceived::kSegment || r == TVOPReceived::kMessage || r == TVOPReceived::kOutOfStep ||
+      r == TVOPReceived::kTooBig || r == TVOPReceived::kHeaderOnly)
+    SecTimerStart(idle_timer_, kVOPIdleSecs);
   if (r != TVOPReceived::kMessage) return;
   // The handler may send a reply, which must not cut the message short.
   const std::string message = in_->Message();
   if (TSocketVOP* s = Session()) s->HandleMessage(message);
+}
+
+bool TMessagerieVOP::DirectSerial() const {
+  return NodCast<TNodNetCom>(Net()) != nullptr;
 }
 
 void RegisterVOPProtocol() {

@@ -1,6 +1,7 @@
 #include "remote/vop/vop_publication.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
@@ -14,9 +15,12 @@
 #include "resources/grid/ress_kinds.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_function_block.h"
+#include "resources/ress_ids.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
+#include "tree/groups/node_set.h"
 #include "tree/journal/jrnl_node.h"
+#include "tree/system/process_node.h"
 #include "tree/system/station_texts.h"
 #include "tree/values/links.h"
 #include "tree/values/pins.h"
@@ -41,6 +45,17 @@ const TNodRess* ResourceOf(TNod* node) {
     if (const auto* r = NodCast<TNodRess>(n)) return r;
   }
   return nullptr;
+}
+
+// With the process option VNet, the site-network label of the node's
+// resource (empty without one); nullopt without the option.
+std::optional<std::string> VNetLabel(TNod* node) {
+  const TNodProcess* process = ProcessNode();
+  if (process == nullptr || !process->Option(kProcOptVumoNet)) return std::nullopt;
+  for (TNod* n = node; n != nullptr; n = n->Parent()) {
+    if (auto* r = NodCast<TNodRess>(n)) return r->ChildText(kRessPropVNVarLabel);
+  }
+  return std::string();
 }
 
 std::string EntryValueText(const TVOPRingEntry& e) {
@@ -270,7 +285,39 @@ std::string TNodRessVOPExport::ItemListText() const {
   return text;
 }
 
+namespace {
+
+// Sets inside sets are followed this deep, so that two sets holding each
+// other end.
+constexpr int kSetDepthMax = 8;
+
+// Calls each with every member of the set that is no set itself, members
+// of the sets among them included.
+template <class F>
+void EachSetMember(TNodSet& set, F&& each, int depth = 0) {
+  for (int32_t n = 1; n <= set.MemberCount(); ++n) {
+    TNod* member = set.Member(n);
+    if (member == nullptr) continue;
+    if (auto* inner = NodCast<TNodSet>(member)) {
+      if (depth < kSetDepthMax) EachSetMember(*inner, each, depth + 1);
+    } else {
+      each(member);
+    }
+  }
+}
+
+}  // namespace
+
 void TNodRessVOPExport::AddItem(TNod* node) {
+  if (auto* set = NodCast<TNodSet>(node)) {
+    // A set stands for its members as they are now.
+    const bool was_bulk = bulk_;
+    bulk_ = true;
+    EachSetMember(*set, [this](TNod* member) { AddItem(member); });
+    bulk_ = was_bulk;
+    if (!bulk_) NotifyChildChange(kPubPropItemCount);
+    return;
+  }
   if (node == nullptr || node == this || std::find(items_.begin(), items_.end(), node) != items_.end())
     return;
   if (!node->Subscribe(NodNoticeMethod<&TNodRessVOPExport::ItemEvent>(this))) return;
@@ -279,6 +326,14 @@ void TNodRessVOPExport::AddItem(TNod* node) {
 }
 
 void TNodRessVOPExport::RemoveItem(TNod* node) {
+  if (auto* set = NodCast<TNodSet>(node)) {
+    const bool was_bulk = bulk_;
+    bulk_ = true;
+    EachSetMember(*set, [this](TNod* member) { RemoveItem(member); });
+    bulk_ = was_bulk;
+    if (!bulk_) NotifyChildChange(kPubPropItemCount);
+    return;
+  }
   if (std::find(items_.begin(), items_.end(), node) == items_.end()) return;
   // The unsubscription's notice removes it from the list.
   node->Unsubscribe(NodNoticeMethod<&TNodRessVOPExport::ItemEvent>(this));
@@ -582,6 +637,7 @@ std::string TNodRessVOPExport::PushLine(const TVOPRingEntry& e) const {
   line += VOPKindColumn('V', e.Type, e.Node->IsSettable(), e.Node->IsReadable(), e.Flag != 0);
   line += '\t';
   line += VOPBlankControls(EntryValueText(e));
+  if (const auto label = VNetLabel(e.Node)) line += '\t' + VOPBlankControls(*label);
   return line;
 }
 
@@ -693,6 +749,7 @@ std::string TNodRessVOPExport::GetLine(uint32_t index) const {
   const std::string where = site != nullptr ? site->GetCaption() : StationTexts().Identity();
   line += VOPDateText(e.Time) + '\t';
   line += (folder != nullptr ? folder->FullPath() : std::string()) + "." + where + ".Var.";
+  if (const auto label = VNetLabel(e.Node)) line += VOPBlankControls(*label);
   line += '\t' + VOPBlankControls(value);
   return line;
 }

@@ -114,6 +114,8 @@ class TNodRessVOPExport : public TNodRess {
   bool HandleToggleAction(TRessPage& page) override;
 
   // ---- Items ---------------------------------------------------------------
+  // A node set adds (removes) each of its members as they are now, those
+  // of the sets among them included; the set itself is no item.
   void AddItem(TNod* node);
   void RemoveItem(TNod* node);
   void ClearItems();

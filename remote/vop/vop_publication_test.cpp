@@ -9,6 +9,8 @@
 
 #include "remote/vop/vop_push_text.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/groups/node_set.h"
+#include "tree/system/process_node.h"
 #include "tree/values/variables.h"
 
 namespace {
@@ -104,6 +106,32 @@ TEST_F(VOPPublication, PushLastKeepsOneWaitingEntryPerItemButNeverRewritesOneSen
   level->SetLong(7);
   EXPECT_EQ(Last(Push()), (Lines{"5", "7"}));
   Acknowledge();
+  EXPECT_TRUE(Push().empty());
+}
+
+TEST_F(VOPPublication, ASetStandsForItsMembersAsItems) {
+  Push();
+  Acknowledge();
+  auto* set = NodCast<TNodSet>(root->AddChild(TNodSet::StaticClass(), "Watched", true));
+  auto* inner = NodCast<TNodSet>(root->AddChild(TNodSet::StaticClass(), "Inner", true));
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(inner, nullptr);
+  // Sets held as members themselves, each in the other: the walk ends.
+  set->SetExpandSets(false);
+  inner->SetExpandSets(false);
+  ASSERT_TRUE(set->AddMember(pump));
+  ASSERT_TRUE(set->AddMember(inner));
+  ASSERT_TRUE(inner->AddMember(level));
+  ASSERT_TRUE(inner->AddMember(set));
+  SetText(pub, kPubPropItemAdd, set->FullPath());
+  EXPECT_EQ(pub->Items(), (std::vector<TNod*>{pump, level}));
+  EXPECT_EQ(Text(pub, kPubPropItemCount), "2");
+  level->SetLong(3);
+  EXPECT_EQ(Last(Push()), Lines{"3"});
+  Acknowledge();
+  SetText(pub, kPubPropItemSub, set->FullPath());
+  EXPECT_TRUE(pub->Items().empty());
+  level->SetLong(4);
   EXPECT_TRUE(Push().empty());
 }
 
@@ -225,6 +253,46 @@ TEST_F(VOPPublication, JournalLinesAndTheJournaledResourcesOfABuild) {
   Acknowledge();
   Seconds(1);
   EXPECT_EQ(Last(Push()), (Lines{"BuildBegin", "BuildEnd"}));
+}
+
+TEST_F(VOPPublication, WithTheVNetOptionLinesCarryTheResourcesSiteNetworkLabel) {
+  Push();
+  Acknowledge();
+  auto* process = NodCast<TNodProcess>(root->AddChild(TNodProcess::StaticClass(), "Proc", true));
+  ASSERT_NE(process, nullptr);
+  ASSERT_EQ(ProcessNode(), process);
+  ress_test::TTestRess* boiler = NewRess();
+  ASSERT_TRUE(boiler->SetChildText(kRessPropVNVarLabel, "12"));
+  auto* count = NodCast<TNodVarLong>(boiler->AddChild(TNodVarLong::StaticClass(), "Cnt", true));
+  ASSERT_NE(count, nullptr);
+  pub->AddItem(count);
+  pub->AddItem(level);
+  count->SetLong(1);
+  // Without the option: five fields.
+  auto lines = Push();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), 5u);
+  Acknowledge();
+  process->SetChildBoolean(kProcOptVumoNet, true);
+  count->SetLong(2);
+  level->SetLong(3);
+  lines = Push();
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines[0].size(), 6u);
+  EXPECT_EQ(lines[0][1], count->FullPath());
+  EXPECT_EQ(lines[0][4], "2");
+  EXPECT_EQ(lines[0][5], "R012");
+  // A node outside any resource: an empty label.
+  ASSERT_EQ(lines[1].size(), 6u);
+  EXPECT_EQ(lines[1][5], "");
+  Acknowledge();
+  // A VidUZ peer's GET (after the line #4 it took): the label right after
+  // "Var.".
+  count->SetLong(4);
+  std::string answer;
+  ASSERT_EQ(pub->AnswerGet(4, answer, 10), TNodRessVOPExport::kGetLines);
+  EXPECT_NE(answer.find("\t#5\t"), std::string::npos) << answer;
+  EXPECT_NE(answer.find(".Var.R012\t4"), std::string::npos) << answer;
 }
 
 TEST_F(VOPPublication, AVidUZGetTakesTheLinesAfterTheLastOneHandedOut) {

@@ -8,6 +8,7 @@
 #include "remote/vop/vop_push_receiver.h"
 #include "remote/vop/vop_test_support.h"
 #include "tree/core/node.h"
+#include "tree/system/memory_hard_for_tests.h"
 #include "tree/system/system_node.h"
 #include "tree/values/variables.h"
 
@@ -246,6 +247,60 @@ TEST_F(VOPServe, APushIsTakenOnlyByTheImportFromALoggedInSession) {
   EXPECT_EQ(receiver.calls, 2);
   EXPECT_EQ(receiver.text, "B\t\t2C\t3600\tFalse\t\r");
   EXPECT_EQ(receiver.peer, "PEER");
+}
+
+// The bound on a received message is the station's setting VOPMessageMax:
+// a message past it is dropped unanswered and the session serves the next.
+class VOPServeBounded : public VOPServe {
+ protected:
+  void SetUp() override {
+    hard = THard::Create<TMemoryHard>();
+    hard->IniWriteInt(kVOPSettingsSection, kVOPMessageMaxKey, 70000);
+    VOPServe::SetUp();
+  }
+  void TearDown() override {
+    VOPServe::TearDown();
+    hard.reset();
+  }
+  THardPtr<TMemoryHard> hard;
+};
+
+TEST_F(VOPServeBounded, AMessagePastTheSettingIsDroppedAndTheNextServed) {
+  LogIn("Admin:.");
+  EXPECT_EQ(dynamic_cast<TMessagerieVOP*>(Answering(server)->Instance())->MessageMax(), 70000u);
+  TBuffer bytes;
+  TVODRecord blob;
+  // Below the bound: served.
+  bytes.SetStr(std::string(60000, 'x'));
+  MakeValueBLOB(blob, &bytes);
+  EXPECT_EQ(StatusOf(VOPWriteValue(2, ":Plant.Level", blob)), kVOPOk);
+  // Past it: no answer; the read after it is the next thing the peer hears.
+  bytes.SetStr(std::string(80000, 'x'));
+  MakeValueBLOB(blob, &bytes);
+  Say(peer, VOPWriteValue(3, ":Plant.Level", blob));
+  const TVOPMessage rep = Ask(VOPReadValue(4, ":Plant.Level"));
+  EXPECT_EQ(rep.Kind, kVOPRepValue);
+  EXPECT_EQ(rep.Seq, 4);
+}
+
+TEST(VOPMessageMaxSetting, TheSettingIsKeptWithinItsBounds) {
+  EXPECT_EQ(ReadVOPMessageMax(), kVOPMessageMaxDefault);  // no hardware object
+  auto hard = THard::Create<TMemoryHard>();
+  const struct {
+    const char* ini;
+    uint32_t max;
+  } cases[] = {
+      {"", kVOPMessageMaxDefault},
+      {"COM.VOPMessageMax=1000000\r", 1000000},
+      {"COM.VOPMessageMax=10\r", kVOPMessageMaxLeast},
+      {"COM.VOPMessageMax=2000000000\r", kVOPMessageMaxMost},
+      {"COM.VOPMessageMax=-1\r", kVOPMessageMaxDefault},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    hard->SetIniText(c.ini);
+    EXPECT_EQ(ReadVOPMessageMax(), c.max);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kernel/lib/text_ids.h"
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
+#include "links/core/net_node.h"
 #include "links/core/net_trace.h"
 #include "links/core/tele_action.h"
 #include "remote/core/tele_site.h"
@@ -286,7 +287,15 @@ void TSocketVOP::HandleMessage(const std::string& message) {
   }
 }
 
+void TSocketVOP::PeerHeard() {
+  // A peer that speaks VOP: the network runs.
+  if (TNodNet* net = Net()) {
+    if (net->NetStatus() != kNetRun) net->SetStatusValue(kNetRun);
+  }
+}
+
 void TSocketVOP::ServePing(const TVOPMessage& m) {
+  PeerHeard();
   peer_identity_ = m.Identity.substr(0, kVOPIdentityMax);
   if (peer_access_ == kVOPPeerUnknown) peer_access_ = kVOPPeerGuest;
   uint8_t status = kVOPOk;
@@ -329,6 +338,7 @@ uint8_t TSocketVOP::LogIn(std::string_view login) {
 }
 
 void TSocketVOP::TakePong(const TVOPMessage& m) {
+  PeerHeard();
   peer_identity_ = m.Identity.substr(0, kVOPIdentityMax);
   if (m.Legacy) {
     link_state_ = kVOPLinkOpen;

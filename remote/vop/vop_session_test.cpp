@@ -24,6 +24,8 @@ TEST_F(VOPSession, BothEndsPingAndLearnTheOthersIdentityBeforePolling) {
     return calling != nullptr && answering != nullptr && calling->LinkState() == kVOPLinkOpen &&
            answering->LinkState() == kVOPLinkOpen;
   }));
+  // A peer that answers in VOP: the network runs.
+  EXPECT_EQ(lan->NetStatus(), kNetRun);
   for (TSocketVOP* s : {calling, answering}) {
     EXPECT_EQ(s->PeerIdentity(), "STATION-A");
     EXPECT_EQ(s->PeerAccess(), kVOPPeerGuest);

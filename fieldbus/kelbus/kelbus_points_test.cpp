@@ -8,6 +8,7 @@
 #include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_net.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "links/core/links_registry.h"
 #include "kernel/lib/dictionary.h"
@@ -324,6 +325,39 @@ TEST_F(KelBusPointsTest, TheDisplayModeOutputSavesAndLoadsAsItself) {
                               first.size() - kStructureHeaderBytes - kStructureCheckBytes),
             first.substr(kStructureHeaderBytes,
                          first.size() - kStructureHeaderBytes - kStructureCheckBytes));
+}
+
+// Two masters each poll the folder named as themselves; a network deleted
+// leaves its folder, sites and points with the tree, and the other master
+// keeps its own.
+TEST_F(KelBusPointsTest, EachMasterKeepsItsOwnFolderAndADeletedOneFreesNothing) {
+  auto* first =
+      NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "Bus1", false));
+  auto* second =
+      NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "Bus2", false));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  TNodRessKelBusFolder* one = first->EnsureFolder();
+  TNodRessKelBusFolder* two = second->EnsureFolder();
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_NE(one, two);
+  EXPECT_EQ(one->GetName().View(), "Bus1");
+  EXPECT_EQ(two->GetName().View(), "Bus2");
+  ASSERT_NE(KelBusSiteFactory(*one, KelBusIdentityOf(1, 101)), nullptr);
+  ASSERT_NE(KelBusSiteFactory(*two, KelBusIdentityOf(6, 102)), nullptr);
+  Seconds(1);
+  root->DeleteChild(second);
+  Seconds(1);
+  ASSERT_EQ(folder->ChildByName("Bus2"), two) << "the deleted network's folder stays";
+  ASSERT_NE(two->SiteOfVID(102), nullptr);
+  EXPECT_EQ(two->SiteOfVID(102)->ChannelCount(), 8u);
+  EXPECT_EQ(first->Folder(), one);
+  ASSERT_NE(one->SiteOfVID(101), nullptr);
+  // And the other way round: the folder deleted, its master lets go of it.
+  folder->DeleteChild(one);
+  Seconds(1);
+  EXPECT_EQ(first->Folder(), nullptr);
 }
 
 // The folder counts its points by kind and switches all inputs or all

@@ -1,5 +1,6 @@
 #include "fieldbus/kelbus/kelbus_net.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "fieldbus/kelbus/kelbus_catalogue.h"
@@ -302,6 +303,17 @@ void TNodNetKlB::BuildRequest(std::string& request) {
   if (!com_) return;
   MasterRequest(request);
   if (!request.empty()) TraceFrame(0, request, true);
+  TraceUnsendable(request);
+}
+
+void TNodNetKlB::TraceUnsendable(std::string_view frame) {
+  if (frame.empty() || KelBusBodyFits(frame)) return;
+  // The endpoint drops it (and counts it): said here, whatever the trace
+  // filter, so that a request asked again and again shows why.
+  std::string line = GetCaption() + ": ## frame too long once escaped (" +
+                     std::to_string(KelBusBodyEscapedSize(frame)) + " bytes), dropped: " +
+                     HexOf(frame.substr(0, std::min<size_t>(frame.size(), kKelBusDataStart)));
+  Trace(kTraceError, line, nullptr, 0);
 }
 
 void TNodNetKlB::HandleFrame(std::string_view frame, std::string& reply) {
@@ -323,6 +335,7 @@ void TNodNetKlB::HandleFrame(std::string_view frame, std::string& reply) {
   if (!reply.empty()) {
     last_exchange_ = UptimeSecs();
     TraceFrame(0, reply, true);
+    TraceUnsendable(reply);
   }
 }
 
@@ -810,6 +823,15 @@ void TNodNetKlBMaster::HandleAnswer(std::string_view frame, uint8_t command, uin
     }
     case kKelBusStatus:
       if (phase_ == kKelBusPhaseWaitAnswer) MsTimerStop(phase_timer_);
+      if (phase_ == kKelBusPhaseWaitAckToken && length == 5 &&
+          static_cast<uint8_t>(frame[kKelBusDataStart]) != kKelBusStatusAccepted) {
+        // Refused (the other station does not share its bus): nobody else
+        // will drive it, so the scan goes on; the refusal is no module error.
+        phase_ = kKelBusPhaseScan;
+        MsTimerStop(phase_timer_);
+        if (site != nullptr) site->MarkExchange(0);
+        return;
+      }
       if (phase_ == kKelBusPhaseWaitAckToken) {
         // The other station took the token: listen until the bus is quiet.
         phase_ = kKelBusPhaseWaitSilence;

@@ -104,6 +104,9 @@ class TNodNetKlB : public TNodNet {
   // "<Tx" (kind 0) or "Rx>" (1) with the frame in hexadecimal; a filtered
   // frame is traced only when it carries the filter's VID.
   void TraceFrame(uint8_t kind, std::string_view frame, bool filtered);
+  // An error line for a frame the endpoint will drop as too long once
+  // escaped (its header and VID shown); nothing for a frame that fits.
+  void TraceUnsendable(std::string_view frame);
 
   TComKelBUS* Endpoint() const { return com_.get(); }
   bool Connected() const { return connected_; }

@@ -5,7 +5,10 @@
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "kernel/flash/hardware_header.h"
+#include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"
+#include "links/core/net_monitor.h"
+#include "links/core/net_trace.h"
 #include "tree/core/root.h"
 #include "tree/values/values_registry.h"
 
@@ -74,6 +77,32 @@ TEST_F(KelBusNetTest, TheSlaveIdentifiesItselfAsAModuleWithTwoPorts) {
   slave->HandleFrame(broadcast, reply);
   EXPECT_TRUE(reply.empty());  // enrolled, and a master spoke to it
   EXPECT_EQ(Answer(kKelBusIdentify, {}), answer);
+}
+
+// A frame that the line would drop as too long once escaped is said in the
+// network's trace, with its header and VID; one that fits is not.
+TEST_F(KelBusNetTest, AFrameTooLongOnceEscapedIsTracedAsDropped) {
+  SetNetTraceOn(true);
+  slave->SetMonitor(true);
+  ASSERT_NE(slave->TraceRing(), nullptr);
+  const int before = slave->TraceRing()->UsedCount();
+  std::string fits;
+  KelBusFrame(kKelBusRead, 0x00070005, std::string(200, 'a'), fits);
+  slave->TraceUnsendable(fits);
+  EXPECT_EQ(slave->TraceRing()->UsedCount(), before);
+  // 124 escaped bytes need 248 on the line: too long, though 130 raw.
+  std::string too_long;
+  KelBusFrame(kKelBusRead, 0x00070005, std::string(124, '\x10'), too_long);
+  ASSERT_FALSE(KelBusBodyFits(too_long));
+  slave->TraceUnsendable(too_long);
+  ASSERT_EQ(slave->TraceRing()->UsedCount(), before + 1);
+  const int last = (slave->TraceRing()->NextSlot() + TNetMonitor::kSlots - 1) % TNetMonitor::kSlots;
+  const auto& slot = slave->TraceRing()->Slot(last);
+  const std::string text(slot.Text, slot.Length);
+  EXPECT_EQ(slot.Kind, kTraceError) << text;
+  EXPECT_NE(text.find("too long"), std::string::npos) << text;
+  EXPECT_NE(text.find("dropped: 04"), std::string::npos) << text;
+  SetNetTraceOn(false);
 }
 
 TEST(KelBusTimeBroadcast, CarriesTheLocalDateAndTheInverseOfNightLink) {

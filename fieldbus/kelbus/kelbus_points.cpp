@@ -7,6 +7,7 @@
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/vod_record.h"
 #include "resources/points/point_ids.h"
 #include "tree/values/conversions.h"
 #include "tree/values/pins.h"
@@ -354,4 +355,115 @@ void TNodRessKelBus_AO::EncodeChannel(std::string& request) {
 void TNodRessKelBus_AO::EncodeOutputWrite(std::string& request) {
   request.push_back(0);
   request.push_back(static_cast<char>(command_));
+}
+
+// ---------------------------------------------------------------------------
+// Display-mode analog output
+
+namespace {
+
+constexpr double kDisplayOutMin = -99;
+constexpr double kDisplayOutMax = 255;
+
+}  // namespace
+
+uint8_t KelBusDisplayByte(uint8_t mode, double output) {
+  double v = output;
+  if (mode == 1) v = output * 10;
+  if (mode == 2) v = output + 128;
+  v = std::trunc(v);
+  if (!(v > 0)) return 0;
+  return v >= 255 ? 255 : static_cast<uint8_t>(v);
+}
+
+double KelBusDisplayInput(uint8_t mode, double value) {
+  double low = 0;
+  double high = 0;
+  switch (mode) {
+    case 1:
+      low = 0, high = 25.5;
+      break;
+    case 2:
+      low = -99, high = 99;
+      break;
+    case 3:
+      low = 0, high = 99;
+      break;
+    default:
+      return std::isnan(value) ? 0 : value;
+  }
+  if (std::isnan(value)) return low;
+  return std::clamp(value, low, high);
+}
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessKelBus_AOAF, TNodRessKelBus_AO)
+
+void TNodRessKelBus_AOAF::Describe(TNodDescriptor& d) {
+  NodDescribeFixed(d, kVtBoolean, kClassIdKelBusAO, kIconRess, kTextKelBusAOLabel);
+}
+
+const TPropTable<TNodRessKelBus_AOAF>& TNodRessKelBus_AOAF::Props() {
+  using T = TNodRessKelBus_AOAF;
+  using P = TProps<T>;
+  using namespace virtual_prop_classes;
+  static constexpr P::Row kRows[] = {
+      P::Small({kKelBusAOAFPropScreenMode, kVSmall, kPropFlagsStored, 0}, &T::screen_mode_, 0, 9)
+          .Named("ScreenMode"),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+TNodName TNodRessKelBus_AOAF::PropertyName(int32_t index) const {
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodRessKelBus_AO::PropertyName(index);
+}
+
+bool TNodRessKelBus_AOAF::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessKelBus_AO::GetProperty(index, rec);
+}
+
+bool TNodRessKelBus_AOAF::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  if (index == kKelBusAOPropDefAO) {
+    // The safety value follows the display's output range, not 0..100.
+    const double v = ValueAsDouble(rec);
+    if (std::isnan(v)) return false;
+    def_ao_ = static_cast<int32_t>(std::clamp(v, kDisplayOutMin, kDisplayOutMax));
+    NotifyChildChange(index);
+    return true;
+  }
+  return TNodRessKelBus_AO::SetProperty(index, rec);
+}
+
+void TNodRessKelBus_AOAF::Action(int action) {
+  TNodRessKelBus_AO::Action(action);
+  if (action != kActCreate) return;
+  Props().Declare(*this);
+  screen_mode_ = 0;
+  SetOutputRange(kDisplayOutMin, kDisplayOutMax);
+}
+
+void TNodRessKelBus_AOAF::ReadInput() {
+  TNodRessKelBus_AO::ReadInput();
+  StoreInput(KelBusDisplayInput(ScreenMode(), Input()));
+}
+
+void TNodRessKelBus_AOAF::ComputeOutput() {
+  command_ = KelBusDisplayByte(ScreenMode(), Output());
+}
+
+void TNodRessKelBus_AOAF::DecodeChannel(std::string_view frame, size_t end, size_t& position) {
+  const uint8_t echo = At(frame, position + 1);
+  position = std::min(position + 3, end);
+  if (echo != command_) {
+    if (TNodRessKelBusSite* site = SiteOf(this)) site->RaiseWrite(kKelBusWriteAOChanged);
+  }
+}
+
+void TNodRessKelBus_AOAF::EncodeChannel(std::string& request) {
+  request.push_back(static_cast<char>(command_));
+  request.push_back(static_cast<char>(screen_mode_));
 }

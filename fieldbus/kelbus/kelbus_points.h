@@ -1,6 +1,8 @@
 // The points of a plain module's channels, children of its site:
-// TNodRessKelBus_DI (565), TNodRessKelBus_DO (566), TNodRessKelBus_AI (567)
-// and TNodRessKelBus_AO (568).
+// TNodRessKelBus_DI (565), TNodRessKelBus_DO (566), TNodRessKelBus_AI (567),
+// TNodRessKelBus_AO (568) and the display-mode output TNodRessKelBus_AOAF of
+// the "Zorizu Elec" module, which is stored with the AO's class id 568: the
+// site makes it again when a structure file brings its channel back.
 //
 // A point never talks to the bus. The site walks its channels in order and
 // hands each point its place in the frame: DecodeChannel reads the point's
@@ -45,6 +47,7 @@ enum : int32_t {
   kKelBusAIPropOffset = 57,
   kKelBusAIPropConvert = 58,
   kKelBusAOPropDefAO = 57,
+  kKelBusAOAFPropScreenMode = 58,
 };
 
 // What the site asks of a channel's point.
@@ -186,12 +189,53 @@ class TNodRessKelBus_AO : public TNodRessAO_, public TKelBusChannel {
  protected:
   TNodRessKelBus_AO() = default;
 
- private:
   int32_t def_ao_ = 0;
   int16_t command_ = 0;
 
+ private:
   static const TPropTable<TNodRessKelBus_AO>& Props();
 };
+
+// The module shows the value on its display in one of four modes
+// (ScreenMode): 0 direct 0..255, 1 tenths 0..25.5, 2 signed -99..+99,
+// 3 degrees 0..99 (4..9 are sent as 0 is). Input is InLink clamped to the
+// mode's range (a value that is not a number takes its lower bound); the
+// command byte is Output (times 10 in mode 1, plus 128 in mode 2), truncated
+// and kept to 0..255. Its output range, and so DefAO's, is -99..255.
+class TNodRessKelBus_AOAF : public TNodRessKelBus_AO {
+  BRIXY_NOD_CLASS(TNodRessKelBus_AOAF)
+
+ public:
+  // The AO's descriptor: class id 568, label "Analogue Output (AO)".
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void ReadInput() override;
+  void ComputeOutput() override;
+  // "Input Parameters" and the display mode's choice.
+  void HtmlInputSection(TRessPage& page) override;
+  void HtmlOutputSection(TRessPage& page) override { (void)page; }
+
+  void DecodeChannel(std::string_view frame, size_t end, size_t& position) override;
+  void EncodeChannel(std::string& request) override;
+
+  uint8_t ScreenMode() const { return static_cast<uint8_t>(screen_mode_); }
+
+ protected:
+  TNodRessKelBus_AOAF() = default;
+
+ private:
+  int8_t screen_mode_ = 0;
+
+  static const TPropTable<TNodRessKelBus_AOAF>& Props();
+};
+
+// The display-mode command byte of an output value in that mode.
+uint8_t KelBusDisplayByte(uint8_t mode, double output);
+// The input of a display-mode output: value clamped to the mode's range.
+double KelBusDisplayInput(uint8_t mode, double value);
 
 // A percentage as the module's output byte: times 2.55, truncated toward
 // zero, 0..255.

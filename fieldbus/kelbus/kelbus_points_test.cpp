@@ -2,18 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_net.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "links/core/links_registry.h"
+#include "kernel/lib/dictionary.h"
+#include "fieldbus/kelbus/kelbus_texts.h"
+#include "resources/pages/ress_pages.h"
 #include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/core/memory_store_for_tests.h"
 #include "tree/core/root.h"
 #include "tree/values/conversions.h"
 #include "tree/values/pins.h"
+#include "web/pages/page_registry.h"
+#include "web/server/session_test_tree.h"
+#include "web/toolkit/node_page.h"
 
 namespace {
 
@@ -205,6 +214,152 @@ TEST_F(KelBusPointsTest, OutputsScaleTheirCommandAndAskForAWriteUntilTheModuleEc
   EXPECT_EQ(write.substr(kKelBusDataStart), Bytes({0x01, 0x00})) << "DO1 on, DO2 off";
 }
 
+// The "Zorizu Elec" module's one output is a display-mode AO after its
+// DI, DO and AI, whatever AO count its identity gives.
+TEST_F(KelBusPointsTest, TheDisplayModuleShowsItsOutputInFourModes) {
+  TNodRessKelBusSite* site = Site(kKelBusDisplayModuleIndex, 61);  // 3 DI, 4 DO, 1 AI
+  ASSERT_EQ(site->ChannelCount(), 9u);
+  auto* af = Point<TNodRessKelBus_AOAF>(site, 9);
+  ASSERT_NE(af, nullptr);
+  EXPECT_EQ(af->ClassID(), kClassIdKelBusAO);
+  EXPECT_EQ(af->GetName().View(), "AO1");
+  EXPECT_FALSE(af->AsBoolean()) << "made disabled";
+  af->SetBoolean(true);
+  struct Case {
+    int mode;
+    double in_link;
+    double input;
+    int command;
+  };
+  // A value that is not a number takes the mode's lower bound.
+  for (const Case& c : {Case{2, -99, -99, 29}, Case{1, 30, 25.5, 255}, Case{2, 150, 99, 227},
+                        Case{3, -5, 0, 0}, Case{0, 300, 300, 255}, Case{0, -7, -7, 0},
+                        Case{3, 42, 42, 42}, Case{2, std::nan(""), -99, 29}}) {
+    Set(af, kKelBusAOAFPropScreenMode, c.mode);
+    SetDouble(af, kAnaPropInLink, c.in_link);
+    Seconds(1);
+    EXPECT_DOUBLE_EQ(af->Input(), c.input) << c.mode << " " << c.in_link;
+    EXPECT_EQ(af->Command(), c.command) << c.mode << " " << c.in_link;
+  }
+  // Modes 4 to 9 go to the module as they are; 10 is refused.
+  Set(af, kKelBusAOAFPropScreenMode, 9);
+  EXPECT_EQ(af->ScreenMode(), 9);
+  Set(af, kKelBusAOAFPropScreenMode, 10);
+  EXPECT_EQ(af->ScreenMode(), 9);
+
+  // Two request bytes (command, mode), three answer bytes; an echo that
+  // differs asks for the analog-output write, which carries 0 and the command.
+  Set(af, kKelBusAOAFPropScreenMode, 2);
+  SetDouble(af, kAnaPropInLink, -99);
+  Seconds(1);
+  std::string request;
+  af->EncodeChannel(request);
+  EXPECT_EQ(request, Bytes({29, 2}));
+  std::string write;
+  af->EncodeOutputWrite(write);
+  EXPECT_EQ(write, Bytes({0, 29}));
+  std::string frame;
+  KelBusFrame(kKelBusAnswerBit | kKelBusRead, site->VID(), Bytes({0, 29, 2}), frame);
+  size_t position = kKelBusDataStart;
+  af->DecodeChannel(frame, frame.size(), position);
+  EXPECT_EQ(position, kKelBusDataStart + 3);
+  // The module answers its three DI, four DO and AI, and a display that
+  // still shows 0: the site's next write is the analog-output write.
+  Answer(site, std::string(6 + 8 + 2, '\0') + Bytes({0, 0, 2}));
+  std::string sent;
+  for (int i = 0; i < 10 && sent.empty(); ++i) {
+    site->SiteRun();
+    site->TakeRequest(sent);
+    if (!sent.empty() && static_cast<uint8_t>(sent[0]) != kKelBusWriteAO) {
+      sent.clear();
+      site->MarkExchange(kKelBusStatusAccepted);
+    }
+  }
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.substr(kKelBusDataStart), Bytes({0, 29}));
+
+  // Its safety value follows the display's range, -99..255.
+  Set(af, kKelBusAOPropDefAO, 300);
+  EXPECT_EQ(Text(af, kKelBusAOPropDefAO), "255");
+  Set(af, kKelBusAOPropDefAO, -150);
+  EXPECT_EQ(Text(af, kKelBusAOPropDefAO), "-99");
+}
+
+// Stored with the AO's class id, the display-mode output comes back as
+// itself with its mode; a plain module's AO stays a plain AO.
+TEST_F(KelBusPointsTest, TheDisplayModeOutputSavesAndLoadsAsItself) {
+  TNodRessKelBusSite* zorizu = Site(kKelBusDisplayModuleIndex, 71);
+  Site(6, 72);
+  auto* af = Point<TNodRessKelBus_AOAF>(zorizu, 9);
+  ASSERT_NE(af, nullptr);
+  Set(af, kKelBusAOAFPropScreenMode, 2);
+  Set(af, kKelBusAOPropDefAO, -50);
+  af->SetBoolean(true);
+  Seconds(1);
+  TMemoryStore store;
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->SaveStructure());
+  const std::string first = store.file;
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  Seconds(1);
+  auto* loaded = NodCast<TNodRessKelBusFolder>(folder->ChildByName("KelBUS"));
+  ASSERT_NE(loaded, nullptr);
+  TNodRessKelBusSite* lz = loaded->SiteOfVID(71);
+  TNodRessKelBusSite* lp = loaded->SiteOfVID(72);
+  ASSERT_NE(lz, nullptr);
+  ASSERT_NE(lp, nullptr);
+  auto* laf = Point<TNodRessKelBus_AOAF>(lz, 9);
+  ASSERT_NE(laf, nullptr) << "a plain AO in its place";
+  EXPECT_EQ(laf->ScreenMode(), 2);
+  EXPECT_EQ(Text(laf, kKelBusAOPropDefAO), "-50");
+  EXPECT_TRUE(laf->AsBoolean());
+  EXPECT_EQ(lz->CountChildrenOfClass(TNodRessKelBus_AO::StaticClass()), 1);
+  EXPECT_EQ(Point<TNodRessKelBus_AOAF>(lp, 8), nullptr);
+  EXPECT_NE(Point<TNodRessKelBus_AO>(lp, 8), nullptr);
+  ASSERT_TRUE(root->SaveStructure());
+  ASSERT_EQ(store.file.size(), first.size());
+  EXPECT_EQ(store.file.substr(kStructureHeaderBytes,
+                              first.size() - kStructureHeaderBytes - kStructureCheckBytes),
+            first.substr(kStructureHeaderBytes,
+                         first.size() - kStructureHeaderBytes - kStructureCheckBytes));
+}
+
+// Two masters each poll the folder named as themselves; a network deleted
+// leaves its folder, sites and points with the tree, and the other master
+// keeps its own.
+TEST_F(KelBusPointsTest, EachMasterKeepsItsOwnFolderAndADeletedOneFreesNothing) {
+  auto* first =
+      NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "Bus1", false));
+  auto* second =
+      NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "Bus2", false));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  TNodRessKelBusFolder* one = first->EnsureFolder();
+  TNodRessKelBusFolder* two = second->EnsureFolder();
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_NE(one, two);
+  EXPECT_EQ(one->GetName().View(), "Bus1");
+  EXPECT_EQ(two->GetName().View(), "Bus2");
+  ASSERT_NE(KelBusSiteFactory(*one, KelBusIdentityOf(1, 101)), nullptr);
+  ASSERT_NE(KelBusSiteFactory(*two, KelBusIdentityOf(6, 102)), nullptr);
+  Seconds(1);
+  root->DeleteChild(second);
+  Seconds(1);
+  ASSERT_EQ(folder->ChildByName("Bus2"), two) << "the deleted network's folder stays";
+  ASSERT_NE(two->SiteOfVID(102), nullptr);
+  EXPECT_EQ(two->SiteOfVID(102)->ChannelCount(), 8u);
+  EXPECT_EQ(first->Folder(), one);
+  ASSERT_NE(one->SiteOfVID(101), nullptr);
+  // And the other way round: the folder deleted, its master lets go of it.
+  folder->DeleteChild(one);
+  Seconds(1);
+  EXPECT_EQ(first->Folder(), nullptr);
+}
+
 // The folder counts its points by kind and switches all inputs or all
 // outputs at once.
 TEST_F(KelBusPointsTest, TheFolderCountsItsPointsAndEnablesThemByKind) {
@@ -293,6 +448,78 @@ TEST_F(KelBusPointsTest, AFolderWithSitesAndPointsSavesAndLoadsUnchanged) {
   size_t at = kStructureHeaderBytes;
   while (at < end && first[at] == store.file[at]) ++at;
   EXPECT_EQ(at, end) << "the second save differs from the first at byte " << at;
+}
+
+// The display-mode output's input section, in both languages, for an
+// installer; its mode changes only on a tokened post at the installer's level.
+class PointPagesTree : public KelBusPointsTest {
+ protected:
+  void SetUp() override {
+    KelBusPointsTest::SetUp();
+    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
+    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
+    root->AssignMissingIDs();
+  }
+};
+
+class KelBusPointPagesTest : public session_test::DispatchFixture<PointPagesTree> {
+ protected:
+  static constexpr int32_t kInputSection = 38;
+
+  void SetUp() override {
+    DispatchFixture::SetUp();
+    InstallNodePageRegistry();
+    RegisterRessPages();
+    folder->SetViewLevel(1);
+    folder->SetEditLevel(3);
+    OpenSessions("Viewer", 2);
+  }
+  void TearDown() override {
+    RegisterNodePage(TNodRess::StaticClass(), nullptr);
+    SetDefaultNodePage(nullptr);
+    SetLanguage(kLangFrench);
+    DispatchFixture::TearDown();
+  }
+  bool Has(std::string_view text) const { return answer.find(text) != std::string::npos; }
+  // A dictionary text as the page writes it: blanks as &nbsp; or not, an
+  // apostrophe escaped.
+  bool HasText(uint32_t id) const {
+    std::string plain;
+    std::string spaced;
+    for (char c : GetLangText(id)) {
+      const std::string e = c == '\'' ? std::string("&#39;") : std::string(1, c);
+      plain += e;
+      spaced += c == ' ' ? std::string("&nbsp;") : e;
+    }
+    return Has(plain) || Has(spaced);
+  }
+};
+
+TEST_F(KelBusPointPagesTest, TheDisplayModeIsChosenFromTheInputSection) {
+  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, KelBusIdentityOf(kKelBusDisplayModuleIndex, 91));
+  auto* af = NodCast<TNodRessKelBus_AOAF>(site->Channel(9));
+  ASSERT_NE(af, nullptr);
+  root->AssignMissingIDs();
+  const std::string path = af->WebPath() + "-" + std::to_string(kInputSection);
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200);
+    for (uint32_t id : {kTextKelBusInputParameters, kTextKelBusScreenMode, kTextKelBusScreenModes[0],
+                        kTextKelBusScreenModes[1], kTextKelBusScreenModes[2],
+                        kTextKelBusScreenModes[3]}) {
+      EXPECT_TRUE(HasText(id)) << int(lang) << " " << id;
+    }
+  }
+  SetLanguage(kLangFrench);
+  TNod* mode = af->PropertyNode(kKelBusAOAFPropScreenMode);
+  ASSERT_NE(mode, nullptr);
+  const std::string field = mode->FullPath() + "=3";
+  Dispatch(admin, kHttpPost, path, {}, field);
+  EXPECT_EQ(af->ScreenMode(), 0) << "no token";
+  Dispatch(viewer, kHttpPost, path, {}, WithToken(viewer, field));
+  EXPECT_EQ(af->ScreenMode(), 0) << "level 2";
+  Dispatch(admin, kHttpPost, path, {}, WithToken(admin, field));
+  EXPECT_EQ(af->ScreenMode(), 3);
 }
 
 }  // namespace

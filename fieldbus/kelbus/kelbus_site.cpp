@@ -134,6 +134,7 @@ void TNodRessKelBusSite::Action(int action) {
       MsTimerStart(answer_timer_, 3000);
       run_timer_ = 0;
       // Points loaded with the structure file take their channels.
+      PlaceLoadedPoints();
       BuildPoints();
       return;
     case kActCycle:
@@ -267,7 +268,11 @@ void TNodRessKelBusSite::ApplyIdentity(const TKelBusIdentity& identity) {
     type_index_ = KelBusTypeIndex(identity_);
     // While the structure file loads, the points are still to come: they
     // take their channels when the site starts.
-    if (Root() == nullptr || !Root()->Loading()) BuildPoints();
+    if (Root() == nullptr || !Root()->Loading()) {
+      BuildPoints();
+    } else {
+      PrepareLoadedPoints();
+    }
   } else {
     type_index_ = KelBusTypeIndex(identity_);
   }
@@ -379,6 +384,7 @@ TNodRess* TNodRessKelBusSite::Channel(size_t n) const {
 
 void TNodRessKelBusSite::ChildRemoved(TNod* child) {
   TNodRess::ChildRemoved(child);
+  if (child == loaded_display_point_) loaded_display_point_ = nullptr;
   for (TNodRess*& c : channels_) {
     if (c == child) c = nullptr;
   }
@@ -391,7 +397,8 @@ void TNodRessKelBusSite::AppendOutputWrite(std::string& request, uint8_t command
                                            const TNodClass& cls) {
   FrameHeader(request, command);
   for (size_t i = 0; i < channel_count_; ++i) {
-    if (channels_[i] == nullptr || &channels_[i]->Class() != &cls) continue;
+    // The analog-output write carries the display-mode output too.
+    if (channels_[i] == nullptr || !channels_[i]->IsA(cls)) continue;
     if (auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i])) {
       channel->EncodeOutputWrite(request);
     }
@@ -441,6 +448,8 @@ void TNodRessKelBusSite::CreatePoints(const TNodClass& cls, std::string_view bas
     if (slot != nullptr) continue;
     const std::string name = std::string(base) + std::to_string(k);
     auto* point = NodCast<TNodRess>(ChildByNameOfClass(name, cls));
+    // A display-mode output is an AO too; it serves only its own kind.
+    if (point != nullptr && &point->Class() != &cls) point = nullptr;
     if (point != nullptr) {
       // A point of another channel before the layout changed moves here.
       for (TNodRess*& other : channels_) {
@@ -469,7 +478,11 @@ void TNodRessKelBusSite::BuildPoints() {
     CreatePoints(TNodRessKelBus_DI::StaticClass(), "DI", b[TKelBusIdentity::kDI], channel);
     CreatePoints(TNodRessKelBus_DO::StaticClass(), "DO", b[TKelBusIdentity::kDO], channel);
     CreatePoints(TNodRessKelBus_AI::StaticClass(), "AI", b[TKelBusIdentity::kAI], channel);
-    CreatePoints(TNodRessKelBus_AO::StaticClass(), "AO", b[TKelBusIdentity::kAO], channel);
+    if (type_index_ == kKelBusDisplayModuleIndex) {
+      CreatePoints(TNodRessKelBus_AOAF::StaticClass(), "AO", 1, channel);
+    } else {
+      CreatePoints(TNodRessKelBus_AO::StaticClass(), "AO", b[TKelBusIdentity::kAO], channel);
+    }
   }
   for (size_t i = channel; i < kKelBusChannelMax; ++i) {
     if (channels_[i] != nullptr) DeleteChild(channels_[i]);
@@ -477,6 +490,30 @@ void TNodRessKelBusSite::BuildPoints() {
   }
   channel_count_ = channel;
   BuildPorts();
+}
+
+void TNodRessKelBusSite::PrepareLoadedPoints() {
+  // The display-mode output is stored with the AO's class id: made here
+  // before its record is read, it takes the record (ScreenMode included)
+  // instead of coming back as a plain AO.
+  if (type_index_ != kKelBusDisplayModuleIndex) return;
+  const TNodClass& cls = TNodRessKelBus_AOAF::StaticClass();
+  if (ChildByName("AO1") != nullptr) return;
+  loaded_display_point_ = AddChild(cls, "AO1", false);
+  if (loaded_display_point_ != nullptr) loaded_display_point_->SetBoolean(false);
+}
+
+void TNodRessKelBusSite::PlaceLoadedPoints() {
+  TNod* point = loaded_display_point_;
+  loaded_display_point_ = nullptr;
+  if (point == nullptr) return;
+  // Made ahead of the points read after it: back after the last of them,
+  // where the file had it.
+  TNod* last = nullptr;
+  for (TNod* c = FirstChild(); c != nullptr; c = c->NextSibling()) {
+    if (c != point && dynamic_cast<TKelBusChannel*>(c) != nullptr) last = c;
+  }
+  if (last != nullptr) point->MoveAfter(last);
 }
 
 void TNodRessKelBusSite::BuildPorts() {

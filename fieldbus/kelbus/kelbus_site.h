@@ -48,6 +48,10 @@ inline constexpr uint16_t kKelBusAnswerTimeoutMs = 500;
 inline constexpr int32_t kKelBusLostSecs = 20;
 inline constexpr uint16_t kKelBusUnidentifiedPollEvery = 500;
 inline constexpr size_t kKelBusChannelMax = 64;
+// The catalogue entry whose module shows its analog output on a display.
+inline constexpr size_t kKelBusDisplayModuleIndex = 16;
+// The catalogue entry of the text panel module (its site: terminals/text).
+inline constexpr size_t kKelBusTextPanelIndex = 28;
 
 // The write requests the points raise.
 enum : uint8_t {
@@ -87,8 +91,9 @@ class TNodRessKelBusSite : public TNodRess {
   // Appends the data of a read request (command 4) after its header.
   virtual void AppendReadRequest(std::string& request);
   // Builds the channels from the identity: DI, DO, AI and AO points in that
-  // order, named by kind and number; a point already there of the same
-  // class keeps its settings.
+  // order, named by kind and number (the "Zorizu Elec" module's one output
+  // is a display-mode AO); a point already there of the same class keeps
+  // its settings.
   virtual void BuildPoints();
   // Appends a whole request of the family's own, when it has one.
   virtual void BuildSpecialRequest(std::string& request) { (void)request; }
@@ -164,6 +169,11 @@ class TNodRessKelBusSite : public TNodRess {
   // The output write of one kind (command 6 or 8) when a point asked.
   void AppendOutputWrite(std::string& request, uint8_t command, const TNodClass& cls);
   void CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count, size_t& channel);
+  // While the structure file loads: the points whose class the file does
+  // not tell (the display-mode output) made before their records come.
+  void PrepareLoadedPoints();
+  // At start: such a point back among the others, in its file's place.
+  void PlaceLoadedPoints();
 
   TKelBusIdentity identity_;
   size_t type_index_ = 0;
@@ -192,13 +202,16 @@ class TNodRessKelBusSite : public TNodRess {
   // The ports follow the points in a request and an answer; they are not
   // resources, so they are kept apart from the point channels.
   TNodKelBUS_COM* ports_[2] = {};
+  // The display-mode output made while the file loads, until it is placed.
+  TNod* loaded_display_point_ = nullptr;
 
   static const TPropTable<TNodRessKelBusSite>& Props();
 };
 
 // A device family whose modules need a site class of their own registers
 // it for their catalogue indexes at start (the TAVEL interface module for
-// 52 to 54); every other index gets TNodRessKelBusSite.
+// 52 to 54, the text panel for kKelBusTextPanelIndex, the key readers, the
+// GSM modules); every other index gets TNodRessKelBusSite.
 void KelBusRegisterSiteClass(size_t catalogue_index, const TNodClass& cls);
 
 // The folder's site of the identity's VID; a new one under the folder when

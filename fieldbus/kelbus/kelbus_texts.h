@@ -45,3 +45,9 @@ inline constexpr uint32_t kTextKelBusRelease = 226040;  // "Version" / "Release"
 // The GSM modules (data/dictionary/fieldbus_port.tsv).
 inline constexpr uint32_t kTextKelBusGSMLabel = 62700;       // "Module KelBUS GSM"
 inline constexpr uint32_t kTextKelBusGSMTerraLabel = 62750;  // "Module KelBUS GSM Terra"
+
+// The display-mode output's page (data/dictionary/fieldbus.tsv).
+inline constexpr uint32_t kTextKelBusInputParameters = 354300;  // "Input Parameters"
+inline constexpr uint32_t kTextKelBusScreenMode = 354340;       // "Display mode"
+// The four modes' captions, mode 0 to 3.
+inline constexpr uint32_t kTextKelBusScreenModes[4] = {354375, 354420, 354465, 354510};

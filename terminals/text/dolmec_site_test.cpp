@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "fieldbus/kelbus/kelbus_catalogue.h"
+#include "fieldbus/kelbus/kelbus_folder.h"
 #include "links/core/connexion.h"
 #include "links/core/links_registry.h"
 #include "links/core/protocol_registry.h"
@@ -38,6 +40,21 @@ TEST_F(DolmecSite, ClassIdsTakeEitherSpelling) {
   EXPECT_EQ(TNodNetComDolmec::StaticClass().Descriptor().ClassId, kClassIdNetComDolmec);
   EXPECT_EQ(ProtocolName(kProtocolDolmec), "Dolmec");
   EXPECT_TRUE(ProtocolHasDriver(kProtocolDolmec));
+}
+
+// The field bus's site factory makes the panel's site for a text panel
+// module, and a plain site for the others.
+TEST_F(DolmecSite, TheFieldBusFactoryMakesThePanelsSite) {
+  auto* bus = NodCast<TNodRessKelBusFolder>(
+      folder->GetOrCreateChild(TNodRessKelBusFolder::StaticClass(), folder, "KelBUS"));
+  ASSERT_NE(bus, nullptr);
+  TNodRessKelBusSite* panel = KelBusSiteFactory(*bus, KelBusIdentityOf(kKelBusTextPanelIndex, 81));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(&panel->Class(), &TNodRessKelBusDolmec::StaticClass());
+  EXPECT_NE(NodCast<TNodRessKelBusDolmec>(panel)->Screen(), nullptr);
+  TNodRessKelBusSite* plain = KelBusSiteFactory(*bus, KelBusIdentityOf(1, 82));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(&plain->Class(), &TNodRessKelBusSite::StaticClass());
 }
 
 TEST_F(DolmecSite, SiteOwnsItsScreenSetListAndBeepInput) {

@@ -1,5 +1,7 @@
 #include "terminals/text/terminals_text_subsystem.h"
 
+#include "fieldbus/kelbus/kelbus_site.h"
+
 #include "terminals/text/dolmec_driver.h"
 #include "terminals/text/dolmec_site.h"
 #include "terminals/text/dolmec_std.h"
@@ -21,6 +23,9 @@ void RegisterTerminalsTextClasses() {
   RegisterNodClassAs(kClassIdDolmecStd, TNodDolmecStd::StaticClass());
   RegisterNodClassAs(kClassIdNetComDolmec, TNodNetComDolmec::StaticClass());
   RegisterNodClassAs(kClassIdKelBusDolmec, TNodRessKelBusDolmec::StaticClass());
+  // A text panel module found on the field bus (or added on its network's
+  // page) gets the panel's site.
+  KelBusRegisterSiteClass(kKelBusTextPanelIndex, TNodRessKelBusDolmec::StaticClass());
   RegisterDolmecProtocol();
 }
 

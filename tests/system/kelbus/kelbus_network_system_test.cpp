@@ -23,6 +23,7 @@
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_net.h"
 #include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_site.h"
@@ -153,6 +154,91 @@ TEST_F(KelBusNetworkTest, InputsAndOutputsGoBothWaysAndAMissingModuleComesBack) 
   ASSERT_TRUE(RunUntil([&] { return mixed->Connected(); }, 30000)) << "phase " << int(net->Phase());
   EXPECT_FALSE(mixed->Fault());
   ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2; }, 500));
+}
+
+// With several masters (MultiM) the master listens for 3 s before it drives
+// the bus. Offered to a station that does not share its bus, the token is
+// refused with status 2 and the scan goes on at once (no module error); a
+// station that takes it (status 1) leaves the bus to it: the master
+// listens, and drives again once the bus has been silent for 3 s.
+TEST_F(KelBusNetworkTest, ATokenRefusedKeepsTheScanAndATokenTakenHandsTheBusOver) {
+  StartModules({"1:8,0,0,0,0:0"});
+  auto* net =
+      NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "KelBUS", true));
+  net->SetChildText(kKelBusNetPropFormat, station_side_ + "|96000");
+  Set(net, kKelBusNetPropMultiM, 1);
+  net->SetBoolean(true);
+  net_ = net;
+  ASSERT_TRUE(RunUntil([&] { return net->Phase() == kKelBusPhaseWaitSilence; }, 3000));
+  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = net->Folder();
+  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 1; }, 3000)) << Log();
+
+  // Another station on the bus: a site of type code 192, connected.
+  constexpr uint32_t kStation = 0x00090001;
+  TNodRessKelBusSite* station =
+      KelBusSiteFactory(*bus, KelBusIdentityOf(kKelBusMasterIndex, kStation));
+  ASSERT_NE(station, nullptr);
+  ASSERT_TRUE(station->IsStation());
+  ASSERT_TRUE(RunUntil([&] { return station->Connected(); }, 100));
+
+  // Its identification answer, heard while scanning, makes the offer.
+  const auto offer = [&] {
+    EXPECT_TRUE(RunUntil([&] { return net->Phase() == kKelBusPhaseScan; }, 200));
+    std::string identification;
+    KelBusFrame(kKelBusIdentify | kKelBusAnswerBit, kStation,
+                std::string(reinterpret_cast<const char*>(station->Identity().Bytes.data()) +
+                                TKelBusIdentity::kVersion,
+                            8),
+                identification);
+    std::string reply;
+    net->HandleFrame(identification, reply);
+    std::string token;
+    KelBusFrame(kKelBusToken, kStation, KelBusVIDBytes(net->OwnVID()) + std::string(1, '\0'),
+                token);
+    EXPECT_EQ(reply, token);
+    EXPECT_EQ(net->Phase(), kKelBusPhaseWaitAckToken);
+  };
+  const auto status = [&](uint8_t value) {
+    std::string frame;
+    KelBusFrame(kKelBusStatus | kKelBusAnswerBit, kStation, std::string(1, char(value)), frame);
+    std::string reply;
+    net->HandleFrame(frame, reply);
+    EXPECT_TRUE(reply.empty());
+  };
+  // How many reads of the module the simulator heard.
+  const auto reads = [&] {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t at = log.find("REQ cmd=4 vid=1 "); at != std::string::npos;
+         at = log.find("REQ cmd=4 vid=1 ", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+
+  offer();
+  status(kKelBusTokenRefused);
+  EXPECT_EQ(net->Phase(), kKelBusPhaseScan);
+  EXPECT_EQ(net->Endpoint()->Mode(), TComKelBUS::kModeMasterOn);
+  const size_t before = reads();
+  // The module is read again within the 3 s a listening master would wait.
+  ASSERT_TRUE(RunUntil([&] { return reads() > before; }, 200)) << Log();
+  EXPECT_EQ(station->ErrorBits(), 0) << "a refusal is no module error";
+
+  offer();
+  status(kKelBusStatusAccepted);
+  EXPECT_EQ(net->Phase(), kKelBusPhaseWaitSilence);
+  EXPECT_EQ(net->Endpoint()->Mode(), TComKelBUS::kModeMasterOff);
+  // It sends nothing while it listens (the last answer may still come in).
+  RunUntil([] { return false; }, 20);
+  const size_t taken = reads();
+  RunUntil([] { return false; }, 150);
+  EXPECT_EQ(reads(), taken);
+  EXPECT_EQ(net->Phase(), kKelBusPhaseWaitSilence);
+  // Nobody drives here: after 3 s of silence the master takes the bus back.
+  ASSERT_TRUE(RunUntil([&] { return net->Phase() == kKelBusPhaseScan; }, 600));
+  ASSERT_TRUE(RunUntil([&] { return reads() > taken; }, 300)) << Log();
 }
 
 // A master whose line is missing says so once and keeps trying quietly; it

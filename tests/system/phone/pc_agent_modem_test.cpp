@@ -203,8 +203,8 @@ TEST_F(PCAgentModemTest, ABusyNumberIsPassedAndThePCPollsTheEvent) {
   ASSERT_TRUE(Run([&] { return net->IsReadyToDial(); }, 4000)) << modem.Log();
 }
 
-// The receiver's call is lost after the event went out and before its
-// acknowledgement: with the event in progress the call fails with "No
+// The receiver's call is lost right after the PC's first poll, the event
+// on its way: with the event in progress the call fails with "No
 // Connexion" (9), which is retried: the retry dials the first backup
 // number, and the event goes out again there.
 TEST_F(PCAgentModemTest, ACallLostInTheDialogueIsRetriedOnTheNextNumber) {
@@ -215,14 +215,20 @@ TEST_F(PCAgentModemTest, ACallLostInTheDialogueIsRetriedOnTheNextNumber) {
   TATActionTeleAlarmRTCPC* call = Alarm(*receiver);
   ASSERT_NE(call, nullptr);
   EXPECT_NE(dynamic_cast<TATActionTeleAlarmRTCLorvane*>(call), nullptr);
+  // The simulator passes the PC's first poll (5 bytes) and drops the line:
+  // the event the station sends in reply is lost with it.
+  modem.Control("dropafter", "5");
   ASSERT_TRUE(Answered(*call)) << call->StatusText() << "\n" << modem.Log();
   EXPECT_TRUE(Dialled("0333")) << modem.Log();
-  const std::string first = Poll("P");
-  EXPECT_EQ(Count(first, EventReply()), 1) << first;
-  EXPECT_EQ(call->Mark(kMarkLog), kMarkInProgress);
-  modem.Control("nocarrier");
-  ASSERT_TRUE(Run([&] { return call->State() == kActionWaitRetry; }))
-      << call->StatusText() << "\n" << modem.Log();
+  {
+    TPeerProcess first("selvo_peer.py", pc_line.B() + " poller P");
+    ASSERT_TRUE(Run([&] { return call->State() == kActionWaitRetry; }))
+        << call->StatusText() << "\n" << first.Output() << "\n" << modem.Log();
+    // The station holds still while the PC gives up its wait.
+    while (!first.Done()) usleep(100000);
+    EXPECT_EQ(Count(first.Output(), "silent\n"), 1) << first.Output();
+  }
+  EXPECT_TRUE(modem.LogHas("EVENT:DROP")) << modem.Log();
   EXPECT_EQ(call->Attempts(), 1);
   EXPECT_EQ(user->LastEventIdTx(), event_id - 1);  // not acknowledged: still pending
   ASSERT_TRUE(Answered(*call)) << call->StatusText() << "\n" << modem.Log();

@@ -198,6 +198,7 @@ void TATActionTeleAlarmData::Search() {
   if (status != 0) {
     call_step_ = kCallDialling;
     connected_ = 0;
+    dial_since_ = UptimeSecs();
   } else {
     Fail(result, {});
   }
@@ -209,6 +210,13 @@ void TATActionTeleAlarmData::FollowDialling() {
     call_step_ = kCallConnected;
     Start();
     CallEvent(kCallEventConnected);
+    return;
+  }
+  // A busy or unanswered number can leave a calling data connection waiting
+  // on its line for ever: an attempt not connected after kDialLimitSecs has
+  // failed, whatever the connection says.
+  if (UptimeSecs() - dial_since_ >= kDialLimitSecs) {
+    Fail(kComNoConnexion, {});
     return;
   }
   uint8_t status = 0;

@@ -41,6 +41,10 @@ enum : uint8_t { kCallSearch = 0, kCallDialling = 1, kCallConnected = 2, kCallFi
 enum : uint8_t { kCallEventEnded = 0, kCallEventConnected = 1, kCallEventTick = 2 };
 
 inline constexpr int32_t kModemSearchSecs = 60;
+// The longest an attempt may dial before it counts as not connected (a
+// modem gives up an unanswered call well before: S7 is 50 s at most on
+// common modems).
+inline constexpr int32_t kDialLimitSecs = 120;
 // The request kind of a data call started by an action.
 inline constexpr int32_t kCallRequestKind = 10;
 
@@ -104,6 +108,8 @@ class TATActionTeleAlarmData : public TATActionTeleModem {
   TNod* modem_ = nullptr;
   const TNodClass* wanted_class_ = nullptr;
   uint8_t connected_ = 0;
+  // When this attempt's dialling began (uptime seconds).
+  int32_t dial_since_ = 0;
   TCnxRequest request_;
   uint8_t release_pending_ = 0;
 };

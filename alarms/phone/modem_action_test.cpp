@@ -34,6 +34,22 @@ TEST_F(ModemActionTest, TwoActionsDueTogetherNeverTakeTheSameModem) {
   EXPECT_EQ(first->Request().ProtocolNumber, 2);
 }
 
+// A line whose data connection keeps waiting after a busy or unanswered
+// number: the attempt ends after the dialling limit with 9, and is retried.
+TEST_F(ModemActionTest, AnAttemptThatNeverConnectsEndsAfterTheDiallingLimit) {
+  TNod* a = AddLine(fake.hardware, "ModemA");
+  fake.lines[a].far = Far::kNeverConnects;
+  TATActionTeleAlarmRTC* call = Queue();
+  ASSERT_TRUE(RunUntil([&] { return call->CallStep() == kCallDialling; }));
+  RunSecs(kDialLimitSecs - 2);
+  EXPECT_EQ(call->CallStep(), kCallDialling);
+  EXPECT_EQ(call->State(), kActionInit);
+  ASSERT_TRUE(RunUntil([&] { return call->State() == kActionWaitRetry; }, 4));
+  EXPECT_EQ(call->Attempts(), 1);
+  // The line is hung up at the next execute.
+  EXPECT_TRUE(RunUntil([&] { return fake.lines[a].ends >= 1; }, 3));
+}
+
 TEST_F(ModemActionTest, NoFreeModemFor60sGives21AndANewSearchWithoutCountingAnAttempt) {
   TNod* a = AddLine(fake.hardware, "ModemA");
   TATActionTeleAlarmRTC* holder = Queue();

@@ -26,8 +26,9 @@ class TTestModemLine : public TNodVarBoolean {
 
 inline BRIXY_NOD_CLASS_DEFINE(TTestModemLine, TNodVarBoolean)
 
-// What the far end does with a call.
-enum class Far { kAnswer, kNoAnswer };
+// What the far end does with a call: answers, fails the call at once, or
+// lets the line's data connection wait without ever connecting.
+enum class Far { kAnswer, kNoAnswer, kNeverConnects };
 
 // Lines that dial at once: an answering far end connects on the next look.
 class TFakeLines : public TModemLines {
@@ -54,8 +55,8 @@ class TFakeLines : public TModemLines {
   }
   bool CallState(TNod& l, uint8_t& status, uint8_t& result) override {
     const Line& line = lines[&l];
-    status = line.calling && line.far == Far::kAnswer ? 1 : 0;
-    result = line.far == Far::kAnswer ? 0 : 9;
+    status = line.calling && line.far != Far::kNoAnswer ? 1 : 0;
+    result = line.far == Far::kAnswer ? 0 : line.far == Far::kNeverConnects ? 2 : 9;
     return true;
   }
   bool IsConnected(TNod& l) override { return lines[&l].connected; }

@@ -19,6 +19,7 @@
 #include "resources/ress_registry.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
+#include "remote/vop/vop_publication.h"
 #include "tree/users/rights_set.h"
 
 namespace {
@@ -63,6 +64,7 @@ class TeleBackupTest : public PhoneFixture {
     RegisterNodClass(TTestLanCnx::StaticClass());
     RegisterNodClass(TTestWitnessRess::StaticClass());
     RegisterTeleBackupClasses();
+    RegisterVOPPublicationClasses();
     PhoneFixture::SetUp();
     line = AddLine(fake.hardware, "Modem");
     lan = NodCast<TTestLanCnx>(root->AddChild(TTestLanCnx::StaticClass(), "LAN", true));
@@ -134,6 +136,33 @@ TEST_F(TeleBackupTest, SettingsAreKeptWithinTheirBounds) {
   // A publication's watchdog w gives w + 10 while w / 2 < 11, else w + w / 2.
   const int32_t watchdog[][2] = {{30, 45}, {10, 20}, {0, 10}, {21, 31}, {22, 33}, {100, 150}};
   for (const auto& w : watchdog) EXPECT_EQ(BackupSilenceForWatchdog(w[0]), w[1]) << w[0];
+}
+
+// A VOP publication that pushes over the watched connection is found by an
+// agent set on that connection: its watchdog of 30 s makes the link count
+// as lost after 45 s of silence, from the session's start on.
+TEST_F(TeleBackupTest, APublicationPushedOverTheConnectionGivesItsSilence) {
+  auto* pub = NodCast<TNodRessVOPExport>(
+      fake.resources->AddChild(TNodRessVOPExport::StaticClass(), "Pub", true));
+  ASSERT_NE(pub, nullptr);
+  Set(pub, kPubPropPushWatchDog, 30);
+  auto* push = NodCast<TNodAlias>(pub->PropertyNode(kPubPropPushCnx));
+  ASSERT_NE(push, nullptr);
+  push->SetTargetPath(lan->FullPath());
+  RunSecs(1);
+  TNodAgentTeleSecours* watching = MakeAgent();
+  ASSERT_NE(watching, nullptr);
+  RunSecs(1);
+  EXPECT_EQ(watching->Publication(), pub);
+  EXPECT_EQ(watching->SilenceDelay(), 45);
+  // The agent made before it finds it as well when it restarts the
+  // connection.
+  EXPECT_EQ(backup->Publication(), pub);
+  EXPECT_EQ(backup->SilenceDelay(), 45);
+  EXPECT_EQ(Get(backup, kBackupPropLineOffDelay), 60);
+  TSocketEventRecord rec;
+  lan->SocketEvent(nullptr, kCnxEventAttached, rec);
+  EXPECT_EQ(watching->LineOffDeadline(), int32_t(UptimeSecs()) + 45);
 }
 
 TEST_F(TeleBackupTest, TheSecondLostSessionStartsAModemCallWithThePppLogIn) {

@@ -10,8 +10,11 @@ enough for the station's modem dialogue.
 Every command line it receives is appended to LOG (one line each, the PDU
 of an SMS as "PDU:" + hex). In DIR, a file named "ring" makes it ring and
 connect an incoming call; "send" (hex) is sent in the data phase;
-"nocarrier" ends a call in progress. In the data phase what it receives is
-logged as "DATA:" + hex. --sms-answer error or silent answers a submitted
+"nocarrier" ends a call in progress; "dropafter" (a byte count) drops the
+next call the station places once that many bytes came back from the far
+end over --bridge (logged "EVENT:DROP"), so that a call is lost in the
+middle of its dialogue. In the data phase what it receives is logged as
+"DATA:" + hex. --sms-answer error or silent answers a submitted
 SMS with "+CMS ERROR: 500" or not at all.
 
 Answers: OK to what it does not know; ATD connects ("CONNECT 9600"); in the
@@ -93,6 +96,16 @@ def main():
     data_mode = False
     pdu_expected = False
     buf = b""
+    # Far-end bytes after which the current call is dropped (-1: never).
+    drop_after = -1
+
+    def drop():
+        nonlocal data_mode, drop_after
+        data_mode = False
+        drop_after = -1
+        log.write("EVENT:DROP\n")
+        say("NO CARRIER")
+
     while True:
         if args.control:
             ring = os.path.join(args.control, "ring")
@@ -119,8 +132,15 @@ def main():
         if bridge is not None and bridge in r:
             far = os.read(bridge, 4096)
             if data_mode and far:
-                os.write(fd, far)
-                log.write("FAR:" + far.hex() + "\n")
+                if drop_after >= 0 and len(far) >= drop_after:
+                    far = far[:drop_after]
+                if far:
+                    os.write(fd, far)
+                    log.write("FAR:" + far.hex() + "\n")
+                if drop_after >= 0:
+                    drop_after -= len(far)
+                    if drop_after <= 0:
+                        drop()
         if fd not in r:
             continue
         try:
@@ -231,6 +251,11 @@ def main():
                 else:
                     say("CONNECT 9600")
                     data_mode = True
+                    armed = os.path.join(args.control, "dropafter") if args.control else ""
+                    if armed and os.path.exists(armed):
+                        with open(armed) as f:
+                            drop_after = int(f.read().strip() or "0")
+                        os.unlink(armed)
                     break
             else:
                 say("OK")

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -236,6 +237,7 @@ TEST_F(TeleBackupModemTest, TheSecondLostSessionBringsTheSupervisorBackOverAPppC
   EXPECT_EQ(agent->Backup(), nullptr);
   EXPECT_EQ(modem.Log().find("DIAL:"), std::string::npos) << modem.Log();
   LoseSession();
+  const int64_t lost_ms = clock.MonotonicMs();
   ASSERT_TRUE(Run([&] { return agent->Backup() != nullptr; }, 50));
 
   const std::string supervisor = work_ + "/supervisor";
@@ -251,6 +253,11 @@ TEST_F(TeleBackupModemTest, TheSecondLostSessionBringsTheSupervisorBackOverAPppC
     return ReadFile(supervisor).find("D: ") != std::string::npos; }, 900))
       << seen << "\n"
       << modem.Log() << ReadFile(work_ + "/ppp") << ReadFile(supervisor) << Traces();
+  // A figure for bench/README.md, in station time (not a goal checked
+  // here): from the lost session to the protocol's bytes at the supervisor.
+  RecordProperty("station_ms_to_protocol", std::to_string(clock.MonotonicMs() - lost_ms));
+  std::printf("backup: the protocol reached the supervisor %lld ms (station time) after the "
+              "second lost session\n", static_cast<long long>(clock.MonotonicMs() - lost_ms));
   EXPECT_NE(modem.Log().find("0155667788"), std::string::npos) << modem.Log();
   const std::string ppp_log = ReadFile(work_ + "/ppp");
   EXPECT_NE(ppp_log.find("AUTH-OK"), std::string::npos) << ppp_log;

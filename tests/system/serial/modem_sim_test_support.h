@@ -89,7 +89,7 @@ class TModemSim {
     pair_.Stop();
     if (!work_.empty()) {
       unlink(log_.c_str());
-      for (const char* name : {"ring", "nocarrier", "send"}) unlink((work_ + "/" + name).c_str());
+      for (const char* name : {"ring", "nocarrier", "send", "dropafter"}) unlink((work_ + "/" + name).c_str());
       rmdir(work_.c_str());
       work_.clear();
     }

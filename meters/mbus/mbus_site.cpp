@@ -1,6 +1,7 @@
 #include "meters/mbus/mbus_site.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
@@ -317,7 +318,7 @@ void TNodRessIESiteMBus::SetReceiverAddr(double value) { StoreReceiverAddr(value
 
 void TNodRessIESiteMBus::StoreReceiverAddr(double value) {
   // Addresses are whole numbers of at most 48 bits.
-  if (!(value >= 0 && value < 281474976710656.0)) value = 0;
+  value = (value >= 0 && value < 281474976710656.0) ? std::floor(value) : 0;
   if (StoreDouble(kMBusPropReceiverAddr, value, receiver_addr_)) OnAddressChanged();
 }
 

@@ -151,8 +151,8 @@ const tests = [
     await follow(page, "Param\u00e8tres");
     assertEqual(await page.locator('input[name$=".ReceiverAddr"]').inputValue(), "00012345",
                 "the address in its 8 digits");
-    const key = page.locator('input[name$=".KeyEncode"]');
-    assertEqual(await key.getAttribute("type"), "password", "the key's editor");
+    const key = page.locator('input[type="password"]');
+    assertEqual(await key.count(), 1, "the key's write-only editor");
     assertEqual(await key.inputValue(), "", "the key is never shown");
     await shot(p, "mbus_radio_parameters.png");
   }],

@@ -584,7 +584,9 @@ void TSocketMBus::TakeVariableData(TNodRessIESiteMBus& site, const std::vector<u
     } else {
       site.SetHeader(manufacturer, version, medium);
       if (site.IsRadio()) {
-        site.SetReceiverAddr(MBusIdentToNumeric(radio_ident));
+        // A letter-form meter's address carries its version and medium.
+        const uint64_t letter = uint64_t(version) | uint64_t(medium) << 8 | uint64_t(radio_ident) << 16;
+        site.SetReceiverAddr(site.LetterAddress() ? double(letter) : MBusIdentToNumeric(radio_ident));
       }
     }
     if (no_points) create_points_ = true;

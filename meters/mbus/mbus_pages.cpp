@@ -64,7 +64,13 @@ void ParametersSection(TRessPage& page, TNodRessIESiteMBus& site) {
   html.WritePropInputRowId(kTextMBusPrimaryAddress, kMBusPropPrimAddress, 3);
   html.WritePropRowId(kTextMBusRadioMeter, kMBusPropIsRadio);
   if (site.IsRadio()) {
-    html.WritePropInputRowId(kTextMBusRadioMeterAddress, kMBusPropReceiverAddr, 16);
+    // Shown and typed in the meter's form (letters or 8 digits).
+    TNod* address = site.PropertyNode(kMBusPropReceiverAddr);
+    if (page.Editable() && address != nullptr) {
+      html.WriteInputRow(Lang(kTextMBusRadioMeterAddress), address->FullPath(), false, 16, site.ReceiverAddrText());
+    } else {
+      html.WriteTextRowId(kTextMBusRadioMeterAddress, site.ReceiverAddrText());
+    }
     // Write-only: the key's property never reads back.
     html.WriteNodValueRowId(kTextMBusKey, 16, "new-password", 0, !page.Editable(),
                             site.PropertyNode(kMBusPropKeyEncode), true, true);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kernel/lib/dictionary.h"
+#include "meters/mbus/mbus_ids.h"
 #include "meters/mbus/mbus_site.h"
 #include "meters/mbus/mbus_site_ids.h"
 #include "meters/mbus/mbus_test_support.h"
@@ -99,6 +100,29 @@ TEST_F(MBusPages, EverySectionReadsInFrenchAndInEnglish) {
   SetLanguage(kLangFrench);
   Get(admin, site, 10);
   EXPECT_TRUE(Has("Eau"));
+}
+
+TEST_F(MBusPages, TheRadioMetersAddressIsShownAndTypedInItsForm) {
+  TVODRecord radio;
+  MakeValueBoolean(radio, true);
+  site->SetProperty(kMBusPropIsRadio, radio);
+  const std::string field = site->PropertyNode(kMBusPropReceiverAddr)->FullPath();
+  // The numeric form: 8 digits, zeros in front.
+  Post(admin, site, 13, WithToken(admin, field + "=12345"));
+  EXPECT_EQ(site->ReceiverAddr(), 12345);
+  Get(admin, site, 13);
+  EXPECT_TRUE(Has("value=\"00012345\"")) << answer;
+  // The letter form of that maker's newer meters.
+  site->SetRadioHeader(0x0421, 7, 150);
+  site->SetHeader(kMBusLetterFormManufacturer, 128, 7);
+  Post(admin, site, 13, WithToken(admin, field + "=a12bc345678"));
+  EXPECT_EQ(site->ReceiverAddr(), MBusLetterTextToIdent("A12BC345678"));
+  Get(admin, site, 13);
+  EXPECT_TRUE(Has("value=\"A12BC345678\"")) << answer;
+  // Without the token, or below the installer's level, nothing changes.
+  Post(admin, site, 13, field + "=B12CD345678");
+  Post(viewer, site, 13, WithToken(viewer, field + "=B12CD345678"));
+  EXPECT_EQ(site->ReceiverAddrText(), "A12BC345678");
 }
 
 TEST_F(MBusPages, OnlyAnInstallersTokenedPostAsksForInitialization) {

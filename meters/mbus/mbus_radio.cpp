@@ -4,6 +4,7 @@
 
 #include "meters/mbus/mbus_ids.h"
 #include "meters/mbus/mbus_tables.h"
+#include "meters/mbus/mbus_texts.h"
 
 namespace {
 
@@ -179,7 +180,9 @@ int MBusDecodeRadioCiBlock(std::span<const uint8_t> body, int first_number,
   int n = first_number;
   auto put = [&](const MBusRecord& r) { store(n++, r); };
   auto four = [&body](size_t at) { return at + 4 <= body.size() ? body.subspan(at, 4) : std::span<const uint8_t>(); };
-  auto named = [](std::string_view a, std::string_view b) { return std::string(a) + " " + std::string(b); };
+  // Two texts joined are joined in the current language; a single one is
+  // a key the point's title reads in the user's.
+  auto named = [](std::string_view a, std::string_view b) { return MBusText(a) + " " + MBusText(b); };
   if (ci != 0xA6) {
     put(BinaryField(std::string(vif.description), vif.unit, vif.scale, kMBusPointReal, four(6)));
     const uint8_t lifetime[] = {uint8_t((body[2] & 0x1F) / 2), 0, 0, 0};

@@ -9,6 +9,9 @@
 
 #include "meters/mbus/mbus_radio.h"
 
+#include "kernel/lib/dictionary.h"
+#include "meters/mbus/mbus_texts.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -92,8 +95,41 @@ TEST(MBusRadio, AMakersBodyRestartsTheKeystreamEvery16BytesFrom15) {
   EXPECT_DOUBLE_EQ(MBusScaledValue(fields[0]), 0x09080706 * 0.001);
   EXPECT_DOUBLE_EQ(MBusScaledValue(fields[1]), 13);
   EXPECT_EQ(fields[1].unit, "Year");
-  EXPECT_EQ(fields[2].description, "Value fin de mois");
+  EXPECT_EQ(MBusText(fields[1].description), "Dur\xE9" "e de vie r\xE9" "siduelle");
+  EXPECT_EQ(fields[2].description, "Valeur fin de mois") << "joined in the current language";
   EXPECT_EQ(fields[3].value_kind, EMBusValueKind::Date);
+  SetLanguage(kLangEnglish);
+  fields.clear();
+  MBusDecodeRadioCiBlock(body, 1, [&fields](int, const MBusRecord& r) { fields.push_back(r); });
+  SetLanguage(kLangFrench);
+  ASSERT_EQ(fields.size(), 4u);
+  EXPECT_EQ(fields[2].description, "Value end of month");
+}
+
+TEST(MBusRadio, EveryMakersBodyNamesItsFieldsFromTheDictionary) {
+  struct TCase {
+    uint8_t ci;
+    std::vector<std::string> english;
+  };
+  const TCase cases[] = {
+      {0xA0, {"Volume", "Remaining lifetime"}},
+      {0xA1, {"Volume", "Remaining lifetime", "Value end of year", "Date"}},
+      {0xA3, {"Volume", "Remaining lifetime", "Value end of week", "Date"}},
+      {0xA4, {"Volume", "Remaining lifetime", "Back", "Date"}},
+      {0xA5, {"Volume", "Remaining lifetime", "Back Total", "Date"}},
+      {0xA7, {"Volume", "Remaining lifetime", "Value end of day", "Date"}},
+      {0xA6, {"Energy", "Return Temperature", "Temperature Difference"}},
+  };
+  SetLanguage(kLangEnglish);
+  for (const TCase& c : cases) {
+    Bytes body(20, 0);
+    body[0] = c.ci;
+    body[4] = 0x13;
+    std::vector<std::string> got;
+    MBusDecodeRadioCiBlock(body, 1, [&got](int, const MBusRecord& r) { got.push_back(MBusText(r.description)); });
+    EXPECT_EQ(got, c.english) << int(c.ci);
+  }
+  SetLanguage(kLangFrench);
 }
 
 TEST(MBusRadio, ForwardedRecordsDecryptAfterTheFirstRecord) {
@@ -132,6 +168,12 @@ TEST(MBusRadio, AControllersBlockGivesItsSettingsWritableAndItsFlags) {
             }),
             15);
   EXPECT_EQ(fields[0].first.description, "Seuil Bas");
+  // Every field is titled from the dictionary.
+  SetLanguage(kLangEnglish);
+  EXPECT_EQ(MBusText(fields[0].first.description), "Low threshold");
+  EXPECT_EQ(MBusText(fields[14].first.description), "DHW high temp.");
+  SetLanguage(kLangFrench);
+  for (const auto& [field, writable] : fields) EXPECT_NE(MBusTextId(field.description), 0u) << field.description;
   EXPECT_DOUBLE_EQ(MBusScaledValue(fields[0].first), -2) << "signed bytes";
   EXPECT_DOUBLE_EQ(MBusScaledValue(fields[2].first), 21);
   for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].second, i < 6) << i;

@@ -1,6 +1,7 @@
 #include "meters/mbus/mbus_site.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
@@ -38,6 +39,22 @@ bool ReadSecAddress(TNodRessIESiteMBus& site, TVODRecord& rec) {
 
 bool WriteSecAddress(TNodRessIESiteMBus& site, int32_t, const TVODRecord& rec) {
   site.SetSecAddress(MBusHexTextToIdent(ValueAsText(rec)));
+  return true;
+}
+
+bool ReadReceiverAddr(TNodRessIESiteMBus& site, TVODRecord& rec) {
+  MakeValueDouble(rec, site.ReceiverAddr());
+  return true;
+}
+
+// A number (the structure file, a module's records, the driver) is the
+// value itself; a text is read in the form the site shows.
+bool WriteReceiverAddr(TNodRessIESiteMBus& site, int32_t, const TVODRecord& rec) {
+  if (rec.ValueType == kVtString) {
+    site.SetReceiverAddrText(ValueAsText(rec));
+  } else {
+    site.SetReceiverAddr(ValueAsDouble(rec));
+  }
   return true;
 }
 
@@ -117,10 +134,8 @@ const TPropTable<TNodRessIESiteMBus>& TNodRessIESiteMBus::Props() {
           .OnChange(&T::OnAddressChanged),
       P::Computed({kMBusPropSecAddress, kStr, kFlags, kTextMBusSecAddress}, &ReadSecAddress,
                   &WriteSecAddress),
-      P::Double({kMBusPropReceiverAddr, &TNodPropVirtualDouble::StaticClass, kFlags,
-                 kTextMBusReceiverAddr},
-                &T::receiver_addr_)
-          .OnChange(&T::OnAddressChanged),
+      P::Computed({kMBusPropReceiverAddr, &TNodPropVirtualDouble::StaticClass, kFlags, kTextMBusReceiverAddr},
+                  &ReadReceiverAddr, &WriteReceiverAddr),
       P::Long({kMBusPropManufacturer, kLong, kFlags, kTextMBusManufacturerProp}, &T::manufacturer_, 0,
               0xFFFF),
       P::Long({kMBusPropMedium, kLong, kFlags, kTextMBusMediumProp}, &T::medium_, 0, 255),
@@ -225,7 +240,12 @@ void TNodRessIESiteMBus::UpdateDisconnectDelay() {
   SetDisconnectDelay(2 * frequence_ + 4 * Tempo());
 }
 
+bool TNodRessIESiteMBus::Settled() { return State() == kNodRunning && !(Root() != nullptr && Root()->Loading()); }
+
 void TNodRessIESiteMBus::OnIsRadioChanged() {
+  // A saved radio site read back sets IsRadio after its meter's address and
+  // maker: they stay.
+  if (!Settled()) return;
   StoreLong(kMBusPropManufacturer, 0, manufacturer_);
   StoreDouble(kMBusPropReceiverAddr, 0, receiver_addr_);
   StoreLong(kMBusPropRadioConstr, 0, radio_constr_);
@@ -236,7 +256,7 @@ void TNodRessIESiteMBus::OnIsRadioChanged() {
 }
 
 void TNodRessIESiteMBus::OnKeyChanged() {
-  if (Root() != nullptr && Root()->Loading()) return;
+  if (!Settled()) return;
   // Journaled whatever the site's journal settings: a key change matters.
   NewJournalEntry(kJrnlSystem, GetLangText(kTextMBusKeyChanged), false);
 }
@@ -294,10 +314,28 @@ void TNodRessIESiteMBus::SetStatus(uint8_t status) { StoreShort(kMBusPropStatusM
 
 void TNodRessIESiteMBus::SetAccess(uint8_t access) { StoreLong(kMBusPropCountAccess, access, count_access_); }
 
-void TNodRessIESiteMBus::SetReceiverAddr(double value) {
-  TVODRecord rec;
-  MakeValueDouble(rec, value);
-  SetProperty(kMBusPropReceiverAddr, rec);
+void TNodRessIESiteMBus::SetReceiverAddr(double value) { StoreReceiverAddr(value); }
+
+void TNodRessIESiteMBus::StoreReceiverAddr(double value) {
+  // Addresses are whole numbers of at most 48 bits.
+  value = (value >= 0 && value < 281474976710656.0) ? std::floor(value) : 0;
+  if (StoreDouble(kMBusPropReceiverAddr, value, receiver_addr_)) OnAddressChanged();
+}
+
+std::string TNodRessIESiteMBus::ReceiverAddrText() const {
+  if (receiver_addr_ == 0 && !is_radio_) return {};
+  return MBusIdentToText(receiver_addr_, LetterAddress());
+}
+
+void TNodRessIESiteMBus::SetReceiverAddrText(std::string_view text) {
+  if (text == ReceiverAddrText()) return;
+  if (LetterAddress()) {
+    StoreReceiverAddr(MBusLetterTextToIdent(text));
+  } else if (is_radio_) {
+    StoreReceiverAddr(MBusTextToIdent(text, radio_version_ >= kMBusLetterFormMinVersion));
+  } else {
+    StoreReceiverAddr(0);
+  }
 }
 
 int32_t TNodRessIESiteMBus::CountPoints() {

@@ -124,6 +124,14 @@ class TNodRessIESiteMBus : public TNodRessIESite {
   void SetAccess(uint8_t access);
   void SetLastAddress(int32_t address) { last_address_ = address; }
   void SetReceiverAddr(double value);
+  // The radio meter's address as the operator reads and types it: the
+  // letter form for a letter-form meter of its maker, else the 8 digits of
+  // the numeric form; empty for a site that is not radio and has none.
+  bool LetterAddress() const { return letter_form_ && uint16_t(manufacturer_) == 0x4C30; }
+  std::string ReceiverAddrText() const;
+  // A typed address, read by the site's form; the same text as shown
+  // changes nothing.
+  void SetReceiverAddrText(std::string_view text);
   void SetConnexionPath(std::string_view path);
   // The key a trial found: stored and the change journaled (never the key).
   void SetKeyEncode(std::string_view key);
@@ -148,6 +156,10 @@ class TNodRessIESiteMBus : public TNodRessIESite {
 
  private:
   void OnAddressChanged() { rebuild_ = true; }
+  void StoreReceiverAddr(double value);
+  // Whether a change of IsRadio is the operator's (not a saved tree or a
+  // module's records read back in order).
+  bool Settled();
   void OnSecAddressChanged();
   void OnRadioVersionChanged();
   void OnFrequenceChanged();

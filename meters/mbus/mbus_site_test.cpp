@@ -16,11 +16,13 @@
 #include "meters/mbus/mbus_tables.h"
 #include "meters/mbus/mbus_texts.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/vod.h"
 #include "remote/core/ie_point_analog.h"
 #include "remote/core/ie_point_digital.h"
 #include "remote/core/ie_point_text.h"
 #include "resources/points/points_registry.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/core/node_stream.h"
 #include "tree/values/pins.h"
 
 namespace {
@@ -203,6 +205,86 @@ TEST_F(MBusSiteTest, PropertiesKeepTheirRules) {
   EXPECT_EQ(Names(), "");
   EXPECT_EQ(site->Manufacturer(), 0);
   EXPECT_EQ(site->ReceiverAddr(), 0);
+}
+
+TEST_F(MBusSiteTest, TheRadioAddressReadsAsANumberAndIsTypedAsText) {
+  // A site that is not radio has no radio address.
+  Set(kMBusPropReceiverAddr, "87654321");
+  EXPECT_EQ(site->ReceiverAddr(), 0);
+  Set(kMBusPropIsRadio, "True");
+  site->ClearRebuild();
+  struct Case {
+    const char* typed;
+    double value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"87654321", 87654321, "87654321"},
+      {"12345", 12345, "00012345"},
+      {"00012345", 12345, "00012345"},
+  };
+  for (const Case& c : cases) {
+    Set(kMBusPropReceiverAddr, c.typed);
+    EXPECT_EQ(site->ReceiverAddr(), c.value) << c.typed;
+    EXPECT_EQ(site->ReceiverAddrText(), c.shown) << c.typed;
+  }
+  EXPECT_TRUE(site->Rebuild()) << "a new meter learns its header again";
+  site->ClearRebuild();
+  Set(kMBusPropReceiverAddr, "00012345");
+  EXPECT_FALSE(site->Rebuild()) << "the address shown, posted back, is no change";
+  // A number (a structure file, the driver) is the value itself.
+  TVODRecord rec;
+  MakeValueDouble(rec, 281474976710655.0);
+  site->SetProperty(kMBusPropReceiverAddr, rec);
+  EXPECT_EQ(site->ReceiverAddr(), 281474976710655.0);
+  MakeValueDouble(rec, -3);
+  site->SetProperty(kMBusPropReceiverAddr, rec);
+  EXPECT_EQ(site->ReceiverAddr(), 0) << "no address is negative";
+  EXPECT_EQ(Prop(site, kMBusPropReceiverAddr), "0");
+  // The letter form: a receiver of version 149 or more and that maker.
+  site->SetRadioHeader(0x0421, 7, 149);
+  site->SetHeader(kMBusLetterFormManufacturer, 128, 7);
+  ASSERT_TRUE(site->LetterAddress());
+  Set(kMBusPropReceiverAddr, "a12bc345678");
+  EXPECT_EQ(site->ReceiverAddrText(), "A12BC345678");
+  EXPECT_EQ(MBusRadioMeterIdent(site->ReceiverAddr(), true),
+            uint32_t(uint64_t(MBusLetterTextToIdent("A12BC345678")) >> 16));
+}
+
+TEST_F(MBusSiteTest, ARadioSiteComesBackFromTheStructureFileWithItsMeter) {
+  Set(kMBusPropIsRadio, "True");
+  site->SetRadioHeader(0x2C2D, 0x37, 1);
+  site->SetHeader(0x2C2D, 1, 7);
+  site->SetReceiverAddr(87654321);
+  site->SetKeyEncode("7E3A0C9D4B2F6E15");
+  Store(kRecords, true);
+  const std::string name = site->GetName().Str();
+  TVOD stream(0, 1 << 20);
+  root->SetSaving(true);
+  ASSERT_TRUE(folder->WriteRecords(stream, true));
+  root->SetSaving(false);
+  const std::string saved(stream.View());
+  root.reset();
+  Build();
+  TVOD in(0, 1 << 20);
+  in.AppendStr(saved);
+  root->SetLoading(true);
+  ASSERT_TRUE(folder->LoadFromStream(in));
+  root->SetLoading(false);
+  Pass(100);
+  auto* loaded = NodCast<TNodRessIESiteMBus>(folder->FindByPath(folder->FullPath() + "." + name));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->IsRadio());
+  EXPECT_EQ(loaded->ReceiverAddr(), 87654321);
+  EXPECT_EQ(loaded->Manufacturer(), 0x2C2D);
+  EXPECT_EQ(loaded->RadioConstr(), 0x2C2D);
+  EXPECT_EQ(loaded->KeyEncode(), "7E3A0C9D4B2F6E15");
+  site = loaded;
+  EXPECT_EQ(Names(), "FLOAT001 FLOAT002 FLOAT003 STRING004 STRING005");
+  // Switched off by hand later, it forgets its meter as before.
+  Set(kMBusPropIsRadio, "False");
+  EXPECT_EQ(loaded->ReceiverAddr(), 0);
+  EXPECT_EQ(Names(), "");
 }
 
 TEST(MBusSelection, DataNamesTheMeterWithWildcardsWhereUnknown) {

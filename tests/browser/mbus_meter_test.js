@@ -5,7 +5,8 @@
 // panel, at primary address 5 on that connection. The fake meter of
 // tests/peers on the other end answers: the site's first read makes its
 // points (10 m3 on the first), its state shows the meter's maker, and the
-// scan tab finds the meter at address 5.
+// scan tab finds the meter at address 5. Made a radio meter, the site takes
+// the radio meter's address typed and shows it in its 8 digits.
 // Started by browser_station_runner with --serial=COM9:ttyStation.
 "use strict";
 
@@ -131,6 +132,29 @@ const tests = [
     await Promise.all([page.waitForNavigation(), cancel.last().click()]);
     await followTab(page, 1042);
     assert(!plain(await page.locator("body").innerText()).includes("Scan en cours"), "the scan cancelled");
+  }],
+
+  ["a radio meter's address is typed and shown in its 8 digits, its key never", async (s) => {
+    const p = s.page;
+    const page = s.sitePage;
+    await follow(page, "Param\u00e8tres");
+    await page.locator('input[type=checkbox][value="1"][name$=".IsRadio"]').check();
+    await submitBy(page, 'input[name$=".PrimAddress"]');
+    await follow(page, "Param\u00e8tres");
+    const text = plain(await page.locator("body").innerText());
+    for (const caption of ["Adresse Compteur radio", "Cl\u00e9 de d\u00e9cryptage"])
+      assert(text.includes(caption), `${caption} in ${text}`);
+    const address = page.locator('input[name$=".ReceiverAddr"]');
+    assertEqual(await address.inputValue(), "00000000", "no radio meter yet");
+    await address.fill("12345");
+    await submitBy(page, 'input[name$=".PrimAddress"]');
+    await follow(page, "Param\u00e8tres");
+    assertEqual(await page.locator('input[name$=".ReceiverAddr"]').inputValue(), "00012345",
+                "the address in its 8 digits");
+    const key = page.locator('input[type="password"]');
+    assertEqual(await key.count(), 1, "the key's write-only editor");
+    assertEqual(await key.inputValue(), "", "the key is never shown");
+    await shot(p, "mbus_radio_parameters.png");
   }],
 ];
 

@@ -30,6 +30,16 @@ the device-list request (SND_UD CI 0x50, data B1 00, to 253) with a list
 frame (D8 N N 00 D8, a lead-in through 0F, 8-byte entries, CS 16) naming
 two radio meters (KAM 87654321 water, SON 11223344 heat) and one unused
 entry of identifier FF FF FF FF. Log line: "list".
+A selection naming one of those radio meters and, after it, the record
+0C 78 with the receiver's own identifier (its fabrication number) selects
+the receiver for that meter: REQ_UD2 then gets the meter's last telegram as
+a receiver forwards it: the meter's header, the record 0C 78 with the
+receiver's identifier, and a block (0F and 8 bytes) holding the meter's
+radio body: CI 7A, access number, status, configuration word whose high
+byte is the check of the encrypted records (their sum OR 0x10), then the
+records (volume in litres, rising 1 l each telegram; temperature 21.5 C;
+error flags) XORed with the maker's keystream under the second default
+key 7E3A0C9D4B2F6E15. Log line: "selected radio IDENT".
 --count N puts N meters on the line, as on a real bus: the first at
 --address and --ident, each next one at the next address and identifier
 (all hear every frame; each answers what is addressed to it).
@@ -98,13 +108,46 @@ SECOND_TELEGRAM = b"".join([
 ])
 
 
+# The radio meters a receiver hears: maker, version, medium, identifier.
+HEARD = [("KAM", 1, 7, 87654321), ("SON", 2, 4, 11223344)]
+RADIO_KEY = 0x7E3A0C9D4B2F6E15
+
+
+def keystream(seed, count):
+    """The maker's keystream: each bit is bits 1, 2, 11 and 31 of the state
+    XORed, shifted into the state from the right and into the byte."""
+    state, out = seed, bytearray()
+    for _ in range(count):
+        byte = 0
+        for _ in range(8):
+            bit = ((state >> 1) ^ (state >> 2) ^ (state >> 11) ^ (state >> 31)) & 1
+            state = ((state << 1) | bit) & 0xFFFFFFFF
+            byte = ((byte << 1) | bit) & 0xFF
+        out.append(byte)
+    return bytes(out)
+
+
+def radio_body(maker, version, medium, ident, access, litres):
+    """A radio meter's short-header body (CI 7A), its records encrypted."""
+    records = (bytes([0x04, 0x13]) + litres.to_bytes(4, "little")   # volume (litres)
+               + bytes([0x02, 0x5A]) + (215).to_bytes(2, "little")  # 21.5 C
+               + bytes([0x02, 0xFD, 0x17, 0x00, 0x00]))             # error flags
+    check = (sum(records) & 0xFF) | 0x10
+    head = bytes([0x7A, access, 0x00, 0x00])
+    code = manufacturer_code(maker)
+    word_a = int.from_bytes(bytes([code & 0xFF, code >> 8, version, medium]), "big")
+    word_b = int.from_bytes(bcd(ident, 4), "big")  # the identifier's bytes, low first
+    word_c = int.from_bytes(head, "big")
+    seed = word_a ^ word_b ^ word_c ^ (RADIO_KEY >> 32) ^ (RADIO_KEY & 0xFFFFFFFF)
+    hidden = bytes(r ^ k for r, k in zip(records, keystream(seed, len(records))))
+    return head + bytes([check]) + hidden
+
+
 def device_list():
     """A receiver's list of the radio meters it hears, as a list frame."""
-    entries = b"".join([
-        manufacturer_code("KAM").to_bytes(2, "little") + bytes([1, 7]) + bcd(87654321, 4),
-        manufacturer_code("SON").to_bytes(2, "little") + bytes([2, 4]) + bcd(11223344, 4),
-        manufacturer_code("KAM").to_bytes(2, "little") + bytes([1, 7]) + b"\xFF" * 4,
-    ])
+    entries = b"".join(
+        [manufacturer_code(m).to_bytes(2, "little") + bytes([v, med]) + bcd(i, 4) for m, v, med, i in HEARD]
+        + [manufacturer_code("KAM").to_bytes(2, "little") + bytes([1, 7]) + b"\xFF" * 4])
     body = bytes([0x72, 0x0F]) + entries
     n = len(body) - 1
     return (bytes([0xD8, n & 0xFF, n >> 8, 0x00, 0xD8]) + body
@@ -122,6 +165,7 @@ class Meter:
         self.silent = "--silent" in sys.argv
         self.receiver = "--receiver" in sys.argv
         self.selected = False
+        self.radio = None  # the heard meter the receiver is selected for
         self.access = 0
         self.telegram = 0
         self.last_fcb = None
@@ -155,6 +199,9 @@ class Meter:
             self.request_data(bool(c & 0x20))
 
     def request_data(self, fcb):
+        if self.radio is not None:
+            self.forward_radio()
+            return
         # A new FCB takes the next telegram; the same one repeats the last.
         if self.last_fcb is not None and fcb != self.last_fcb and self.multi:
             self.telegram = (self.telegram + 1) % 2
@@ -166,6 +213,16 @@ class Meter:
             records = SECOND_TELEGRAM
         header = (bcd(self.ident, 4) + self.manufacturer.to_bytes(2, "little")
                   + bytes([self.version, self.medium, self.access, 0, 0, 0]))
+        self.answer(long_frame(0x08, self.address, CI_RESPONSE, header + records))
+
+    def forward_radio(self):
+        maker, version, medium, ident = self.radio
+        self.access = (self.access + 1) & 0xFF
+        header = (bcd(ident, 4) + manufacturer_code(maker).to_bytes(2, "little")
+                  + bytes([version, medium, self.access, 0, 0, 0]))
+        records = (bytes([0x0C, 0x78]) + bcd(self.ident, 4)
+                   + bytes([0x0F]) + bytes(8)
+                   + radio_body(maker, version, medium, ident, self.access, 123456 + self.access))
         self.answer(long_frame(0x08, self.address, CI_RESPONSE, header + records))
 
     def long(self, c, a, ci, data):
@@ -198,12 +255,25 @@ class Meter:
         if len(data) < 8:
             return
         was = self.selected
-        self.selected = self.matches(data[:8])
-        if self.selected:
+        self.radio = self.heard(data)
+        self.selected = self.radio is not None or self.matches(data[:8])
+        if self.radio is not None:
+            log("selected radio %d" % self.radio[3])
+            self.answer(ACK)
+        elif self.selected:
             log("selected")
             self.answer(ACK)
         elif was:
             log("deselected")
+
+    def heard(self, data):
+        """The radio meter a selection names through this receiver."""
+        if not self.receiver or len(data) < 14 or data[8:10] != b"\x0C\x78" or data[10:14] != bcd(self.ident, 4):
+            return None
+        for meter in HEARD:
+            if bcd(meter[3], 4) == data[:4]:
+                return meter
+        return None
 
     def matches(self, pattern):
         ident = bcd(self.ident, 4)

@@ -9,7 +9,8 @@
 // - BYID has no primary address (255) and reads 12345679 by selection;
 // - RENUM at address 7 is given the new address 20.
 // - RADIO reads the receiver 12345680 by selection, lists the radio meters
-//   it hears and makes one of them its own.
+//   it hears, makes one of them its own and reads that meter's encrypted
+//   telegrams through the receiver.
 // Line COM6 carries one meter at address 5 read by LOST; the test stops
 // that meter's process to silence it.
 #include <gtest/gtest.h>
@@ -320,6 +321,35 @@ TEST_F(MBusSystem, AReceiversRadioMetersAreListedAndOneIsChosenByATokenedPost) {
   list = Curl(url);
   EXPECT_NE(list.find("#C4D6F1"), std::string::npos) << list;
   EXPECT_EQ(std::string(Node(":brix.RESS.RADIO.KeyEncode")), "") << "the key never reads back";
+}
+
+TEST_F(MBusSystem, AChosenRadioMetersTelegramIsDecryptedWithTheKeyThatWorks) {
+  // Chosen by the test before; else typed as an installer would.
+  if (Node(":brix.RESS.RADIO.ReceiverAddr") != "87654321") {
+    ASSERT_TRUE(Write(":brix.RESS.RADIO.ReceiverAddr", "87654321"));
+  }
+  // The receiver is selected for its meter: the meter's identifier, maker,
+  // version and medium, then 0C 78 and the receiver's own identifier.
+  ASSERT_TRUE(WaitForText(bus_log_, "selected radio 87654321", 60s)) << ReadLog(bus_log_);
+  EXPECT_NE(ReadLog(bus_log_).find("53fd52214365872d2c01070c7880563412"), std::string::npos) << ReadLog(bus_log_);
+  // The meter's body is encrypted under the second default key: the site
+  // tries its own (the first), then that one, and decodes the records.
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.RADIO.FLOAT003.Import", "21,5")) << ReadLog(bus_log_);
+  EXPECT_EQ(Node(":brix.RESS.RADIO.FLOAT001.Import"), "12345680") << "the receiver's fabrication number";
+  EXPECT_EQ(Node(":brix.RESS.RADIO.FLOAT002.Unit"), "m\xB3");
+  const std::string first = Node(":brix.RESS.RADIO.FLOAT002.Import");
+  EXPECT_EQ(first.rfind("123,", 0), 0u) << first;
+  EXPECT_EQ(Node(":brix.RESS.RADIO.SecAddress"), "12345680");
+  EXPECT_EQ(Node(":brix.RESS.RADIO.Manufacturer"), "11309");
+  // Each telegram adds a litre: later telegrams decode too, with the key
+  // the trial kept (which never reads back).
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (Node(":brix.RESS.RADIO.FLOAT002.Import") == first && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_NE(Node(":brix.RESS.RADIO.FLOAT002.Import"), first) << ReadLog(bus_log_);
+  EXPECT_EQ(Node(":brix.RESS.RADIO.KeyEncode"), "");
+  EXPECT_EQ(Node(":brix.RESS.RADIO.Connected"), "True");
 }
 
 TEST_F(MBusSystem, ThePagesScanTheLineAndOfferOnlyFreeAddresses) {

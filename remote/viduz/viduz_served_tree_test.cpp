@@ -1,8 +1,10 @@
-// eRESS?, eRESS! and eRESS!? on the months of a yearly planning: a field
-// named "MMYY" that is no property of the resource reads and writes the
-// month's day types, one hexadecimal digit a day, through the planning
-// service the schedules install (here a stand-in that keeps the days as
-// the yearly planning does).
+// The VidUZ server on a tree of resources with a journal:
+// - eRESS?, eRESS! and eRESS!? on the months of a yearly planning: a field
+//   named "MMYY" that is no property of the resource reads and writes the
+//   month's day types, one hexadecimal digit a day, through the planning
+//   service the schedules install (here a stand-in that keeps the days as
+//   the yearly planning does);
+// - EVEN? and EVEN!, the events to send to the logged-in user one by one.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -25,8 +27,11 @@
 #include "remote/viduz/viduz_test_support.h"
 #include "resources/ress_ids.h"
 #include "tree/core/service_guard.h"
+#include "tree/journal/jrnl_node.h"
+#include "tree/users/rights_set.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
+#include "tree/users/user_journal.h"
 #include "tree/users/users_test_tree.h"
 
 namespace {
@@ -62,6 +67,24 @@ class TFakePlannings : public TEvalPlanningService {
   int writes = 0;
 };
 
+// The users' view of the journal, as the alarms give it at start.
+class TUsersJournal : public TUserJournal {
+ public:
+  int32_t LastId() override {
+    TNodJrnl* journal = TNodJrnl::Instance();
+    return journal != nullptr ? journal->LastId() : 0;
+  }
+  bool NextEventForGroups(const TAttribSet& groups, int32_t after_id, int32_t max_age,
+                          JrnlEvent& out) override {
+    TNodJrnl* journal = TNodJrnl::Instance();
+    if (journal == nullptr) return false;
+    TJrnlMemberSet members = {};
+    AttribSetToBytes(groups, members.data());
+    int32_t cursor = after_id;
+    return journal->NextEventForGroups(members, cursor, out, true, max_age);
+  }
+};
+
 std::string Request(std::string_view payload) {
   TBuffer b;
   b.SetStr(payload);
@@ -91,7 +114,7 @@ std::vector<std::string> Replies(const std::string& sent) {
   return out;
 }
 
-class VidUZPlanningMonths : public ie_test::IEFixture {
+class VidUZServedTree : public ie_test::IEFixture {
  protected:
   void SetUp() override {
     RegisterLinksCoreClasses();
@@ -111,6 +134,7 @@ class VidUZPlanningMonths : public ie_test::IEFixture {
     ASSERT_TRUE(oper->SetPassword("Plan-pw3"));
     oper->SetChildText(kUserPropGroupView, "1;");
     oper->SetChildText(kUserPropGroupCmd, "1;");
+    oper->SetChildText(kUserPropGroupDiff, "1;");
     planning =
         NodCast<TNodRess>(folder->CreateRessource(ress_test::TTestRess::StaticClass(), nullptr));
     other =
@@ -163,7 +187,7 @@ class VidUZPlanningMonths : public ie_test::IEFixture {
   TVidUZTestConnexion* cnx = nullptr;
 };
 
-TEST_F(VidUZPlanningMonths, MonthFieldsReadAndWriteTheDayTypes) {
+TEST_F(VidUZServedTree, PlanningMonthFieldsReadAndWriteTheDayTypes) {
   TServiceGuard<TEvalPlanningService> guard(SetEvalPlanningService, EvalPlanningService,
                                             &plannings);
   const auto replies =
@@ -188,12 +212,51 @@ TEST_F(VidUZPlanningMonths, MonthFieldsReadAndWriteTheDayTypes) {
   EXPECT_EQ(replies[8], "STATUT|133|Err.Parameter");
 }
 
-TEST_F(VidUZPlanningMonths, WithoutThePlanningServiceAMonthIsUnknown) {
+TEST_F(VidUZServedTree, WithoutThePlanningServiceAMonthIsUnknown) {
   TServiceGuard<TEvalPlanningService> guard(SetEvalPlanningService, EvalPlanningService, nullptr);
   const auto replies = Session({"ACCES\toper:Plan-pw3", "eRESS?\t8\t0224", "eRESS!\t8\t0224=1"});
   ASSERT_EQ(replies.size(), 3u);
   EXPECT_EQ(replies[1], "eRESS=|8|0224?");
   EXPECT_EQ(replies[2], "STATUT|133|Err.Parameter");
+}
+
+// EVEN? gives the next event to send to the user (its groups, after its
+// send cursor), EVEN! acknowledges it: the one after comes next, and
+// without acknowledgement the same comes again.
+TEST_F(VidUZServedTree, EventsAreSentOneByOneAndAcknowledged) {
+  TUsersJournal journal;
+  TServiceGuard<TUserJournal> guard(SetUserJournal, UserJournal, &journal);
+  for (int i = 1; i <= 2; ++i)
+    ASSERT_TRUE(planning->NewJournalEntry(2, "Heating " + std::to_string(i), true));
+  Step();
+  const auto replies = Session({"EVEN?", "ACCES\toper:Plan-pw3", "EVEN?", "EVEN!", "EVEN?", "EVEN?",
+                                "EVEN!", "EVEN?", "EVEN!"});
+  ASSERT_EQ(replies.size(), 9u);
+  EXPECT_EQ(replies[0], "STATUT|132|Err.Acces");
+  // Id (four digits), date and time, object number, state letter, caption.
+  const auto fields = [](const std::string& line) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1)
+      out.push_back(line.substr(from, bar - from));
+    out.push_back(line.substr(from));
+    return out;
+  };
+  const auto first = fields(replies[2]);
+  ASSERT_EQ(first.size(), 6u) << replies[2];
+  EXPECT_EQ(first[0], "EVEN=");
+  EXPECT_EQ(first[1].size(), 4u) << replies[2];
+  EXPECT_EQ(first[2].size(), 17u) << replies[2];  // dd/mm/yy hh:mm:ss
+  EXPECT_EQ(first[3], "008") << replies[2];
+  EXPECT_EQ(first[5], planning->GetCaption()) << replies[2];
+  EXPECT_EQ(replies[3], "STATUT|000|Ok");
+  const auto second = fields(replies[4]);
+  ASSERT_EQ(second.size(), 6u) << replies[4];
+  EXPECT_EQ(std::stoi(second[1]), std::stoi(first[1]) + 1) << replies[4];
+  EXPECT_EQ(replies[5], replies[4]);  // not acknowledged: the same again
+  EXPECT_EQ(replies[6], "STATUT|000|Ok");
+  EXPECT_EQ(replies[7], "STATUT|001|End");
+  EXPECT_EQ(replies[8], "STATUT|001|End");
 }
 
 }  // namespace

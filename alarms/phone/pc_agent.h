@@ -88,6 +88,8 @@ class TATActionTeleAlarmRTCPC : public TATActionTeleAlarmRTC {
 class TATActionTeleAlarmRTCLorvane : public TATActionTeleAlarmRTCPC {
  public:
   using TATActionTeleAlarmRTCPC::TATActionTeleAlarmRTCPC;
+  // The receiver is kept awake (ENQ) until it logs in.
+  bool KeepsLineAwake() const override { return true; }
 };
 
 void RegisterPhoneAgents();

@@ -117,7 +117,9 @@ TEST_F(PCAgentTest, TheReceiverAgentIsClass124AndMakesReceiverActions) {
   JrnlEvent event;
   receiver->CreateAction(*user, *Entry(user), event);
   TATAction* made = folder->FindAction(receiver, user);
-  EXPECT_NE(dynamic_cast<TATActionTeleAlarmRTCLorvane*>(made), nullptr);
+  ASSERT_NE(dynamic_cast<TATActionTeleAlarmRTCLorvane*>(made), nullptr);
+  // The receiver is kept awake by the VidUZ server until it logs in.
+  EXPECT_TRUE(made->KeepsLineAwake());
 }
 
 }  // namespace

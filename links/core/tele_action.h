@@ -122,6 +122,10 @@ class TATAction : public TObjQueue {
   // target (its subscribers, as a connection's session does) rather than
   // the target itself: a backup link standing in for a LAN connection.
   virtual bool ServesTargetSubscribers() const { return false; }
+  // Whether the far end wants the line kept awake while it has not logged
+  // in yet: an alarm receiver on a direct serial line is sent ENQ every 2 s
+  // by the VidUZ server until its ACCES.
+  virtual bool KeepsLineAwake() const { return false; }
   // "Status:" + state text and, for a result other than 0 (and not while a
   // retry waits), ",  " + result text; the texts come through the folder's
   // text source.

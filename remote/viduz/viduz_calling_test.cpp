@@ -320,6 +320,60 @@ TEST_F(VidUZCalling, TheStartUpIdentifiesLogsInWithTheSitesPasswordAndSetsAClock
     EXPECT_EQ(line.find("b-secret"), std::string::npos) << line;
 }
 
+// A site that shares its line with other stations (MultiM) names every
+// request with its caption, and takes only the replies of its station.
+TEST_F(VidUZCalling, AMultiplexedSiteNamesItsLinesAndTakesOnlyItsStationsReplies) {
+  Set(site, kVNSitePropMultiM, 1);
+  Set(site, kTeleSitePropDateSyncro, 0);
+  TVidUZTestCv* cv = Open();
+  ASSERT_NE(cv, nullptr);
+  ASSERT_NE(Socket(), nullptr);
+  EXPECT_EQ(Socket()->StationName(), "STATION-B");
+  ASSERT_NE(Socket()->VidUZ(), nullptr);
+  EXPECT_TRUE(Socket()->VidUZ()->Shared());
+  EXPECT_EQ(cnx->Record().Identity, "STATION-B");
+  // The next line sent, its station field kept.
+  const auto next = [&](TVidUZLine& line) {
+    TBuffer stream;
+    stream.SetStr(cv->sent);
+    cv->sent.clear();
+    for (;;) {
+      const TVidUZCut cut = VidUZCutLine(stream, line);
+      if (cut == TVidUZCut::kWait) return false;
+      if (cut != TVidUZCut::kLine) continue;
+      VidUZTakeHeader(line, "");
+      return true;
+    }
+  };
+  const auto reply = [&](std::string_view station, const TVidUZLine& request,
+                         std::string_view payload) {
+    TBuffer b;
+    b.SetStr(payload);
+    TVidUZFraming f;
+    f.Station = std::string(station);
+    f.Number = request.Number;
+    VidUZFrameLine(b, f);
+    cv->Feed(b.View());
+    Step();
+  };
+  TVidUZLine ident;
+  ASSERT_TRUE(next(ident));
+  EXPECT_TRUE(ident.HasStation);
+  EXPECT_EQ(ident.Station, "STATION-B");
+  EXPECT_EQ(ident.Keyword(), "IDENT?");
+  // Another station's reply is not ours: nothing follows it.
+  reply("STATION-C", ident, "IDENT=\tSTATION-C\t10.2.3\t20");
+  StepSeconds(1);
+  TVidUZLine none;
+  EXPECT_FALSE(next(none)) << none.Payload;
+  reply("STATION-B", ident, "IDENT=\tSTATION-B\t10.2.3\t20");
+  StepSeconds(1);
+  TVidUZLine login;
+  ASSERT_TRUE(next(login));
+  EXPECT_EQ(login.Station, "STATION-B");
+  EXPECT_EQ(login.Keyword(), "ACCES");
+}
+
 TEST_F(VidUZCalling, ARefusedLogInIsRepeatedAndThreeRefusalsClose) {
   Set(site, kTeleSitePropDateSyncro, 0);
   Open();

@@ -71,6 +71,8 @@ struct TVidUZCommands {
   static void Var(TVidUZRequest& r);
   static void PropList(TVidUZRequest& r);
   static bool PropField(TVidUZRequest& r, TNodRess* res, const std::string& field, bool write);
+  static bool ReadPlanningMonth(TNodRess& res, std::string_view name, std::string& digits);
+  static bool WritePlanningMonth(TNodRess& res, std::string_view name, std::string_view value);
   static void PropRead(TVidUZRequest& r);
   static void PropWrite(TVidUZRequest& r);
   static void Trace(TVidUZRequest& r);

@@ -12,6 +12,7 @@
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
 #include "remote/core/ie_site.h"
+#include "remote/core/vn_site.h"
 #include "remote/viduz/viduz_ids.h"
 #include "remote/viduz/viduz_items.h"
 #include "tree/core/node.h"
@@ -116,9 +117,29 @@ void TSocketVidUZ::Opened() {
   TMessagerieVidUZ* m = VidUZ();
   TNodConnexion* cnx = ConnexionOf(this);
   if (m != nullptr) m->SetEvenParity(cnx != nullptr && cnx->ParityEven());
-  // Only the first socket of an instance that is not shared by station
-  // names works; the site-network issue brings named sockets.
-  if (m != nullptr && m->FirstSocket() != this && !m->Shared()) active_ = false;
+  // A site-network site that shares its line with other stations names its
+  // lines with its caption (the connection's identity).
+  site_path_.clear();
+  if (cnx != nullptr && m != nullptr && !m->Answering()) {
+    auto* vn = NodCast<TNodRessIESiteVN>(Site());
+    if (vn != nullptr && vn->MultiM()) {
+      cnx->SetIdentityText(vn->SiteCaption());
+      SetStationName(vn->SiteCaption());
+    }
+  }
+  // A named socket joins a line already shared by names, or shares the one
+  // it opens first; an unnamed one works only alone on its line.
+  if (m != nullptr) {
+    if (!station_.empty()) {
+      if (m->Shared() || m->FirstSocket() == this) {
+        m->SetShared();
+      } else {
+        active_ = false;
+      }
+    } else if (m->Shared() || m->FirstSocket() != this) {
+      active_ = false;
+    }
+  }
   if (!active_) return;
   errors_ = 0;
   ClearQueue();

@@ -12,6 +12,8 @@
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
+#include "links/core/tele_action.h"
+#include "logic/formula/eval_services.h"
 #include "remote/core/ie_site.h"
 #include "remote/viduz/viduz_commands.h"
 #include "resources/ress_base.h"
@@ -127,6 +129,8 @@ void TItemVidUZServeur::Event(uint8_t kind) {
   if (kind == kVidUZItemStart) {
     Bind(nullptr, false);
     export_started_ = false;
+    keep_alive_ = true;
+    SecTimerStart(keep_alive_timer_, 0);
     // The anonymous account, when the installer lets it in, reads only.
     auto* cnx = NodCast<TNodConnexion>(Socket().Connexion());
     TNodFolderUser* users = TNodFolderUser::Instance();
@@ -137,7 +141,25 @@ void TItemVidUZServeur::Event(uint8_t kind) {
   } else if (kind == kVidUZItemStop) {
     Bind(nullptr, false);
     Abandon();
+  } else if (kind == kVidUZItemTick) {
+    KeepAlive();
   }
+}
+
+void TItemVidUZServeur::KeepAlive() {
+  TSocketVidUZ& socket = Socket();
+  if (!keep_alive_ || !socket.DirectSerial() || !SecTimerDone(keep_alive_timer_)) return;
+  TATAction* action = socket.TeleAction();
+  if (action == nullptr || !action->KeepsLineAwake()) {
+    keep_alive_ = false;
+    return;
+  }
+  TMessagerieVidUZ* m = socket.VidUZ();
+  if (m == nullptr) return;
+  TBuffer enq;
+  enq.AppendStr("\x05");
+  m->SendRaw(enq);
+  SecTimerStart(keep_alive_timer_, kVidUZKeepAliveSecs);
 }
 
 TNodUser* TItemVidUZServeur::BoundUser() const {
@@ -274,6 +296,7 @@ void TVidUZCommands::Acces(TVidUZRequest& r) {
   TItemVidUZServeur& s = r.Server;
   TSocketVidUZ& socket = s.Socket();
   const std::string credentials = r.Field(2);
+  s.keep_alive_ = false;
   if (credentials.empty()) {
     s.Bind(nullptr, false);
     r.Status(kVidUZOk);
@@ -539,17 +562,53 @@ bool TVidUZCommands::PropField(TVidUZRequest& r, TNodRess* res, const std::strin
   TNod* prop =
       name.empty() || root == nullptr ? nullptr : root->FindByPath(res->FullPath() + "." + name);
   if (prop != nullptr && prop != res && IsSecret(prop, res)) prop = nullptr;
+  if (prop == res) prop = nullptr;
   if (write) {
-    if (prop == nullptr || eq == std::string::npos) return false;
+    if (eq == std::string::npos) return false;
+    if (prop == nullptr) return WritePlanningMonth(*res, name, field.substr(eq + 1));
     return prop->SetText(field.substr(eq + 1));
   }
   r.Reply.AppendTabStr(field);
-  if (prop != nullptr && prop != res) {
+  std::string month;
+  if (prop != nullptr) {
     r.Reply.AppendStr("=" + prop->AsText());
+  } else if (ReadPlanningMonth(*res, name, month) && !month.empty()) {
+    r.Reply.AppendStr("=" + month);
   } else {
     r.Reply.AppendStr("?");
   }
   return true;
+}
+
+// A yearly planning's month "MMYY": one hexadecimal digit a day, the day's
+// day type (through the planning service the schedules install).
+bool TVidUZCommands::ReadPlanningMonth(TNodRess& res, std::string_view name, std::string& digits) {
+  TEvalPlanningService* plannings = EvalPlanningService();
+  int month = 0;
+  int year = 0;
+  digits.clear();
+  if (plannings == nullptr || !ParseMonthCode(name, month, year)) return false;
+  return plannings->MonthText(res, month, year, digits);
+}
+
+// Written from a value of hexadecimal digits without "F", day 1 first; a
+// value that breaks the rule is refused as a whole.
+bool TVidUZCommands::WritePlanningMonth(TNodRess& res, std::string_view name,
+                                        std::string_view value) {
+  TEvalPlanningService* plannings = EvalPlanningService();
+  int month = 0;
+  int year = 0;
+  if (plannings == nullptr || !ParseMonthCode(name, month, year) || value.empty()) return false;
+  std::vector<int8_t> days;
+  for (char c : value) {
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'a' && c <= 'e') v = c - 'a' + 10;
+    if (c >= 'A' && c <= 'E') v = c - 'A' + 10;
+    if (v < 0) return false;
+    days.push_back(int8_t(v));
+  }
+  return plannings->SetMonth(res, month, year, days);
 }
 
 void TVidUZCommands::PropRead(TVidUZRequest& r) {

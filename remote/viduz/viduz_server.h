@@ -55,6 +55,7 @@ inline constexpr int32_t kVidUZLoginTries = 3;
 inline constexpr uint32_t kVidUZFileMax = 52428800;
 inline constexpr uint32_t kVidUZChunkMax = 10240;
 inline constexpr int32_t kVidUZJournalMax = 100;
+inline constexpr int32_t kVidUZKeepAliveSecs = 2;
 
 // The trace blocks the server reads (T?, TP?): the trends subsystem sits
 // above this one and registers its reader at start.
@@ -138,6 +139,11 @@ class TItemVidUZServeur : public TVidUZItem {
   bool saving_ = false;
   bool export_started_ = false;
   int32_t modem_count_ = 0;
+  // ENQ every kVidUZKeepAliveSecs towards an alarm receiver on a direct
+  // serial line until its ACCES (off for good for any other peer).
+  bool keep_alive_ = false;
+  int32_t keep_alive_timer_ = 0;
+  void KeepAlive();
   int32_t failed_logins_ = 0;
   bool give_up_ = false;
   // While a request is served: its user and rights, looked up once (an

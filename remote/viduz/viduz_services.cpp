@@ -7,6 +7,8 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
+#include "links/core/connexion.h"
+#include "links/serial/hayes.h"
 #include "links/serial/net_modem.h"
 #include "remote/viduz/viduz_commands.h"
 #include "remote/viduz/viduz_server.h"
@@ -15,6 +17,7 @@
 #include "tree/groups/attribute_model.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/process_node.h"
+#include "tree/system/station_texts.h"
 #include "tree/users/user.h"
 #include "tree/users/user_key_records.h"
 
@@ -75,6 +78,9 @@ std::string SiteLabel(const JrnlEvent& ev) {
 std::string LastFourDigits(int32_t id) {
   return IntToTextPadded(id % 10000, 4);
 }
+
+// The station type a call dialled for a VidUZ peer (MODEM! A) carries.
+constexpr uint8_t kVidUZDialStationType = 7;
 
 TNodNetU* ModemNet(TVidUZRequest& r) {
   TNod* cnx = r.Server.Socket().Connexion();
@@ -228,20 +234,49 @@ void TVidUZCommands::DirApp(TVidUZRequest& r) {
 }
 
 void TVidUZCommands::ModemRead(TVidUZRequest& r) {
-  // The modem driver's state letters come with the modem-call issue: until
-  // then a modem network reads as "V" (no driver state) and "X"; a station
-  // without modem network answers 128.
-  if (ModemNet(r) == nullptr) return (void)r.Status(kVidUZProtocolError);
-  r.Server.modem_count_ = 0;
-  r.Reply.AppendStr("MODEM=\tV\tX\t");
+  TNodNetU* net = ModemNet(r);
+  if (net == nullptr || net->CnxAT() == nullptr) return (void)r.Status(kVidUZProtocolError);
+  char call = 'V';
+  char end = 'X';
+  if (TNodProtocolHayes* hayes = net->Hayes()) hayes->CallLetters(call, end);
+  std::string detail;
+  if (call == 'C') {
+    // A peer that keeps asking while the line is connected is told, from
+    // the third time on, that the call stands (05).
+    ++r.Server.modem_count_;
+    detail = r.Server.modem_count_ < 3 ? "00" : "05";
+  } else {
+    r.Server.modem_count_ = 0;
+    detail = call == 'R' ? "." : std::string(1, end);
+  }
+  r.Reply.AppendStr(std::string("MODEM=\t") + call + "\t" + detail + "\t");
 }
 
 void TVidUZCommands::ModemWrite(TVidUZRequest& r) {
-  if (ModemNet(r) == nullptr) return (void)r.Status(kVidUZProtocolError);
+  TNodNetU* net = ModemNet(r);
+  TNodConnexion* cnx = net != nullptr ? net->CnxAT() : nullptr;
+  if (cnx == nullptr) return (void)r.Status(kVidUZProtocolError);
   const std::string order = StrUpper(r.Field(2).substr(0, 1));
-  if (order == "C" || order == "V") return (void)r.Status(kVidUZOk);
-  if (order == "A") return (void)r.Status(kVidUZBusy);
-  r.Status(kVidUZBadParameter);
+  if (order == "C") return (void)r.Status(kVidUZOk);
+  if (order == "V") {
+    // The dialogue hangs the line up on its next pass ("End").
+    net->RequestLineReset(kComEnd);
+    return (void)r.Status(kVidUZOk);
+  }
+  if (order != "A") return (void)r.Status(kVidUZBadParameter);
+  if (!net->IsReadyToDial()) return (void)r.Status(kVidUZBusy);
+  // The modem connection's own record (its protocol and settings), given
+  // the number up to the first "*" and the station's identity.
+  TCnxRequest record = cnx->Record();
+  const std::string number = r.Field(3);
+  record.Phone = number.substr(0, std::min(number.find('*'), kCnxPhoneMax));
+  record.Identity = StationTexts().Identity().substr(0, kCnxIdentityMax);
+  record.NetClassId = int32_t(net->ClassID());
+  record.StationType = kVidUZDialStationType;
+  if (record.Phone.empty()) return (void)r.Status(kVidUZBadParameter);
+  net->SetErrorValue(kComOk);
+  cnx->StartWithRecord(0, record);
+  r.Status(cnx->Value() ? kVidUZOk : kVidUZUnknownCommand);
 }
 
 void TVidUZCommands::ApplicRead(TVidUZRequest& r) {
@@ -401,12 +436,13 @@ void TVidUZCommands::Get(TVidUZRequest& r) {
   // A negative number names no line.
   const std::string from = r.Field(2);
   int64_t acknowledged = -1;
-  if (!from.empty() && from[0] == '#') acknowledged = std::max<int64_t>(-1, TextToIntLoose(from.substr(1)));
+  if (!from.empty() && from[0] == '#')
+    acknowledged = std::max<int64_t>(-1, TextToIntLoose(from.substr(1)));
   const bool first = !r.Server.export_started_;
   std::string answer;
-  const int result = source != nullptr
-                         ? source->AnswerGet(r.Server.Socket(), first, acknowledged, r.Int(3), answer)
-                         : TVidUZGetSource::kNoPublication;
+  const int result = source != nullptr ? source->AnswerGet(r.Server.Socket(), first, acknowledged,
+                                                           r.Int(3), answer)
+                                       : TVidUZGetSource::kNoPublication;
   if (result == TVidUZGetSource::kNoPublication) {
     r.Status(kVidUZAccessRefused);
     return;

@@ -114,6 +114,30 @@ TEST_F(VidUZSession, TwoLinesOfOneReceptionAreBothAnsweredWithoutMoreBytes) {
   EXPECT_EQ(replies[1].rfind("DATE=|", 0), 0u) << replies[1];
 }
 
+// Lines for another station, and lines for every station ("*", which only
+// a terminal pass-through collects), get no answer; the next line without
+// station field does.
+TEST_F(VidUZSession, LinesForOtherStationsAndForEveryStationAreNotAnswered) {
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  for (const char* station : {"*", "NOT-THIS-ONE"}) {
+    TBuffer b;
+    b.SetStr("IDENT?");
+    TVidUZFraming f;
+    f.Station = station;
+    f.WakeUp = true;
+    VidUZFrameLine(b, f);
+    cv->Feed(b.View());
+    Pass();
+  }
+  EXPECT_EQ(Replies(cv->sent).size(), 0u) << cv->sent;
+  cv->Feed(Request("DATE?"));
+  Pass();
+  const auto replies = Replies(cv->sent);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].rfind("DATE=|", 0), 0u) << replies[0];
+}
+
 TEST_F(VidUZSession, AnsweringWatchdogClosesAnIdleSocket) {
   TVidUZTestCv* cv = Answering();
   ASSERT_NE(cv, nullptr);

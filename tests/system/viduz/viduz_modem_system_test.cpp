@@ -1,0 +1,200 @@
+// The VidUZ server's modem commands against the station's modem network,
+// which talks to the scripted Hayes modem of tests/peers over a socat pty
+// pair: MODEM? reads the line's state letters, MODEM! A dials the number
+// the peer sends, MODEM! V hangs up.
+//
+// The tree runs on the manual clock (100 ms a pass); between passes the
+// modem simulator gets a moment of real time. Waits are bounded by passes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kernel/lib/buffer.h"
+#include "links/core/connexion.h"
+#include "links/core/links_test_support.h"
+#include "links/serial/hayes.h"
+#include "links/serial/links_serial_subsystem.h"
+#include "links/serial/net_modem.h"
+#include "links/tcpip/links_tcpip_subsystem.h"
+#include "links/tcpip/tcpip_node.h"
+#include "remote/viduz/viduz_driver.h"
+#include "remote/viduz/viduz_frame.h"
+#include "remote/viduz/viduz_server.h"
+#include "remote/viduz/viduz_test_support.h"
+#include "tests/system/serial/modem_sim_test_support.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
+#include "tree/users/users_test_tree.h"
+
+namespace {
+
+using viduz_test::TVidUZTestConnexion;
+using viduz_test::TVidUZTestCv;
+using viduz_test::TVidUZTestNet;
+
+constexpr const char* kInstPassword = "Inst-Modem-5r";
+
+std::string Request(std::string_view payload) {
+  TBuffer b;
+  b.SetStr(payload);
+  TVidUZFraming f;
+  f.WakeUp = true;
+  VidUZFrameLine(b, f);
+  return std::string(b.View());
+}
+
+// The replies in what was sent, each as its fields joined by "|".
+std::vector<std::string> Replies(const std::string& sent) {
+  std::vector<std::string> out;
+  TBuffer stream;
+  stream.SetStr(sent);
+  for (;;) {
+    TVidUZLine line;
+    const TVidUZCut cut = VidUZCutLine(stream, line);
+    if (cut == TVidUZCut::kWait) break;
+    if (cut != TVidUZCut::kLine) continue;
+    VidUZTakeHeader(line, "");
+    std::string text = line.Payload;
+    if (!text.empty() && text.back() == '\t') text.pop_back();
+    for (char& c : text) {
+      if (c == '\t') c = '|';
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+class VidUZModem : public links_test::LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    RegisterLinksTcpipClasses();
+    RegisterLinksSerialClasses();
+    users_test::RegisterAll();
+    RegisterVidUZProtocols();
+    InstallVidUZServer();
+    root->AddChild(TNodTCPIP::StaticClass(), "TCPIP", true);
+    auto* users =
+        NodCast<TNodFolderUser>(root->AddChild(TNodFolderUser::StaticClass(), "User", true));
+    ASSERT_NE(users, nullptr);
+    TNodUser* inst = users->GetOrCreateUser("inst", kUserLevelInstaller, false);
+    ASSERT_NE(inst, nullptr);
+    inst->SetPassword(kInstPassword);
+    vnet = static_cast<TVidUZTestNet*>(root->AddChild(TVidUZTestNet::StaticClass(), "VNet", true));
+    vnet->SetBoolean(true);
+    Pass();
+  }
+  void TearDown() override {
+    if (modem_net != nullptr) {
+      modem_net->SetBoolean(false);
+      Pass();
+      root->DeleteChild(modem_net);
+      modem_net = nullptr;
+      Pass();
+    }
+    modem.Stop();
+    LinkFixture::TearDown();
+  }
+
+  void StartModem(std::vector<std::string> extra) {
+    ASSERT_TRUE(modem.Start(PEERS_DIR, std::move(extra))) << modem.Failure();
+    ASSERT_LE(modem.Device().size(), 15u) << modem.Device();
+    modem_net = static_cast<TNodNetU*>(root->AddChild(TNodNetModemGSM::StaticClass(), "GSM", true));
+    ASSERT_NE(modem_net, nullptr);
+    modem_net->SetChildText(kModemPropFormat, modem.Device() + "|115200|N|8|1");
+    modem_net->SetBoolean(true);
+    ASSERT_TRUE(RunUntil([&] { return modem_net->IsReadyToDial(); })) << modem.Log();
+  }
+
+  // The answering VidUZ connection, the installer logged in.
+  void Answer() {
+    cnx = static_cast<TVidUZTestConnexion*>(
+        vnet->AddChild(TVidUZTestConnexion::StaticClass(), "VZ", true));
+    cnx->Setup(false, 2, ":", "", "", kProtocolVidUZNumber, kCnxModeCustomer);
+    cnx->SetChildText(kCnxPropProtocolMode, "2");
+    cnx->SetBoolean(true);
+    cnx->SetStatus(kNetStart);
+    cv = vnet->cv;
+    ASSERT_NE(cv, nullptr);
+    ASSERT_EQ(Ask("ACCES\tinst:" + std::string(kInstPassword)), "STATUT|000|Ok");
+  }
+
+  // One request and its reply.
+  std::string Ask(const std::string& payload) {
+    const size_t before = Replies(cv->sent).size();
+    cv->Feed(Request(payload));
+    Pass();
+    const auto replies = Replies(cv->sent);
+    return replies.size() > before ? replies.back() : "<no reply>";
+  }
+
+  bool RunUntil(const std::function<bool()>& done, int passes = 2000) {
+    for (int i = 0; i < passes; ++i) {
+      if (done()) return true;
+      usleep(2000);
+      Pass(100);
+    }
+    return done();
+  }
+  bool Connected() const { return modem_net->IsConnected(); }
+
+  TModemSim modem;
+  TNodNetU* modem_net = nullptr;
+  TVidUZTestNet* vnet = nullptr;
+  TVidUZTestConnexion* cnx = nullptr;
+  TVidUZTestCv* cv = nullptr;
+};
+
+TEST_F(VidUZModem, WithoutModemNetworkTheModemCommandsAnswerProtocolError) {
+  Answer();
+  EXPECT_EQ(Ask("MODEM?"), "STATUT|128|Err.Protocol");
+  EXPECT_EQ(Ask("MODEM!\tA\t0123"), "STATUT|128|Err.Protocol");
+  EXPECT_EQ(Ask("DIRAPP?"), "STATUT|001|End");
+}
+
+TEST_F(VidUZModem, DialsTheNumberAndReportsTheLineLetters) {
+  StartModem({"--no-answer", "0999"});
+  Answer();
+  EXPECT_EQ(Ask("DIRAPP?"), "DIRAPP=|1");
+  EXPECT_EQ(Ask("MODEM?"), "MODEM=|V|.|");  // idle, no call ended yet
+  EXPECT_EQ(Ask("MODEM!\tQ"), "STATUT|133|Err.Parameter");
+
+  // The number up to the first "*" is dialled.
+  ASSERT_EQ(Ask("MODEM!\ta\t0123456789*77"), "STATUT|000|Ok");
+  ASSERT_TRUE(RunUntil([&] { return Connected(); }, 600)) << modem.Log();
+  EXPECT_TRUE(modem.LogHas("DIAL:0123456789\n")) << modem.Log();
+  // Connected: "00" twice, then "05" from the third MODEM? on.
+  EXPECT_EQ(Ask("MODEM?"), "MODEM=|C|00|");
+  EXPECT_EQ(Ask("MODEM?"), "MODEM=|C|00|");
+  EXPECT_EQ(Ask("MODEM?"), "MODEM=|C|05|");
+  EXPECT_EQ(Ask("MODEM?"), "MODEM=|C|05|");
+  // A modem in a call does not dial again.
+  EXPECT_EQ(Ask("MODEM!\tA\t0456"), "STATUT|002|Busy");
+
+  // V hangs up; the modem comes back idle.
+  EXPECT_EQ(Ask("MODEM!\tV"), "STATUT|000|Ok");
+  ASSERT_TRUE(RunUntil([&] { return modem_net->IsReadyToDial(); }, 600)) << modem.Log();
+  EXPECT_EQ(Ask("MODEM?").rfind("MODEM=|V|", 0), 0u);
+
+  // A number that does not answer: the call ends with "X" (until the
+  // dialogue starts the modem over), and the line comes back idle.
+  ASSERT_EQ(Ask("MODEM!\tA\t0999"), "STATUT|000|Ok");
+  ASSERT_TRUE(RunUntil([&] { return modem.LogHas("DIAL:0999"); }, 600)) << modem.Log();
+  std::string ended;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        ended = Ask("MODEM?");
+        return ended.find("|X|") != std::string::npos;
+      },
+      300))
+      << ended << "\n"
+      << modem.Log();
+  EXPECT_EQ(ended.rfind("MODEM=|", 0), 0u) << ended;
+  ASSERT_TRUE(RunUntil([&] { return modem_net->IsReadyToDial(); }, 600)) << modem.Log();
+  EXPECT_EQ(Ask("MODEM?").rfind("MODEM=|V|", 0), 0u);
+}
+
+}  // namespace

@@ -103,15 +103,15 @@ void ReadLine(const TVidUZLine& line) {
       Check(jl.IsEvent || jl.Event.Kind == 0);
     }
   }
-  TVidUZDorleRess ress;
-  if (VidUZReadDorleRess(line, ress)) {
-    Check(ress.Number >= -1 && ress.Number <= 999);
-    Check(ress.B5.size() <= 31 && ress.B6.size() <= 31 && ress.B7.size() <= 31);
-    Check(ress.Caption.size() <= 63);
-    const TVidUZDorleConfig config = VidUZDorleConfigOf(ress);
+  TVidUZDorleRess dorle;
+  if (VidUZReadDorleRess(line, dorle)) {
+    Check(dorle.Number >= -1 && dorle.Number <= 999);
+    Check(dorle.B5.size() <= 31 && dorle.B6.size() <= 31 && dorle.B7.size() <= 31);
+    Check(dorle.Caption.size() <= 63);
+    const TVidUZDorleConfig config = VidUZDorleConfigOf(dorle);
     Check(config.ClassNo >= 0 && config.ClassNo <= 255);
     Check(config.WMin == config.WMin && config.WMax == config.WMax);
-    const int32_t family = VidUZDorleFamily(ress.Type);
+    const int32_t family = VidUZDorleFamily(dorle.Type);
     Check(family >= -1 && family <= 17);
   }
   for (int32_t number : {1, 16, 17, 999}) {

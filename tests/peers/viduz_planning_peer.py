@@ -34,12 +34,12 @@ from viduz_client import STRIP, check_line, frame  # noqa: E402
 GRID_DAYS = 371
 
 
-# The register records of the DORLE device: number, type, two integers,
-# B5, B6, B7 (hex), caption, three unused fields, the unit text.
+# The register records of the DORLE device (fields 2 on): number, type, an
+# integer, B5, B6, B7 (hex), caption, three unused fields, the unit text.
 DORLE_RECORDS = {
-    0: ["000", "9", "1", "0", "41200000C1200000", "0003" + "00" * 12, "00",
+    0: ["000", "9", "1", "41200000C1200000", "0003" + "00" * 12, "00",
         "Temperature", "", "", "", "=C:12,5"],
-    2: ["002", "4", "0", "0", "4D617263686520204172726574202020",
+    2: ["002", "4", "0", "4D617263686520204172726574202020",
         "00" * 16, "00", "Pump"],
 }
 

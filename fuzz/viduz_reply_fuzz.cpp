@@ -1,5 +1,5 @@
 // The replies a called station sends (IDENT=, ETAT=, J=, EVEN=, FJRNL=,
-// T=, TC=, TRACE=, RESS=) are read field by
+// JRNL=, T=, TC=, TRACE=, TP=, RESS=, R=) are read field by
 // field; none may be read past its line, a scan gives at most a thousand
 // pairs of TAB-free fields, and the product table gives only its kinds.
 #include <cstdint>
@@ -95,6 +95,28 @@ void ReadLine(const TVidUZLine& line) {
       Check(ev.Label.size() <= 63);
       Check(ev.Kind <= 4);
     }
+    TVidUZJournalLine jl;
+    if (VidUZReadJournalLine(line, exact, jl)) {
+      Check(jl.Station.size() <= 63);
+      Check(jl.Event.Label.size() <= 63);
+      Check(jl.Event.Kind <= 4);
+      Check(jl.IsEvent || jl.Event.Kind == 0);
+    }
+  }
+  TVidUZDorleRess dorle;
+  if (VidUZReadDorleRess(line, dorle)) {
+    Check(dorle.Number >= -1 && dorle.Number <= 999);
+    Check(dorle.B5.size() <= 31 && dorle.B6.size() <= 31 && dorle.B7.size() <= 31);
+    Check(dorle.Caption.size() <= 63);
+    const TVidUZDorleConfig config = VidUZDorleConfigOf(dorle);
+    Check(config.ClassNo >= 0 && config.ClassNo <= 255);
+    Check(config.WMin == config.WMin && config.WMax == config.WMax);
+    const int32_t family = VidUZDorleFamily(dorle.Type);
+    Check(family >= -1 && family <= 17);
+  }
+  for (int32_t number : {1, 16, 17, 999}) {
+    TVidUZTraceEntry entry;
+    if (VidUZReadTraceEntry(line, number, entry)) Check(entry.Caption.size() <= 63);
   }
 }
 

@@ -11,6 +11,8 @@
 #include "remote/core/ie_site_pages.h"
 #include "remote/core/remote_ids.h"
 #include "remote/core/vn_ids.h"
+#include "remote/core/vn_site.h"
+#include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_page.h"
 #include "tree/users/user_levels.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr size_t kCommandMax = 255;
 constexpr size_t kRegisterMax = 31;
+constexpr size_t kCaptionMax = 63;
 constexpr int32_t kLabelWidth = 300;
 constexpr int kFieldCount = 9;
 constexpr char kFieldTab = '\t';
@@ -158,6 +161,16 @@ void TNodRessIEVNet::Cycle() {
     }
   }
   SetWitnessInput(CodeRaisesWitness());
+}
+
+std::string TNodRessIEVNet::GetCaption() const {
+  std::string caption = TNodRessIEProcessClass::GetCaption();
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  auto* address = NodCast<TNodPropIEAddressVN>(AddressProperty());
+  if (folder == nullptr || address == nullptr || !folder->IsRegistered(this) ||
+      !folder->ChildBoolean(kRessFolderPropVNLibRess))
+    return caption;
+  return Cut("R" + IntToTextPadded(address->Number(), 3) + " " + caption, kCaptionMax);
 }
 
 std::string TNodRessIEVNet::ValueText() {

@@ -81,6 +81,9 @@ class TNodRessIEVNet : public TNodRessIEProcessClass {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ChildRemoved(TNod* child) override;
+  // "R", the address on three digits, a blank and the caption (63
+  // characters) while the resource folder's VNLibRess is set.
+  std::string GetCaption() const override;
   // A new InLink text is written back; the witness follows VNCode.
   void Cycle() override;
   // The template ("^1" when empty) with ^1 VNStatus, ^2 VNCode, ^3 Output.
@@ -114,6 +117,9 @@ class TNodRessIEVNet : public TNodRessIEProcessClass {
   // An event of a site whose Correlation is on: status, code and witness as
   // of the event's (local) time.
   void ApplyEvent(uint32_t local_time, char letter, std::string_view text);
+  // A point made for an event of a station a concentrator names: its page
+  // has no operational-mode block.
+  void MadeForEvents() { SetPageFlags(kIEPageNoModeBlock); }
 
   const std::string& Input() const { return input_; }
   const std::string& Output() const { return output_; }

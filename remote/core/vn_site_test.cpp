@@ -10,6 +10,7 @@
 #include "remote/core/ie_test_fixture.h"
 #include "remote/core/vn_points.h"
 #include "remote/core/vn_site.h"
+#include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
 #include "tree/core/class_registry.h"
 #include "tree/values/pins.h"
@@ -132,6 +133,20 @@ TEST_F(VNSites, PointsAreFoundByResourceNumberNeverAsARawCommand) {
   ASSERT_NE(address->PropertyNode(kVNAddressPropCmdActif), nullptr);
   address->SetChildBoolean(kVNAddressPropCmdActif, true);
   EXPECT_TRUE(address->CmdActif());
+}
+
+TEST_F(VNSites, TheCaptionNamesTheRemoteNumberWhenTheFolderAsksForIt) {
+  auto* pump = NewPoint<TNodRessIEVNet>(5);
+  SetText(pump, kRessPropTitle, "Pump");
+  EXPECT_EQ(pump->GetCaption(), "Pump");
+  ASSERT_TRUE(folder->SetChildBoolean(kRessFolderPropVNLibRess, true));
+  EXPECT_EQ(pump->GetCaption(), "R005 Pump");
+  SetText(pump, kRessPropTitle, std::string(70, 'x'));
+  EXPECT_EQ(pump->GetCaption().size(), 63u);
+  auto* command = NewPoint<TNodRessCmdVidUZ>(6);
+  SetText(command, kRessPropTitle, "Cmd");
+  EXPECT_EQ(command->GetCaption(), "Cmd") << "raw commands keep their caption";
+  folder->SetChildBoolean(kRessFolderPropVNLibRess, false);
 }
 
 TEST_F(VNSites, DorleDevicesAndConcentratorsAreSitesOfTheirOwn) {

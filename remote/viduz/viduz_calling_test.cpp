@@ -11,6 +11,7 @@
 #include "kernel/host/host_loop.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
 #include "links/core/connexion.h"
 #include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"
@@ -46,6 +47,10 @@ class TTraceDouble : public TRessFunctionBlock, public TRessTraceBlock, public T
   double ImportPeriod() const override { return period; }
   void SetImportPeriod(double seconds) override { period = seconds; }
   int32_t ImportPeriodsDue() const override { return due; }
+  void SetImportAddress(std::string_view a) override { address = std::string(a); }
+  void TakeImportTitle(std::string_view t) override {
+    if (title.empty()) title = std::string(t);
+  }
   bool AppendImported(std::string_view value, int32_t time) override {
     if (!times.empty() && time <= times.back()) return false;
     times.push_back(time);
@@ -54,6 +59,7 @@ class TTraceDouble : public TRessFunctionBlock, public TRessTraceBlock, public T
   }
 
   std::string address;
+  std::string title;
   bool digital = false;
   double period = 0;
   int32_t due = 0;
@@ -729,7 +735,14 @@ TEST_F(VidUZCalling, WhileBuildingTheResourceListMakesOnePointPerCaptionThenBuil
   ASSERT_EQ(next.Payload, "RESS?|10|10");
   EXPECT_TRUE(site->Build());
   Reply(next, "STATUT|001|Fin");
-  EXPECT_FALSE(site->Build()) << "the end of the list ends the build";
+  // The end of the list: the traces (none here), then the build ends.
+  StepSeconds(1);
+  TSent traces = Sent();
+  ASSERT_EQ(traces.Payload, "TRACE?|001");
+  EXPECT_TRUE(site->Build());
+  Reply(traces, "STATUT|133|Param");
+  StepSeconds(1);
+  EXPECT_FALSE(site->Build()) << "the build ends after the traces";
   int points = 0;
   ForEachIEPoint(site, [&](TNodRessImportExport_*) { ++points; });
   EXPECT_EQ(points, 9);
@@ -752,6 +765,319 @@ TEST(VidUZRessReply, GroupsOfFourFieldsWithTheCaptionLast) {
   EXPECT_TRUE(entries.empty());
   line.Payload = "ETAT=\t1";
   EXPECT_FALSE(VidUZReadRessList(line, first, entries));
+}
+
+// The hex text of some bytes.
+std::string Hex(std::string_view bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (char c : bytes) {
+    out.push_back(digits[uint8_t(c) >> 4]);
+    out.push_back(digits[uint8_t(c) & 15]);
+  }
+  return out;
+}
+// An "R=" line of that type, B5, B6 (raw bytes) and field 12.
+std::string RLine(int type, std::string_view b5, std::string_view b6,
+                  std::string_view field12 = {}) {
+  return "R=\t1\t" + std::to_string(type) + "\t0\t" + Hex(b5) + "\t" + Hex(b6) +
+         "\t\tCaption\t\t\t\t" + std::string(field12);
+}
+std::string Zeros(size_t n) {
+  return std::string(n, '\0');
+}
+
+// The resource and trace tables of a DORLE device (kind 7): the list only
+// marks the numbers, each is then read with R? and its type sets the point;
+// every remote trace gets a local import block of its number.
+class VidUZCallingBuild : public VidUZCallingTraces {
+ protected:
+  void SetUp() override {
+    VidUZCallingTraces::SetUp();
+    RegisterNodClassAs(kClassIdRessImportTraceDigital, TTraceDouble::StaticClass(), true);
+    RegisterNodClassAs(kClassIdRessImportTraceAnalog, TTraceDouble::StaticClass(), true);
+  }
+  TTraceDouble* BlockNamed(const std::string& address) {
+    for (TNod* c = site->FnctFolder()->FirstChild(); c != nullptr; c = c->NextSibling()) {
+      auto* block = NodCast<TTraceDouble>(c);
+      if (block != nullptr && block->address == address) return block;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(VidUZCallingBuild, ADorleDeviceIsReadResourceByResourceThenItsTracesGetBlocks) {
+  Set(site, kTeleSitePropRecordStatus, 0);
+  Set(site, kIESitePropBuild, 1);
+  root->AssignMissingIDs();
+  StartUp("IDENT=|DORLE-1|10|29");
+  ASSERT_EQ(site->Kind(), 7);
+  StepSeconds(1);
+  TSent list = Sent();
+  ASSERT_EQ(list.Payload, "RESS?|0|10");
+  Reply(list, "RESS=|000|L|A|0|Temperature|L|A|0||L|A|0|Pump");
+  EXPECT_EQ(site->PointByAddress(0), nullptr) << "a DORLE device's list makes no point";
+  TSent more = Sent();
+  ASSERT_EQ(more.Payload, "RESS?|10|10");
+  Reply(more, "STATUT|001|Fin");
+  StepSeconds(1);
+  // Only the numbers that had a caption, in ascending order.
+  TSent r0 = Sent();
+  ASSERT_EQ(r0.Payload, "R?|000");
+  // Type 9: limits from bytes 5..8 (min) and 1..4 (max), class B6[2].
+  Reply(r0, "R=|000|9|1|41200000C1200000|0003|00|Temperature|x|x|x|=C:12,5");
+  auto* temperature = NodCast<TNodRessVNR>(site->PointByAddress(0));
+  ASSERT_NE(temperature, nullptr) << "a register point";
+  EXPECT_EQ(temperature->GetCaption(), "Temperature");
+  EXPECT_EQ(temperature->ClassNumber(), 3);
+  EXPECT_EQ(temperature->Kind(), 1) << "type 9 is read only";
+  EXPECT_EQ(temperature->Register1(), 9) << "the reply is its register record";
+  EXPECT_EQ(temperature->Register2(), 1);
+  EXPECT_FALSE(NodCast<TNodPropIEAddressVN>(temperature->AddressProperty())->CmdActif());
+  TSent r2 = Sent();
+  ASSERT_EQ(r2.Payload, "R?|002");
+  // Type 4 without B6[14..15]: written with ACTIF! both ways.
+  Reply(r2, "R=|002|4|0|" + Hex("Marche  Arret   ") + "|" + Hex(Zeros(16)) + "|00|Pump");
+  TNodRessImportExport_* pump = site->PointByAddress(2);
+  ASSERT_NE(pump, nullptr);
+  EXPECT_EQ(pump->GetCaption(), "Pump");
+  EXPECT_EQ(pump->Kind(), 0);
+  EXPECT_TRUE(NodCast<TNodPropIEAddressVN>(pump->AddressProperty())->CmdActif());
+  StepSeconds(1);
+  // The traces: TP? on kind 7, 1 to 99.
+  TSent t1 = Sent();
+  ASSERT_EQ(t1.Payload, "TP?|001");
+  Reply(t1, "TP=|001|A|Boiler|x|x|x|x|x|0");
+  TTraceDouble* boiler = BlockNamed("001");
+  ASSERT_NE(boiler, nullptr);
+  EXPECT_EQ(boiler->title, Lang(9238) + " Boiler");
+  EXPECT_EQ(boiler->GetName(), "F0001");
+  TSent t2 = Sent();
+  ASSERT_EQ(t2.Payload, "TP?|002");
+  Reply(t2, "TP=|002||Unused");
+  EXPECT_EQ(BlockNamed("002"), nullptr) << "an empty field 3: no trace";
+  TSent t3 = Sent();
+  ASSERT_EQ(t3.Payload, "TP?|003");
+  EXPECT_TRUE(site->Build());
+  Reply(t3, "STATUT|133|Param");
+  StepSeconds(1);
+  EXPECT_FALSE(site->Build()) << "no more traces: the build ends";
+  EXPECT_EQ(Socket()->Kind(kVidUZKindBuild), 3);
+  // A second build finds the block and the points again.
+  Set(site, kIESitePropBuild, 1);
+  StepSeconds(1);
+  // What was under way when Build went on ends first.
+  TSent again = NextNotScan();
+  for (int i = 0; i < 3 && again.Payload.rfind("RESS?", 0) != 0; ++i) {
+    Reply(again, "STATUT|001|Fin");
+    StepSeconds(1);
+    again = NextNotScan();
+  }
+  EXPECT_EQ(again.Payload, "RESS?|0|10");
+}
+
+TEST_F(VidUZCallingBuild, AnOlderStationsTracesAreAskedWithTraceAndTheirClassByNumber) {
+  Set(site, kTeleSitePropRecordStatus, 0);
+  Set(site, kIESitePropBuild, 1);
+  root->AssignMissingIDs();
+  StartUp("IDENT=|STATION-B|10.2.3|20");  // kind 6
+  StepSeconds(1);
+  Reply(Sent(), "STATUT|001|Fin");
+  StepSeconds(1);
+  TSent t1 = Sent();
+  ASSERT_EQ(t1.Payload, "TRACE?|001");
+  Reply(t1, "TRACE=|001|x|00000");
+  EXPECT_EQ(BlockNamed("001"), nullptr) << "field 4 made of zeros: no trace";
+  TSent t2 = Sent();
+  ASSERT_EQ(t2.Payload, "TRACE?|002");
+  Reply(t2, "TRACE=|002|x|00100");
+  ASSERT_NE(BlockNamed("002"), nullptr);
+  EXPECT_EQ(BlockNamed("002")->title, Lang(9238) + " 002");
+  Reply(Sent(), "STATUT|133|Param");
+  StepSeconds(1);
+  EXPECT_FALSE(site->Build());
+}
+
+TEST(VidUZDorleRess, TheTypeFamiliesSetClassKindUnitLimitsAndTexts) {
+  // 10, -10 and 5 as big-endian singles.
+  const std::string ten("\x41\x20\x00\x00", 4);
+  const std::string minus_ten("\xC1\x20\x00\x00", 4);
+  const std::string five("\x40\xA0\x00\x00", 4);
+  std::string b6_class = Zeros(14);
+  b6_class[1] = 5;
+  std::string b6_14 = Zeros(14);
+  b6_14[13] = 1;
+  std::string b6_52 = Zeros(10) + "\x03" + Zeros(1) + "Cm3";
+  std::string b6_23 = Zeros(10) + "\x10";
+  const std::string day = Lang(1200);
+  struct Case {
+    std::string line;
+    int32_t family;
+    bool import_only;
+    bool cmd_actif;
+    int32_t class_no;
+    const char* unit;  // nullptr: none
+    bool limits;
+    double wmin, wmax;
+    const char* true_str;  // nullptr: none
+    const char* false_str;
+  };
+  const Case cases[] = {
+      {RLine(9, ten + minus_ten, b6_class), 4, true, false, 5, "", true, -10, 10, nullptr, nullptr},
+      {RLine(10, Zeros(8), Zeros(14)), 4, false, false, 0, "", true, 0, 0, nullptr, nullptr},
+      {RLine(3, "", "", "+kWh:123"), 3, false, false, 0, "kWh", false, 0, 0, nullptr, nullptr},
+      {RLine(3, "", "", "no colon"), 3, false, false, 0, nullptr, false, 0, 0, nullptr, nullptr},
+      {RLine(1, "Arret   Marche  ", ""), 1, true, false, 0, nullptr, false, 0, 0, "Marche  ",
+       "Arret   "},
+      {RLine(6, "        Marche  ", ""), 1, false, true, 0, nullptr, false, 0, 0, "Marche  ",
+       nullptr},
+      {RLine(4, "Ouvert  Fermee  ", Zeros(16)), 17, false, true, 0, nullptr, false, 0, 0,
+       "Ouvert   OFF", "Fermee   ON"},
+      {RLine(4, "", b6_14), 17, true, true, 0, nullptr, false, 0, 0, " OFF", " ON"},
+      {RLine(12, "", "", "Idx R:1"), 7, true, false, 0, day.c_str(), false, 0, 0, nullptr, nullptr},
+      {RLine(12, "", "", "Idx C:1"), 7, true, false, 0, "Cumul", false, 0, 0, nullptr, nullptr},
+      {RLine(43, "\x01", "", "=bar:2"), 14, true, false, 0, "barMin", false, 0, 0, nullptr,
+       nullptr},
+      {RLine(52, "", b6_52), 15, true, false, 0, "Cm3, ", false, 0, 0, nullptr, nullptr},
+      {RLine(23, ten + minus_ten + five + "mba", b6_23), 9, true, false, 0, "", true, -10, 5,
+       nullptr, nullptr},
+      {RLine(23, ten + minus_ten + five + "mba", ""), 9, true, false, 0, "mba", true, -10, 10,
+       nullptr, nullptr},
+      {RLine(11,
+             ten + minus_ten + Zeros(4) +
+                 "\xE2"
+                 "C ",
+             ""),
+       5, true, false, 0, "bC ", true, -10, 10, nullptr, nullptr},
+      {RLine(47, "", ""), 0, false, false, 0, nullptr, false, 0, 0, nullptr, nullptr},
+      {RLine(19, "", ""), 12, false, true, 0, nullptr, false, 0, 0, nullptr, nullptr},
+      {RLine(99, "", b6_class), -1, true, false, 5, nullptr, false, 0, 0, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    TVidUZLine line;
+    line.Payload = c.line;
+    TVidUZDorleRess ress;
+    ASSERT_TRUE(VidUZReadDorleRess(line, ress)) << c.line;
+    EXPECT_EQ(ress.Caption, "Caption");
+    EXPECT_EQ(VidUZDorleFamily(ress.Type), c.family) << c.line;
+    const TVidUZDorleConfig config = VidUZDorleConfigOf(ress);
+    EXPECT_EQ(config.ImportOnly, c.import_only) << c.line;
+    EXPECT_EQ(config.CmdActif, c.cmd_actif) << c.line;
+    EXPECT_EQ(config.ClassNo, c.class_no) << c.line;
+    EXPECT_EQ(config.HasUnit, c.unit != nullptr) << c.line;
+    if (c.unit != nullptr) EXPECT_EQ(config.Unit, c.unit) << c.line;
+    EXPECT_EQ(config.HasLimits, c.limits) << c.line;
+    EXPECT_EQ(config.WMin, c.wmin) << c.line;
+    EXPECT_EQ(config.WMax, c.wmax) << c.line;
+    EXPECT_EQ(config.HasTrue, c.true_str != nullptr) << c.line;
+    if (c.true_str != nullptr) EXPECT_EQ(config.TrueStr, c.true_str) << c.line;
+    EXPECT_EQ(config.HasFalse, c.false_str != nullptr) << c.line;
+    if (c.false_str != nullptr) EXPECT_EQ(config.FalseStr, c.false_str) << c.line;
+  }
+  TVidUZLine other;
+  other.Payload = "RESS=\t1";
+  TVidUZDorleRess ress;
+  EXPECT_FALSE(VidUZReadDorleRess(other, ress));
+}
+
+// A concentrator (kind 4) is read line by line; each event goes to the site
+// of the station it names.
+TEST_F(VidUZCalling, AConcentratorsLinesGoToTheSitesOfTheStationsTheyName) {
+  auto* known = CreateSiteVN("STATION-D", "", 7, false);
+  ASSERT_NE(known, nullptr);
+  Set(site, kTeleSitePropRecordJrnl, 1);
+  Set(site, kTeleSitePropRecordStatus, 0);
+  Set(site, kIESitePropBuild, 1);  // learn the stations it names
+  root->AssignMissingIDs();
+  StartUp("IDENT=|STATION-B|10.2.3|16");
+  ASSERT_EQ(site->Kind(), 4);
+  StepSeconds(1);
+  TSent first = Sent();
+  ASSERT_EQ(first.Payload, "JRNL?|<");
+  // Fields: 7 station, 9 "Evenement", 11 date, 12 time, 13 number, 15
+  // letter, 16 text, 17 label.
+  Reply(first,
+        "JRNL=|<|x|x|x|x|STATION-C|x|Evenement|x|16/12/26|09:30:05|005|x|A|Niveau haut|Pompe");
+  TNodRessIESiteVN* made = VidUZFindVNSite("STATION-C");
+  ASSERT_NE(made, nullptr) << "a site for the station first named";
+  EXPECT_EQ(made->Kind(), 7);
+  EXPECT_EQ(made->Title(), "STATION-C");
+  EXPECT_TRUE(made->Correlation());
+  EXPECT_EQ(made->DiffVN(), 0);
+  EXPECT_TRUE(made->PSW().empty()) << "no built-in password";
+  auto* pump = NodCast<TNodRessIEVNet>(made->PointByAddress(5));
+  ASSERT_NE(pump, nullptr) << "a point for the resource first named";
+  EXPECT_EQ(pump->GetCaption(), "Pompe");
+  EXPECT_EQ(pump->Kind(), 1);
+  EXPECT_EQ(Events(pump), "A");
+  EXPECT_EQ(pump->VNCode(), 'A') << "its events update its code";
+  JrnlEvent ev;
+  ASSERT_TRUE(jrnl->GetEvent(ev, jrnl->LastId()));
+  EXPECT_EQ(ev.OriginSite.Str(), "STATION-C");
+  EXPECT_EQ(FormatSecs(int32_t(ev.OriginDate), 8), "20261216093005");
+  // The next line: a station that has a site already, a number without
+  // point there (its Build is off): the site itself.
+  TSent next = Sent();
+  ASSERT_EQ(next.Payload, "JRNL?|+");
+  Reply(next, "JRNL=|+|x|x|x|x|STATION-D|x|Evenement|x|16/12/26|09:31:00|007|x|D|Fin|Vanne");
+  EXPECT_EQ(Events(known), "D");
+  EXPECT_EQ(known->PointByAddress(7), nullptr);
+  // A line that is no event moves on; the end waits 5 s, then goes on.
+  TSent third = Sent();
+  ASSERT_EQ(third.Payload, "JRNL?|+");
+  Reply(third, "JRNL=|+|x|x|x|x|STATION-D|x|Alarme");
+  TSent fourth = Sent();
+  ASSERT_EQ(fourth.Payload, "JRNL?|+");
+  Reply(fourth, "STATUT|001|Fin");
+  StepSeconds(1);
+  EXPECT_EQ(Sent().Payload, "");
+  StepSeconds(5);
+  EXPECT_EQ(Sent().Payload, "JRNL?|+") << "from where it stopped";
+}
+
+TEST_F(VidUZCalling, AConcentratorThatDoesNotBuildKeepsTheEventsOfUnknownStations) {
+  Set(site, kTeleSitePropRecordJrnl, 1);
+  Set(site, kTeleSitePropRecordStatus, 0);
+  root->AssignMissingIDs();
+  StartUp("IDENT=|STATION-B|10.2.3|16");
+  StepSeconds(1);
+  TSent first = Sent();
+  ASSERT_EQ(first.Payload, "JRNL?|<");
+  Reply(first, "JRNL=|<|x|x|x|x|STATION-X|x|Evenement|x|16/12/26|09:30:05|005|x|A|Haut|Pompe");
+  EXPECT_EQ(VidUZFindVNSite("STATION-X"), nullptr);
+  EXPECT_EQ(site->PointByAddress(5), nullptr);
+  EXPECT_EQ(Events(site), "A");
+  // A first line that is not the start of the journal: asked again later
+  // from the start.
+  TSent next = Sent();
+  ASSERT_EQ(next.Payload, "JRNL?|+");
+  Reply(next, "STATUT|001|Fin");
+  StepSeconds(6);
+  TSent later = Sent();
+  ASSERT_EQ(later.Payload, "JRNL?|+");
+  Reply(later, "JRNL=|+|x|x|x|x|STATION-X|x|Evenement|x|16/12/26|09:40:05|005|x|D|Bas|Pompe");
+  EXPECT_EQ(Events(site), "AD");
+}
+
+TEST(VidUZJournalLine, TheFieldsOfAConcentratorsLine) {
+  TVidUZLine line;
+  line.Payload =
+      "JRNL=\t+\tx\tx\tx\tx\t  ST-9  \tx\tEvenement\tx\t01/02/27\t03:04:05\t012\tx\t-\t  bas  "
+      "\tLabel";
+  TVidUZJournalLine out;
+  ASSERT_TRUE(VidUZReadJournalLine(line, false, out));
+  EXPECT_EQ(out.Station, "ST-9");
+  ASSERT_TRUE(out.IsEvent);
+  EXPECT_EQ(FormatSecs(int32_t(out.Event.Date), 8), "20270201030405");
+  EXPECT_EQ(out.Event.Number, 12);
+  EXPECT_EQ(out.Event.Label, "Label");
+  EXPECT_EQ(out.Event.Text, "bas");
+  EXPECT_EQ(out.Event.State, '-');
+  EXPECT_EQ(out.Event.Kind, 2) << "loose: - is an appearance";
+  ASSERT_TRUE(VidUZReadJournalLine(line, true, out));
+  EXPECT_EQ(out.Event.Kind, 1) << "exact: - is a pulse";
+  line.Payload = "J=\t1";
+  EXPECT_FALSE(VidUZReadJournalLine(line, false, out));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "remote/core/vn_points.h"
 #include "remote/core/vn_site.h"
 #include "remote/viduz/viduz_items.h"
+#include "resources/ress_folder.h"
+#include "resources/ress_ids.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/journal/jrnl_node.h"
 
@@ -96,6 +98,50 @@ bool VidUZReadEven(const TVidUZLine& line, bool exact, TVidUZRemoteEvent& out) {
   return false;
 }
 
+bool VidUZReadJournalLine(const TVidUZLine& line, bool exact, TVidUZJournalLine& out) {
+  out = TVidUZJournalLine{};
+  if (line.Keyword() != "JRNL=") return false;
+  out.Station = Cut(StrTrim(line.Field(7)), kLabelMax);
+  out.IsEvent = line.Field(9) == "Evenement";
+  if (!out.IsEvent) return true;
+  TVidUZRemoteEvent& ev = out.Event;
+  // dd/mm/yy and hh:mm:ss.
+  const std::string day = line.Field(11);
+  const std::string time = line.Field(12);
+  auto two = [](const std::string& text, size_t at) {
+    return text.size() >= at + 2 ? text.substr(at, 2) : std::string("00");
+  };
+  ev.Date = uint32_t(std::max(0, ParseSecs("20" + two(day, 6) + two(day, 3) + two(day, 0) +
+                                               two(time, 0) + two(time, 3) + two(time, 6),
+                                           kCompactDate)));
+  ev.Number = TextToIntLoose(line.Field(13));
+  ev.Label = Cut(StrTrim(line.Field(17)), kLabelMax);
+  ev.Text = StrTrim(line.Field(16));
+  const std::string letter = line.Field(15);
+  ev.Kind = JrnlEventTypeFromLetter(letter.substr(0, 1), !exact);
+  ev.State = letter.empty() ? ' ' : letter[0];
+  return true;
+}
+
+TNodRessIESiteVN* VidUZFindVNSite(std::string_view name) {
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  const std::string wanted = StrTrim(name);
+  if (folder == nullptr || wanted.empty()) return nullptr;
+  std::vector<TNod*> stack{folder};
+  while (!stack.empty()) {
+    TNod* n = stack.back();
+    stack.pop_back();
+    for (TNod* c = n->FirstChild(); c != nullptr; c = c->NextSibling()) {
+      auto* site = NodCast<TNodRessIESiteVN>(c);
+      if (site != nullptr && (StrSameText(StrTrim(site->SiteCaption()), wanted) ||
+                              StrSameText(StrTrim(site->Identity()), wanted)))
+        return site;
+      if (NodCast<TNodRessImportExport_>(c) == nullptr) stack.push_back(c);
+    }
+  }
+  return nullptr;
+}
+
 std::string TItemJrnl::CodeText(int32_t code) {
   switch (code) {
     case kJrnlOldest:
@@ -104,6 +150,16 @@ std::string TItemJrnl::CodeText(int32_t code) {
       return "J Par date";
     case kJrnlByIndex:
       return "J Par index";
+    case kJrnlEvenRead:
+      return "EVEN Read";
+    case kJrnlEvenAck:
+      return "EVEN Ack";
+    case kJrnlLinesFirst:
+      return "JRNL Début";
+    case kJrnlLinesNext:
+      return "JRNL Suite";
+    case kJrnlLinesSame:
+      return "JRNL Idem";
     default:
       return TVidUZItem::CodeText(code);
   }
@@ -121,9 +177,15 @@ void TItemJrnl::Event(uint8_t kind) {
     return;
   }
   if (kind != kVidUZItemTick || site == nullptr) return;
-  if (busy_ || !s.Started() || site->Build() || UptimeSecs() < next_poll_) return;
+  const bool concentrator = site->Kind() == 4;
+  if (busy_ || !s.Started() || (site->Build() && !concentrator) || UptimeSecs() < next_poll_)
+    return;
   if (KindBlocked(kVidUZKindJournal)) return;
   busy_ = true;
+  if (concentrator) {
+    Queue(next_lines_code_, false);
+    return;
+  }
   if (!AsksByIndex()) {
     Queue(kJrnlEvenRead, false);
     return;
@@ -162,6 +224,12 @@ bool TItemJrnl::BuildRequest(int32_t& code, TBuffer& buffer) {
     if (t == 0) t = journal != nullptr && journal->EventOld() ? 0 : UTCToLocal(ClockBootTime());
     cursor_ = t > 0 ? FormatSecs(t, kCompactDate) : std::string();
     date_cursor_ = t > 0 ? t : -1;
+  }
+  if (code == kJrnlLinesFirst || code == kJrnlLinesNext || code == kJrnlLinesSame) {
+    buffer.AppendStr(code == kJrnlLinesFirst  ? "JRNL?\t<"
+                     : code == kJrnlLinesNext ? "JRNL?\t+"
+                                              : "JRNL?\t=");
+    return true;
   }
   if (code == kJrnlEvenRead || code == kJrnlEvenAck) {
     const char* keyword = code == kJrnlEvenRead ? (HasFJrnl() ? "FJRNL?" : "EVEN?")
@@ -209,6 +277,10 @@ void TItemJrnl::EvenReply(const TVidUZLine& line, int32_t& code, bool& keep, uin
 }
 
 void TItemJrnl::HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) {
+  if (code == kJrnlLinesFirst || code == kJrnlLinesNext || code == kJrnlLinesSame) {
+    LinesReply(line, code, keep, result);
+    return;
+  }
   keep = false;
   if (code == kJrnlEvenRead || code == kJrnlEvenAck) {
     EvenReply(line, code, keep, result);
@@ -253,17 +325,108 @@ void TItemJrnl::HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, u
   PollAfter(kRetrySecs);
 }
 
+void TItemJrnl::LinesReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t result) {
+  auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
+  if (result == kVidUZNone) {
+    keep = false;
+    bool taken = false;
+    if (line.Keyword() == "JRNL=" && TNodJrnl::Instance() != nullptr) {
+      if (code == kJrnlLinesNext || code == kJrnlLinesSame) {
+        taken = true;
+      } else if (line.Field(2) == "<") {
+        taken = true;
+      }
+    }
+    if (!taken || site == nullptr) {
+      next_lines_code_ = kJrnlLinesFirst;
+      PollAfter(kRetrySecs);
+      return;
+    }
+    code = kJrnlLinesNext;
+    SetKindState(kVidUZKindJournal, 2);
+    const int32_t kind = site->Kind();
+    TVidUZJournalLine taken_line;
+    if (VidUZReadJournalLine(line, kind == 7 || kind == 9 || kind == 14, taken_line) &&
+        taken_line.IsEvent) {
+      if (TNodRessIESiteVN* target = ConcentratedSite(*site, taken_line.Station))
+        RecordOn(*target, taken_line.Event, false, true);
+    }
+    keep = busy_ = true;
+    return;
+  }
+  if (result == kVidUZEnd) {
+    keep = false;
+    next_lines_code_ = kJrnlLinesNext;
+    SetKindState(kVidUZKindJournal, 3);
+    PollAfter(kRetrySecs);
+    return;
+  }
+  if (result == kVidUZNoReply) {
+    // Asked again from a known place: the same line after a "+", the first
+    // after a "=" or a "<".
+    keep = false;
+    Queue(code == kJrnlLinesNext ? kJrnlLinesSame : kJrnlLinesFirst, false);
+    busy_ = true;
+    return;
+  }
+  keep = false;
+  PollAfter(kRetrySecs);
+}
+
+TNodRessIESiteVN* TItemJrnl::ConcentratedSite(TNodRessIESiteVN& concentrator,
+                                              std::string_view name) {
+  static int32_t made = 0;
+  TNodRessIESiteVN* site = VidUZFindVNSite(name);
+  if (site == nullptr && concentrator.Build() && !StrTrim(name).empty() &&
+      made < kConcentratorSitesMax) {
+    // A station first named: a site of its own, without password, whose
+    // events update its points.
+    site = CreateSiteVN(name, {}, 7, true);
+    if (site != nullptr) {
+      ++made;
+      site->SetChildText(kRessPropTitle, StrTrim(site->Identity()));
+      site->SetChildLong(kTeleSitePropDiffVN, 0);
+      site->SetChildLong(kVNSitePropCorrelation, 1);
+    }
+  }
+  return site != nullptr ? site : &concentrator;
+}
+
 void TItemJrnl::Record(const TVidUZRemoteEvent& ev, bool with_caption) {
   auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
-  if (site == nullptr || ev.Kind == 0) return;
-  TNodRessImportExport_* point = site->PointByAddress(ev.Number);
-  TNodRess& target = point != nullptr ? static_cast<TNodRess&>(*point) : *site;
+  if (site != nullptr) RecordOn(*site, ev, with_caption, false);
+}
+
+void TItemJrnl::RecordOn(TNodRessIESiteVN& site, const TVidUZRemoteEvent& ev, bool with_caption,
+                         bool make_point) {
+  if (ev.Kind == 0) return;
+  TNodRessImportExport_* point = site.PointByAddress(ev.Number);
+  if (point == nullptr && make_point && site.Build() && ev.Number >= 0 &&
+      ev.Number <= kVNAddressMax) {
+    // A resource first named by the concentrator: an import point of its
+    // number, titled with the event's label.
+    if (TNodFolderRessource* folder = TNodFolderRessource::Instance()) {
+      auto* made =
+          NodCast<TNodRessIEVNet>(folder->CreateRessource(TNodRessIEVNet::StaticClass(), &site));
+      auto* address =
+          made != nullptr ? NodCast<TNodPropIEAddressVN>(made->AddressProperty()) : nullptr;
+      if (address != nullptr) {
+        address->SetNumber(ev.Number);
+        address->SetChildLong(kVNAddressPropCmdActif, 0);
+        made->SetChildText(kRessPropTitle, ev.Label);
+        made->SetChildLong(kIEPropKind, 1);
+        made->MadeForEvents();
+        point = made;
+      }
+    }
+  }
+  TNodRess& target = point != nullptr ? static_cast<TNodRess&>(*point) : site;
   std::string label = ev.Label;
   if (with_caption) label = Cut(StrTrim(label + " " + target.GetCaption()), kLabelMax);
-  if (!site->RecordRemoteEvent(ev.Origin, label, nullptr, false, target, ev.Kind, ev.Text, ev.Date))
+  if (!site.RecordRemoteEvent(ev.Origin, label, nullptr, false, target, ev.Kind, ev.Text, ev.Date))
     return;
-  if (int32_t(ev.Date) > site->LastEventDate()) site->SetLastEventDate(int32_t(ev.Date));
+  if (int32_t(ev.Date) > site.LastEventDate()) site.SetLastEventDate(int32_t(ev.Date));
   if (auto* vnet = NodCast<TNodRessIEVNet>(point);
-      vnet != nullptr && site->Correlation() && ev.State != ' ')
+      vnet != nullptr && site.Correlation() && ev.State != ' ')
     vnet->ApplyEvent(ev.Date, ev.State, ev.Text);
 }

@@ -153,8 +153,11 @@ enum : int32_t {
   kJrnlOldest = 1,
   kJrnlByDate = 2,
   kJrnlByIndex = 3,
-  kJrnlEvenRead = 4,  // EVEN? (FJRNL? for the stations that have it)
-  kJrnlEvenAck = 5,   // EVEN! (FJRNL!)
+  kJrnlEvenRead = 4,    // EVEN? (FJRNL? for the stations that have it)
+  kJrnlEvenAck = 5,     // EVEN! (FJRNL!)
+  kJrnlLinesFirst = 6,  // JRNL? "<" (a concentrator's journal lines)
+  kJrnlLinesNext = 7,   // JRNL? "+"
+  kJrnlLinesSame = 8,   // JRNL? "=" (the last line again)
 };
 
 // One event of a "J=" reply (groups of ten fields from field 2).
@@ -174,12 +177,30 @@ bool VidUZReadJournal(const TVidUZLine& line, std::vector<TVidUZRemoteEvent>& ou
 // loosely (JrnlEventTypeFromLetter); false for another keyword.
 bool VidUZReadEven(const TVidUZLine& line, bool exact, TVidUZRemoteEvent& out);
 
+// One "JRNL=" line of a concentrator: the station it names (field 7),
+// whether it is an event (field 9 "Evenement") and that event. The kind is
+// read exactly or loosely; false for another keyword.
+struct TVidUZJournalLine {
+  std::string Station;
+  bool IsEvent = false;
+  TVidUZRemoteEvent Event;
+};
+bool VidUZReadJournalLine(const TVidUZLine& line, bool exact, TVidUZJournalLine& out);
+
+// The site-network site of a station name (its caption or identity, blanks
+// trimmed, letters compared without case); nil when none.
+TNodRessIESiteVN* VidUZFindVNSite(std::string_view name);
+
 // The journal of a site-network station, fetched with J? from the last
 // event date the site knows, then from the last event's index; each event
 // is recorded in the local journal on the point of its resource number
 // (the site itself without one). An event already held is not recorded
 // again (the journal refuses an equal event), so a reply asked twice, a
 // restart of either station or a wrapped remote journal adds nothing twice.
+// A concentrator (kind 4) is read line by line (JRNL?); each event goes to
+// the site of the station it names, made while the concentrator builds (at
+// most kConcentratorSitesMax such sites a run), else to the concentrator.
+inline constexpr int32_t kConcentratorSitesMax = 50;
 class TItemJrnl : public TVidUZItem {
  public:
   explicit TItemJrnl(TSocketVidUZ& socket) : TVidUZItem(socket) {}
@@ -192,6 +213,12 @@ class TItemJrnl : public TVidUZItem {
 
  private:
   void Record(const TVidUZRemoteEvent& ev, bool with_caption);
+  void RecordOn(TNodRessIESiteVN& site, const TVidUZRemoteEvent& ev, bool with_caption,
+                bool make_point);
+  void LinesReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t result);
+  // The site of the station a concentrator's line names (made while the
+  // concentrator builds); the concentrator's own without one.
+  TNodRessIESiteVN* ConcentratedSite(TNodRessIESiteVN& concentrator, std::string_view name);
   void PollAfter(int32_t secs);
   // Stations that answer J? (the others are read event by event).
   bool AsksByIndex() const;
@@ -204,6 +231,7 @@ class TItemJrnl : public TVidUZItem {
   bool busy_ = false;
   int32_t next_poll_ = 0;
   int32_t date_cursor_ = 0;
+  int32_t next_lines_code_ = kJrnlLinesFirst;
   std::string cursor_;
   std::string direction_;
 };
@@ -253,8 +281,12 @@ class TItemTrace : public TVidUZItem {
   bool busy_ = false;
 };
 
-// The build item's request code.
-enum : int32_t { kBuildRessRead = 1 };  // RESS? from a number, ten at a time
+// The build item's request codes.
+enum : int32_t {
+  kBuildRessRead = 1,    // RESS? from a number, ten at a time
+  kBuildTraceRead = 2,   // TP? (TRACE? for the older kinds) of one trace
+  kBuildDetailRead = 4,  // R? of one resource of a DORLE device
+};
 
 struct TVidUZRessEntry {
   int32_t Number = 0;
@@ -265,11 +297,59 @@ struct TVidUZRessEntry {
 // false for another keyword.
 bool VidUZReadRessList(const TVidUZLine& line, int32_t& first, std::vector<TVidUZRessEntry>& out);
 
+// The "R=" reply of a DORLE device (field 1 exactly): number (field 2; -1
+// when out of 0..999), resource type (3), the byte strings of fields 5, 6
+// and 7 (hex, 31 bytes each), the caption (8; trimmed, 63 characters) and
+// the unit text (12). False for another keyword.
+struct TVidUZDorleRess {
+  int32_t Number = -1;
+  int32_t Type = 0;
+  std::string B5, B6, B7;
+  std::string Caption;
+  std::string Field12;
+};
+bool VidUZReadDorleRess(const TVidUZLine& line, TVidUZDorleRess& out);
+
+// What a DORLE resource type sets on its point. Class and Kind (import only
+// while ImportOnly, else both ways) go to every point; the unit and the
+// witness limits only to a real point, the true and false texts only to a
+// digital one. Limits are four bytes read as a big-endian IEEE 754 single
+// (0 for four zero bytes).
+struct TVidUZDorleConfig {
+  bool CmdActif = false;  // types 4 to 7 and 19: ACTIF?/ACTIF!
+  int32_t ClassNo = 0;
+  bool ImportOnly = true;
+  bool HasUnit = false;
+  std::string Unit;
+  bool HasLimits = false;
+  double WMin = 0;
+  double WMax = 0;
+  bool HasTrue = false;
+  bool HasFalse = false;
+  std::string TrueStr;
+  std::string FalseStr;
+};
+// The family (0..17) of a resource type; -1 for a type of none.
+int32_t VidUZDorleFamily(int32_t type);
+TVidUZDorleConfig VidUZDorleConfigOf(const TVidUZDorleRess& ress);
+
+// A "TP=" (kinds 5, 7, 9, 14) or "TRACE=" reply of the build: whether the
+// remote trace exists, its caption's tail and whether it is digital.
+struct TVidUZTraceEntry {
+  bool Exists = false;
+  bool Digital = false;
+  std::string Caption;  // after "Historical" and a blank
+};
+bool VidUZReadTraceEntry(const TVidUZLine& line, int32_t number, TVidUZTraceEntry& out);
+
 // While a site-network site's Build is on: the remote resource list, ten
 // numbers a request, gives one site-network point per resource that has a
 // caption (an existing point of that number takes the caption; a point of
-// another class is replaced); at the end of the list Build goes off, which
-// releases the site's other items.
+// another class is replaced). A DORLE device (kind 7) is then read resource
+// by resource (R?): each makes a register point set up from its type.
+// Then every remote trace (TP? or TRACE?, 1 to 99, 999 for kinds 9 and 14)
+// gets a local import trace block of its number. At the end Build goes
+// off, which releases the site's other items.
 class TItemBuildDorle : public TVidUZItem {
  public:
   explicit TItemBuildDorle(TSocketVidUZ& socket) : TVidUZItem(socket) {}
@@ -281,11 +361,19 @@ class TItemBuildDorle : public TVidUZItem {
  private:
   // The site while it builds; nil otherwise.
   TNodRessIESiteVN* Site() const;
-  void MakePoint(TNodRessIESiteVN& site, int32_t number, const std::string& caption);
-  void Finish(TNodRessIESiteVN& site);
+  TNodRessImportExport_* MakePoint(TNodRessIESiteVN& site, int32_t number,
+                                   const std::string& caption, bool cmd_actif,
+                                   bool registers = false);
+  void ListReply(TNodRessIESiteVN& site, const TVidUZLine& line, bool& keep, uint8_t result);
+  void DetailReply(TNodRessIESiteVN& site, const TVidUZLine& line, bool& keep, uint8_t result);
+  void TraceReply(TNodRessIESiteVN& site, const TVidUZLine& line, bool& keep, uint8_t result);
+  void MakeTraceBlock(TNodRessIESiteVN& site, bool digital, const std::string& caption);
+  int32_t TraceNumberMax(const TNodRessIESiteVN& site) const;
 
   int32_t step_ = 0;
   int32_t list_start_ = 0;
+  int32_t current_ = -1;
+  int32_t trace_number_ = 1;
   std::bitset<1000> found_;
 };
 

@@ -2,6 +2,9 @@
 // section 11, its day types on section 38. Edits are taken only from a
 // tokened POST of a user the page writes editors for.
 #include "kernel/lib/dictionary.h"
+#include "remote/core/remote_ids.h"
+#include "remote/core/vn_ids.h"
+#include "remote/core/vn_site.h"
 #include "resources/pages/ress_pages.h"
 #include "schedules/planning/planning.h"
 #include "schedules/planning/planning_ress.h"
@@ -13,7 +16,11 @@ namespace {
 
 constexpr int32_t kSecYear = 11;
 constexpr int32_t kSecDayTypes = 38;
-constexpr uint32_t kTextDays = 102560;  // "Days"
+constexpr int32_t kSecParameters = 13;
+constexpr uint32_t kTextDays = 102560;       // "Days"
+constexpr uint32_t kTextYears = 102518;      // "Years"
+constexpr uint32_t kTextVNPALabel = 205000;  // "DORLE: Yearly planning"
+constexpr int32_t kNumberWidth = 50;
 constexpr uint8_t kButtonAddDayType = 27;
 constexpr uint8_t kButtonRemoveDayType = 28;
 
@@ -28,13 +35,32 @@ bool MayChange(TRessPage& page) {
 }  // namespace
 
 void TNodRessVNPA::HtmlPageTabs(TRessPage& page) {
-  TNodRessImportExport_::HtmlPageTabs(page);
-  page.Html.WriteTabId(kTextDays, this, kSecDayTypes, 0, {});
+  // The point's tabs, its statistics tab showing the years.
+  TNodRess::HtmlPageTabs(page);
+  THTMLBuffer& html = page.Html;
+  html.WriteTabId(kTextYears, this, kSecYear, 0, {});
+  if (page.Installer()) html.WriteTabId(kTextIEParameters, this, kSecParameters, 0, {});
+  html.WriteTabId(kTextDays, this, kSecDayTypes, 0, {});
 }
 
 void TNodRessVNPA::HtmlPageSection(TRessPage& page) {
   TNodPlanningYear* year = Planning();
   const int32_t s = page.Section();
+  if (s == kSecParameters) {
+    // The remote planning's resource number.
+    TNodRess::HtmlPageSection(page);
+    TNod* address = AddressProperty();
+    TNod* number = address != nullptr ? address->PropertyNode(kVNAddressPropAddress) : nullptr;
+    if (!page.Installer() || number == nullptr) return;
+    THTMLBuffer& html = page.Html;
+    TNod* saved = html.PageNode;
+    html.PageNode = address;
+    html.WriteSectionRowId(kTextVNAddressSection);
+    html.WriteNodValueRowId(kTextVNPALabel, kNumberWidth, {}, 0, false, number,
+                            page.Editable() && page_access::MaySet(html, *number), false);
+    html.PageNode = saved;
+    return;
+  }
   if (year == nullptr || !PlanningSection(s)) {
     TNodRessImportExport_::HtmlPageSection(page);
     return;

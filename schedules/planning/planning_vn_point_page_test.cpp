@@ -9,6 +9,7 @@
 #include "resources/ress_base.h"
 
 #include "kernel/lib/dictionary.h"
+#include "remote/core/vn_site.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "schedules/planning/planning_test_fixture.h"
 #include "schedules/planning/planning_vn_point.h"
@@ -70,6 +71,38 @@ TEST_F(VNPAPages, OnlyAnEditorsTokenedPostWritesTheYear) {
   Pass(100);
   uint16_t number = 0;
   EXPECT_TRUE(point->ImportPending(number)) << "the remote planning is read before any write";
+}
+
+TEST_F(VNPAPages, TheStatisticsTabShowsTheYearsAndTheParametersTheResourceNumber) {
+  // A planning point of a site-network site.
+  TNod* site = folder->CreateRessource(TNodRessIESiteVN::StaticClass(), nullptr);
+  ASSERT_NE(site, nullptr);
+  point = NodCast<TNodRessVNPA>(folder->CreateRessource(TNodRessVNPA::StaticClass(), site));
+  ASSERT_NE(point, nullptr);
+  root->AssignMissingIDs();
+  Pass(100);
+  auto* address = NodCast<TNodPropIEAddressVN>(point->AddressProperty());
+  ASSERT_NE(address, nullptr);
+  for (int lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    SCOPED_TRACE(lang);
+    Get(admin, point, 11);
+    EXPECT_TRUE(HasText(102518)) << "the statistics tab is labelled Years";
+    EXPECT_FALSE(HasText(423151)) << answer;
+    Get(admin, point, 13);
+    EXPECT_TRUE(HasText(204332)) << "VUMO-NET Site Variable";
+    EXPECT_TRUE(HasText(205000)) << "the resource number's row";
+    EXPECT_TRUE(Has(address->PropertyNode(kVNAddressPropAddress)->FullPath())) << answer;
+  }
+  int number = 10;
+  const std::string field = address->PropertyNode(kVNAddressPropAddress)->FullPath();
+  session_test::ExpectOnlyTokenedPostApplies(
+      admin, viewer,
+      [&](uint32_t id, uint8_t method, bool token) {
+        const std::string body = field + "=" + std::to_string(++number);
+        Dispatch(id, method, point->WebPath() + "-13", {}, token ? WithToken(id, body) : body);
+      },
+      [&] { return address->Number() == number; });
 }
 
 }  // namespace

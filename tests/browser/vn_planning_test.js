@@ -26,6 +26,7 @@ const tests = [
       const name = `C_${String(4 + m).padStart(4, "0")}0000`;
       assertEqual(await p.locator(`input[name="${name}"]`).count(), 1, `month ${m}'s row`);
     }
+    assert((await p.content()).match(/Années|Years/), "the statistics tab shows the years");
     await shot(p, "vn_planning_year.png");
   }],
 

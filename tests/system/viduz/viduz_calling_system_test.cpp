@@ -7,8 +7,8 @@
 // "B" (its password: oper's; Build off) with two points for R005 and R007.
 // The test reads and writes the points' values through each station's
 // console. B's Pump keeps the trace block 1 (150 samples, one a minute,
-// read from its image); A's site keeps the import trace block "001". When socat is there, the same call also runs over a
-// pseudo-terminal pair: B answers on its COM5, A calls from its COM5 with a
+// read from its image); A's site keeps the import trace block "001". When socat is there, the same
+// call also runs over a pseudo-terminal pair: B answers on its COM5, A calls from its COM5 with a
 // second site "BS".
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 #include "kernel/lib/buffer.h"
 #include "links/core/net_ip.h"
 #include "links/serial/net_com.h"
+#include "remote/core/ie_point_digital.h"
 #include "remote/core/vn_points.h"
 #include "remote/core/vn_site.h"
 #include "remote/viduz/viduz_driver.h"
@@ -191,6 +192,23 @@ class VidUZCallingSystem : public ::testing::Test {
     builder->SetChildLong(kIESitePropBuild, 0);
     builder->SetConnexion(build_cnx);
     build_path_ = builder->PropertyNode(kIESitePropBuild)->FullPath();
+    builder_path_ = builder->FullPath();
+    // Its point of R005 has an old title; R007's place is held by a point
+    // of another class, which the build replaces.
+    auto* old_pump =
+        NodCast<TNodRessIEVNet>(builder->AddChild(TNodRessIEVNet::StaticClass(), "P5", true));
+    auto* wrong = NodCast<TNodRessImportExport_>(
+        builder->AddChild(TNodRessIEDigital::StaticClass(), "P7", true));
+    if (old_pump == nullptr || wrong == nullptr) return false;
+    old_pump->SetChildText(kRessPropTitle, "Old title");
+    for (auto [point, number] :
+         {std::pair<TNodRessImportExport_*, int32_t>{old_pump, 5}, {wrong, 7}}) {
+      auto* address = NodCast<TNodPropIEAddressVN>(point->PropertyNode(kIEPropAddress));
+      if (address == nullptr) return false;
+      address->SetNumber(number);
+    }
+    title_name_ = old_pump->PropertyNode(kRessPropTitle)->GetName().Str();
+    status_name_ = old_pump->PropertyNode(kVNetPropVNStatus)->GetName().Str();
     if (!AddPoints(*site, status_, in_link_)) return false;
     if (pty_ == nullptr) return true;
     TNodConnexion* line = AddSerialLine(root, true);
@@ -258,6 +276,20 @@ class VidUZCallingSystem : public ::testing::Test {
     return cnx;
   }
 
+  // The console's value of the node; "?" at once when there is no such
+  // node.
+  static std::string ReadIfThere(const TStationDir& dir, const std::string& path) {
+    {
+      TPortClient console(dir.TelnetPort());
+      if (!console.LogIn(".")) return "?";
+      console.Send("NOD " + path + "\r");
+      if (!console.ReadUntil("Read ", 10s)) return "?";
+      console.ReadUntil(">>", 2s);
+      if (console.Got().find("Read ??") != std::string::npos) return "?";
+    }
+    return ConsoleNode(dir, path);
+  }
+
   // The console's value of the node, after it differs from `not_this`
   // (within the limit); "?" when the console could not read it.
   static std::string WaitValue(const TStationDir& dir, const std::string& path,
@@ -283,6 +315,9 @@ class VidUZCallingSystem : public ::testing::Test {
   static inline std::string trace_image_;
   static inline std::string trace_total_;
   static inline std::string build_path_;
+  static inline std::string builder_path_;
+  static inline std::string title_name_;
+  static inline std::string status_name_;
   static inline std::map<int32_t, std::string> status_;
   static inline std::map<int32_t, std::string> in_link_;
   static inline std::map<int32_t, std::string> serial_status_;
@@ -342,7 +377,23 @@ TEST_F(VidUZCallingSystem, BsTraceSamplesLandInAsTraceBlockOnce) {
 TEST_F(VidUZCallingSystem, ASiteThatBuildsReadsBsResourceListAndSwitchesBuildOff) {
   // Build is switched on as an installer does on the site's page.
   ASSERT_EQ(ConsoleNode(*dir_a_, build_path_, "1"), "ok");
-  EXPECT_EQ(WaitValue(*dir_a_, build_path_, "True", 120s), "False") << Describe(*station_a_);
+  ASSERT_EQ(WaitValue(*dir_a_, build_path_, "True", 120s), "False") << Describe(*station_a_);
+  // The point of R005 took B's caption.
+  EXPECT_EQ(ConsoleNode(*dir_a_, builder_path_ + ".P5." + title_name_), "Pump");
+  // The point of another class that held R007 is gone; a site-network point
+  // named like any new resource holds B's "Valve" in its place, and the
+  // state scan that follows the build fills it.
+  EXPECT_EQ(ReadIfThere(*dir_a_, builder_path_ + ".P7." + title_name_), "?");
+  std::string valve;
+  for (uint32_t n = 1; n <= 60 && valve.empty(); ++n) {
+    const std::string name =
+        builder_path_ + ".R" + std::string(5 - std::to_string(n).size(), '0') + std::to_string(n);
+    if (ReadIfThere(*dir_a_, name + "." + title_name_) == "Valve") valve = name;
+  }
+  ASSERT_FALSE(valve.empty()) << "no point titled Valve under " << builder_path_;
+  const std::string state = WaitValue(*dir_a_, valve + "." + status_name_, "", 60s);
+  EXPECT_NE(state, "");
+  EXPECT_NE(state, "?");
 }
 
 TEST_F(VidUZCallingSystem, ThePasswordIsReadEmptyFromAsConsole) {

@@ -136,6 +136,8 @@ void OfferSelect(THTMLBuffer& html, TNod* node, const std::string& current, bool
 
 // The received parameter file: TAB-separated cells, CR-ended rows.
 void ParamFileTable(THTMLBuffer& html, std::string_view text) {
+  // A row of the page's table holding the file's own table.
+  html.WriteMarkup("<tr><td colspan=\"2\">");
   html.WriteMarkup("<table style=\"font-size:12px;border-collapse:collapse\" border=\"1\">");
   while (!text.empty()) {
     const size_t end = text.find('\r');
@@ -153,7 +155,7 @@ void ParamFileTable(THTMLBuffer& html, std::string_view text) {
     }
     html.WriteMarkup("</tr>");
   }
-  html.WriteMarkup("</table>");
+  html.WriteMarkup("</table></td></tr>");
 }
 
 }  // namespace

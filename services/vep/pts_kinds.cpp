@@ -85,7 +85,41 @@ constexpr std::array<int8_t, 23> kZoneFPFields = {41, 42, -51, 43, 44, -52, 45, 
 constexpr std::array<int8_t, 23> kZoneTORFields = {41, 42, -51, 43, 44,  -52, 45, 46, -53, 47,  48, 49,
                                                    50, -54, 56, -58, 59, -61, 62, -64, 65, -66, 55};
 
+struct TPtsPin {
+  uint8_t N;
+  int16_t Position;
+};
+
+constexpr TPtsPin kValuePins[] = {{41, 9}, {42, 11}, {43, 9}};
+constexpr TPtsPin kPlanningPins[] = {{41, 8}, {42, 11}, {43, 14}, {45, 9}};
+constexpr TPtsPin kZonePins[] = {{41, 6},  {42, 8},  {43, 11}, {44, 13}, {45, 21},
+                                  {46, 23}, {47, 26}, {48, 28}, {49, 16}, {50, 18},
+                                  {51, 6},  {52, 11}, {53, 21}, {54, 16}};
+
+int16_t Position(std::span<const TPtsPin> pins, int n) {
+  for (const TPtsPin& pin : pins) {
+    if (pin.N == n) return pin.Position;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int16_t PtsPinPosition(uint16_t kind, int n) {
+  switch (kind) {
+    case kPtsKindDigital:
+    case kPtsKindAnalog: return Position(kValuePins, n);
+    case kPtsKindPlanningQ: return Position(kPlanningPins, n);
+    case kPtsKindZoneFP:
+      if (n == 55) return 30;
+      if (n == 56) return 32;
+      return Position(kZonePins, n);
+    case kPtsKindZoneTOR:
+      if (n == 55) return 30;
+      return Position(kZonePins, n);
+    default: return 0;
+  }
+}
 
 const TPtsKind* PtsKind(uint16_t kind) {
   for (const TPtsKind& k : kKinds) {

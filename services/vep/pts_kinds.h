@@ -36,6 +36,10 @@ struct TPtsKind {
   std::span<const TPtsProp> Props;
 };
 
+// The display position of a kind's pin: its values are output pins, its
+// values to send input pins; 0 for a property that is no pin.
+int16_t PtsPinPosition(uint16_t kind, int n);
+
 // The kind's class; nil for a kind without a shared point class.
 const TPtsKind* PtsKind(uint16_t kind);
 const TPtsProp* PtsProp(const TPtsKind& kind, int n);

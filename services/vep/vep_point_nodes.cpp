@@ -20,6 +20,39 @@ constexpr std::string_view kBaseNames[] = {"_PTInfo", "_Status", "_CmdPh",
 
 bool Loading(const TNod& node) { return node.Root() != nullptr && node.Root()->Loading(); }
 
+// A kind's pin: its values are served outputs, its values to send inputs
+// that keep what they receive.
+const TNodClass& PinClass(const TPtsProp& prop) {
+  if (prop.Command) {
+    switch (prop.Type) {
+      case TPtsPropType::Bool: return TNodPropIOInBoolean::StaticClass();
+      case TPtsPropType::Double: return TNodPropIOInAnalog::StaticClass();
+      case TPtsPropType::Int: return TNodPropIOInInteger::StaticClass();
+      default: return TNodPropIOInString::StaticClass();
+    }
+  }
+  switch (prop.Type) {
+    case TPtsPropType::Bool: return TNodPropIOOutVirtualDigital::StaticClass();
+    case TPtsPropType::Double: return TNodPropIOOutVirtualAnalog::StaticClass();
+    case TPtsPropType::Int: return TNodPropIOOutVirtualInteger::StaticClass();
+    default: return TNodPropIOOutVirtualString::StaticClass();
+  }
+}
+
+bool IsCommandPin(uint16_t kind, const TPtsProp* prop) {
+  return prop != nullptr && prop->Command && PtsPinPosition(kind, prop->N) != 0;
+}
+
+// A point's value as a record of the property's type.
+void PointRecord(const TSharedPoint& point, const TPtsProp& prop, TVODRecord& rec) {
+  switch (prop.Type) {
+    case TPtsPropType::Bool: MakeValueBoolean(rec, point.Number(prop.N) != 0); break;
+    case TPtsPropType::Double: MakeValueDouble(rec, point.Number(prop.N)); break;
+    case TPtsPropType::Int: MakeValueLong(rec, int32_t(point.Number(prop.N))); break;
+    default: MakeValueString(rec, point.Prop(prop.N)); break;
+  }
+}
+
 const TNodClass& PropClass(TPtsPropType type) {
   switch (type) {
     case TPtsPropType::Bool: return TNodPropVirtualBoolean::StaticClass();
@@ -124,7 +157,13 @@ void TNodRessPTS::Action(int action) {
                       0);
       if (const TPtsKind* kind = PtsKind(KindNumber())) {
         for (const TPtsProp& prop : kind->Props) {
-          DeclareProperty(prop.N, PropClass(prop.Type), kPropFlagsStored, 0);
+          if (const int16_t position = PtsPinPosition(KindNumber(), prop.N); position != 0) {
+            // Values to send are switched on with the command (ApplyPTInfo).
+            NodDeclarePinNamed(this, prop.N, PinClass(prop), prop.Name, !prop.Command,
+                               !prop.Command, position);
+          } else {
+            DeclareProperty(prop.N, PropClass(prop.Type), kPropFlagsStored, 0);
+          }
         }
       }
       break;
@@ -155,6 +194,29 @@ void TNodRessPTS::ApplyPTInfo() {
   const bool commandable = point != nullptr && point->Commandable();
   NodSwitchPin(this, kPtsPropCmdSend, commandable);
   NodSwitchPin(this, kPtsPropCmdCancel, commandable);
+  // The kind's values to send; the planning's mode index stays off.
+  if (const TPtsKind* kind = PtsKind(KindNumber())) {
+    for (const TPtsProp& prop : kind->Props) {
+      if (!IsCommandPin(KindNumber(), &prop)) continue;
+      const bool on = commandable && !(KindNumber() == kPtsKindPlanningQ && prop.N == 45);
+      NodSwitchPin(this, prop.N, on);
+    }
+  }
+}
+
+void TNodRessPTS::SyncCommandPins() {
+  TSharedPoint* point = Point();
+  const TPtsKind* kind = PtsKind(KindNumber());
+  if (point == nullptr || kind == nullptr) return;
+  for (const TPtsProp& prop : kind->Props) {
+    if (!IsCommandPin(KindNumber(), &prop)) continue;
+    TNod* pin = PropertyNode(prop.N);
+    TVODRecord have;
+    if (pin == nullptr || !pin->GetValue(have)) continue;
+    TVODRecord want;
+    PointRecord(*point, prop, want);
+    if (ValueAsText(have) != ValueAsText(want)) pin->SetValue(want);
+  }
 }
 
 // The fixed rows 35..40: the node declares them itself (two of them are
@@ -260,6 +322,11 @@ bool TNodRessPTS::SetProperty(int32_t index, const TVODRecord& rec) {
   const TPtsKind* kind = PtsKind(KindNumber());
   if (kind == nullptr || PtsProp(*kind, index) == nullptr) return TNodRess::SetProperty(index, rec);
   if (point == nullptr) return false;
+  // A value to send is its pin's: the pin takes it and tells Changed.
+  if (IsCommandPin(KindNumber(), PtsProp(*kind, index))) {
+    TNod* pin = PropertyNode(index);
+    return pin != nullptr && pin->SetValue(rec);
+  }
   const uint8_t state = point->CmdState();
   const std::string before = point->Prop(index);
   point->SetProp(index, ValueAsText(rec));
@@ -277,6 +344,21 @@ void TNodRessPTS::Changed(TNod* node) {
     point->SetActive(Enabled());
   } else if (index == kRessPropTitle) {
     shown_title_ = Title();
+  } else if (const TPtsKind* kind = PtsKind(KindNumber());
+             index >= kPtsPropFirstKind && point != nullptr && kind != nullptr &&
+             IsCommandPin(KindNumber(), PtsProp(*kind, index))) {
+    // A value to send arrived on its pin (an operator, a link, the
+    // structure file): the point takes it within its range, and the pin
+    // shows what the point kept.
+    const TPtsProp& prop = *PtsProp(*kind, index);
+    TVODRecord rec;
+    if (node->GetValue(rec)) {
+      const uint8_t state = point->CmdState();
+      point->SetProp(index, prop.Type == TPtsPropType::Bool ? (ValueAsBoolean(rec) ? "1" : "0")
+                                                            : ValueAsText(rec));
+      if (point->CmdState() != state) NotifyChildChange(kPtsPropCmdPh);
+      SyncCommandPins();
+    }
   } else if ((index == kPtsPropCmdSend || index == kPtsPropCmdCancel) && point != nullptr) {
     auto* pin = NodCast<TNodPropIOInBoolean>(node);
     const bool value = pin != nullptr && pin->Value();
@@ -308,8 +390,11 @@ void TNodRessPTS::Refresh() {
   }
   NotifyChildChange(kPtsPropStatus);
   NotifyChildChange(kPtsPropCmdPh);
+  SyncCommandPins();
   if (const TPtsKind* kind = PtsKind(KindNumber())) {
-    for (const TPtsProp& prop : kind->Props) NotifyChildChange(prop.N);
+    for (const TPtsProp& prop : kind->Props) {
+      if (!IsCommandPin(KindNumber(), &prop)) NotifyChildChange(prop.N);
+    }
   }
 }
 

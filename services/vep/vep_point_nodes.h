@@ -39,6 +39,7 @@ class TNodRessPTS : public TNodRess {
 
   // Pages (vep_point_pages.cpp): the status with the value and the
   // remote-control rows, whose buttons release or withdraw the command.
+  void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
@@ -64,9 +65,13 @@ class TNodRessPTS : public TNodRess {
   static bool GetParLocal(TNodRessPTS& node, TVODRecord& rec);
   static bool SetParLocal(TNodRessPTS& node, int32_t index, const TVODRecord& rec);
   void ApplyPTInfo();
+  // The input pins of the values to send show the point's values.
+  void SyncCommandPins();
   // The kind's rows of the status page; whether the command rows show.
   bool HtmlKindRows(TRessPage& page, TSharedPoint& point);
   void HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool shown);
+  // The installers' tab: the kind's labels and limits.
+  void HtmlSettingsRows(TRessPage& page, TSharedPoint& point);
 
   bool send_in_ = false;
   bool cancel_in_ = false;

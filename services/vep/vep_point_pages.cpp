@@ -9,19 +9,43 @@
 #include "kernel/lib/number_text.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_texts.h"
+#include "tree/values/pins.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
 
+constexpr int32_t kSecGeneral = 1;
 constexpr int32_t kSecStatus = 10;
 constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecPopup = 37;
 constexpr uint8_t kButtonSend = 38;
 constexpr uint8_t kButtonCancel = 39;
+constexpr uint8_t kButtonPulse = 37;
 constexpr int kLevelOperator = 2;
 constexpr int32_t kPropValueCmd = 43;
 
 bool OperatorMayCommand(TRessPage& page) { return page.UserLevel() >= kLevelOperator && page.Editable(); }
+
+bool Linked(TNod* node) {
+  auto* pin = NodCast<TNodPropIOIn>(node);
+  return pin != nullptr && pin->IsLinked();
+}
+
+// "21.5 °C": a temperature of a zone.
+std::string Celsius(double value) { return FloatToTextDec(1, value) + " \xB0" "C"; }
+
+// The zones' rows to send: the caption, the command and the value in force.
+struct TZoneRow {
+  uint32_t Caption;
+  int32_t Command;
+  int32_t InForce;
+};
+constexpr TZoneRow kZoneRows[] = {
+    {kTextPtsDaySPToSend, 51, 41},
+    {kTextPtsNightSPToSend, 52, 43},
+    {kTextPtsEcoSPToSend, 54, 49},
+    {kTextPtsShiftToSend, 53, 45},
+};
 
 }  // namespace
 
@@ -32,8 +56,21 @@ bool TNodRessPTS::HtmlKindRows(TRessPage& page, TSharedPoint& point) {
   switch (KindNumber()) {
     case kPtsKindDigital: {
       if (!point.Commandable()) return false;
+      if (point.IsPulse()) {
+        // A pulse: its label and the button that arms it, framed while armed.
+        const bool edit = normal && !Linked(cmd);
+        html.BeginLabelRow(point.Prop(44), 0);
+        if (edit && OperatorMayCommand(page)) {
+          const std::string frame = point.PulseArmed() ? "..." : "";
+          html.WriteSubmitButtonStr(kButtonPulse, frame + point.Prop(45) + frame, {}, 120, 1);
+        } else {
+          html.WriteText(point.Prop(45));
+        }
+        html.EndLabelRow();
+        return edit;
+      }
       html.BeginLabelRow(GetLangText(kTextPtsValueToSend), 0);
-      const bool edit = normal && cmd != nullptr && !point.IsPulse();
+      const bool edit = normal && cmd != nullptr && !Linked(cmd);
       if (edit) {
         const bool on = point.Number(kPropValueCmd) != 0;
         const std::string choice = std::string(on ? "" : "#") + "0=" + point.Prop(44) + "|" +
@@ -48,7 +85,7 @@ bool TNodRessPTS::HtmlKindRows(TRessPage& page, TSharedPoint& point) {
     case kPtsKindAnalog: {
       if (!point.Commandable()) return false;
       html.WriteTextRowId(kTextPtsCurrentValue, point.Prop(41));
-      const bool edit = normal && cmd != nullptr;
+      const bool edit = normal && cmd != nullptr && !Linked(cmd);
       html.BeginLabelRow(GetLangText(kTextPtsValueToSend), 0);
       if (edit) {
         html.WriteNodValue(cmd, true, 10);
@@ -58,8 +95,68 @@ bool TNodRessPTS::HtmlKindRows(TRessPage& page, TSharedPoint& point) {
       html.EndLabelRow();
       return edit;
     }
+    case kPtsKindZoneFP:
+    case kPtsKindZoneTOR: {
+      html.WriteTextRowId(kTextPtsAmbient, Celsius(point.Number(47)));
+      html.WriteTextRowId(kTextPtsSetPoint, Celsius(point.Number(48)));
+      const bool may = normal && OperatorMayCommand(page);
+      for (const TZoneRow& row : kZoneRows) {
+        TNod* node = PropertyNode(row.Command);
+        html.BeginLabelRow(GetLangText(row.Caption), 0);
+        if (may && node != nullptr && !Linked(node)) {
+          html.WriteNodValue(node, true, 6);
+          html.WriteText(row.Command == 53 ? "" : " \xB0" "C");
+        } else {
+          html.WriteText(row.Command == 53 ? FloatToTextDec(1, point.Number(row.Command))
+                                           : Celsius(point.Number(row.Command)));
+        }
+        html.WriteText(" (" + (row.Command == 53 ? FloatToTextDec(1, point.Number(row.InForce))
+                                                 : Celsius(point.Number(row.InForce))) +
+                       ")");
+        html.EndLabelRow();
+      }
+      return true;
+    }
     default:
       return point.Commandable();
+  }
+}
+
+void TNodRessPTS::HtmlSettingsRows(TRessPage& page, TSharedPoint& point) {
+  THTMLBuffer& html = page.Html;
+  // The unit's labels are edited here only while they are kept here.
+  const bool local = page.Editable() && point.ParLocal();
+  const auto row = [&](uint32_t caption, int32_t n, bool edit, int32_t width) {
+    html.BeginLabelRow(GetLangText(caption), 0);
+    html.WriteNodValue(PropertyNode(n), edit, width);
+    html.EndLabelRow();
+  };
+  switch (KindNumber()) {
+    case kPtsKindDigital:
+      if (point.IsPulse()) {
+        html.WriteSectionRowId(kTextPtsPulseSection);
+        row(kTextPtsPulseLabel, 44, local, 30);
+        row(kTextPtsPulseButton, 45, local, 30);
+      } else {
+        html.WriteSectionRowId(kTextPtsTwoStateSection);
+        row(kTextPtsLabelFalse, 44, local, 30);
+        row(kTextPtsLabelTrue, 45, local, 30);
+      }
+      break;
+    case kPtsKindAnalog:
+      row(kTextPtsUnit, 47, local, 10);
+      row(kTextPtsMaxValue, 44, local, 10);
+      row(kTextPtsMinValue, 45, local, 10);
+      row(kTextPtsDecimals, 46, local, 4);
+      break;
+    case kPtsKindPlanningQ:
+      row(kTextPtsModeList, 46, local, 40);
+      break;
+    case kPtsKindZoneFP:
+      row(kTextPtsModeNames, 57, page.Editable(), 40);
+      break;
+    default:
+      break;
   }
 }
 
@@ -81,11 +178,29 @@ void TNodRessPTS::HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool show
   html.EndLabelRow();
 }
 
+void TNodRessPTS::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.Installer()) page.Html.WriteTabId(kTextVepParametersTab, this, kSecParameters, 0, {});
+}
+
 void TNodRessPTS::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
-  if (page.Section() != kSecStatus) return;
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
+  if (page.Section() == kSecGeneral) {
+    html.WriteSectionRowId(kTextPtsLocal);
+    html.BeginLabelRow(GetLangText(kTextPtsParLocal), 0);
+    html.WriteNodValue(PropertyNode(kPtsPropParLocal), page.Editable(), 0);
+    html.EndLabelRow();
+    return;
+  }
+  if (page.Section() == kSecParameters) {
+    if (TSharedPoint* point = Point(); point != nullptr && page.Installer()) {
+      HtmlSettingsRows(page, *point);
+    }
+    return;
+  }
+  if (page.Section() != kSecStatus) return;
   TSharedPoint* point = Point();
   html.WriteTextRowId(kTextStatusColon, ValueText());
   if (point == nullptr) return;
@@ -94,6 +209,16 @@ void TNodRessPTS::HtmlPageSection(TRessPage& page) {
 }
 
 bool TNodRessPTS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (code == kButtonPulse && argument == kSecStatus && KindNumber() == kPtsKindDigital) {
+    TSharedPoint* point = Point();
+    if (point == nullptr || !point->IsPulse() || !OperatorMayCommand(page) || !page.Tokened()) {
+      return TNodRess::HandleFormAction(page, argument, code);
+    }
+    point->ArmPulse();
+    page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument,
+                            {});
+    return true;
+  }
   const bool ours = (code == kButtonSend || code == kButtonCancel) &&
                     (argument == kSecStatus || argument == kSecParameters || argument == kSecPopup);
   TSharedPoint* point = Point();
@@ -101,14 +226,19 @@ bool TNodRessPTS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t co
     return TNodRess::HandleFormAction(page, argument, code);
   }
   if (code == kButtonSend) {
-    // The value chosen beside the button goes with it: an operator below
+    // The values chosen beside the button go with it: an operator below
     // the installers' level sets no other field of the page.
-    TNod* cmd = PropertyNode(kPropValueCmd);
-    std::string value;
-    if (cmd != nullptr && page.Html.IsPosted(cmd->FullPath(), value, 63)) {
-      TVODRecord rec;
-      MakeValueString(rec, value);
-      SetProperty(kPropValueCmd, rec);
+    if (const TPtsKind* kind = PtsKind(KindNumber())) {
+      for (const TPtsProp& prop : kind->Props) {
+        TNod* cmd = prop.Command ? PropertyNode(prop.N) : nullptr;
+        std::string value;
+        if (cmd == nullptr || Linked(cmd) || !page.Html.IsPosted(cmd->FullPath(), value, 63)) {
+          continue;
+        }
+        TVODRecord rec;
+        MakeValueString(rec, value);
+        SetProperty(prop.N, rec);
+      }
     }
     point->RequestSend();
   } else {

@@ -317,6 +317,8 @@ void TNodRessVEPUTL::Action(int action) {
     case kActStart:
       unit_.SetActive(Enabled());
       Index(true);
+      // Moved at the first cycle: not while the tree starts its nodes.
+      place_ = true;
       break;
     case kActStop:
     case kActRelease:
@@ -460,7 +462,38 @@ void TNodRessVEPUTL::SyncPoints() {
   }
 }
 
+void TNodRessVEPUTL::PlaceInFolder() {
+  place_ = false;
+  TNodRessVEPFolder* folder = Units().Folder;
+  if (folder == nullptr) {
+    TNodFolderRessource* ress = TNodFolderRessource::Instance();
+    if (ress == nullptr) return;
+    folder = NodCast<TNodRessVEPFolder>(ress->GetOrCreateChild(
+        TNodRessVEPFolder::StaticClass(), nullptr, ress->NextRessourceName()));
+    if (folder == nullptr) return;
+  }
+  if (IsWithin(folder)) return;
+  // Renamed when the folder holds the name already.
+  MoveToParent(folder, true, {});
+}
+
+void TNodRessVEPUTL::RemoveInvalidPoints() {
+  std::vector<TNod*> invalid;
+  for (TNod* n = LastChild(); n != nullptr; n = n->PrevSibling()) {
+    auto* node = NodCast<TNodRessPTS>(n);
+    if (node == nullptr) continue;
+    const TSharedPoint* point = node->Point();
+    if (point == nullptr || !point->Valid()) invalid.push_back(node);
+  }
+  // Freeing a node takes its point with it; the points without a node go
+  // after.
+  for (TNod* node : invalid) TNod::Free(node);
+  unit_.RemoveInvalid();
+  synced_points_ = unit_.Points().size();
+}
+
 void TNodRessVEPUTL::Cycle() {
+  if (place_) PlaceInFolder();
   unit_.SetActive(Enabled());
   if (unit_.CountExchange() != synced_count_ || unit_.Points().size() != synced_points_) {
     SyncPoints();

@@ -79,6 +79,7 @@ class TNodRessVEPUTL : public TNodRess {
   // Pages (vep_unit_pages.cpp): the status with the unit's description,
   // the installers' tab with the requests to the unit.
   void HtmlPageTabs(TRessPage& page) override;
+  void HtmlToolButtons(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleToggleAction(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
@@ -90,6 +91,9 @@ class TNodRessVEPUTL : public TNodRess {
   bool SetVID(uint32_t vid);
   bool MadeByCaller() const { return by_caller_; }
   uint64_t Order() const { return order_; }
+  // Frees every shared point that the unit no longer declares (its value
+  // false), from the last to the first.
+  void RemoveInvalidPoints();
   void MarkMadeByCaller(uint64_t order) {
     by_caller_ = true;
     order_ = order;
@@ -100,6 +104,9 @@ class TNodRessVEPUTL : public TNodRess {
 
  private:
   void Index(bool on);
+  // A unit found outside the station's unit folder at start goes into it
+  // (the folder is made when there is none).
+  void PlaceInFolder();
   void ShowExchange();
   void SyncTitle();
   // The point nodes follow the unit's points: made, freed, refreshed.
@@ -108,6 +115,7 @@ class TNodRessVEPUTL : public TNodRess {
 
   TVepUnit unit_{0};
   bool indexed_ = false;
+  bool place_ = false;
   bool by_caller_ = false;
   uint64_t order_ = 0;
   int32_t shown_date_ = -1;

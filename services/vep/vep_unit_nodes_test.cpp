@@ -15,6 +15,7 @@
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_test_support.h"
 #include "tree/core/node_stream.h"
+#include "tree/values/pins.h"
 
 namespace {
 
@@ -65,6 +66,12 @@ class VepUnitNodes : public ress_test::RessFixture {
       if (n->GetName().View() == name) return NodCast<TNodRessPTS>(n);
     }
     return nullptr;
+  }
+
+  static TVODRecord Value(TNod* node) {
+    TVODRecord rec;
+    if (node != nullptr) node->GetValue(rec);
+    return rec;
   }
 
   TNodRessVEPUTL* Unit(uint32_t vid) {
@@ -174,6 +181,36 @@ TEST_F(VepUnitNodes, AnIdentifierBelongsToOneUnitAndOnlyInsideTheUnitFolder) {
   EXPECT_EQ(loose->VID(), 0u);
 }
 
+// A unit resource found outside the station's unit folder (pasted, loaded
+// from an older structure file) goes into it at its first cycle: the folder
+// is made when there is none, and a unit of a second folder moves too,
+// renamed when the name is taken. There it may take an identifier.
+TEST_F(VepUnitNodes, AUnitOutsideTheUnitFolderGoesIntoItAtStart) {
+  ASSERT_EQ(TNodRessVEPFolder::Station(), nullptr);
+  auto* loose = NodCast<TNodRessVEPUTL>(folder->AddChild(TNodRessVEPUTL::StaticClass(),
+                                                         "Boiler", true));
+  ASSERT_NE(loose, nullptr);
+  Seconds(2);
+  TNodRessVEPFolder* station = TNodRessVEPFolder::Station();
+  ASSERT_NE(station, nullptr);
+  EXPECT_EQ(loose->Parent(), station);
+  SetText(loose, kUtlPropVID, SerialToText(kVid + 9));
+  EXPECT_EQ(loose->VID(), kVid + 9);
+
+  auto* other = NodCast<TNodRessVEPFolder>(
+      folder->AddChild(TNodRessVEPFolder::StaticClass(), "Other", true));
+  ASSERT_NE(other, nullptr);
+  auto* second = NodCast<TNodRessVEPUTL>(other->AddChild(TNodRessVEPUTL::StaticClass(),
+                                                         "Boiler", true));
+  ASSERT_NE(second, nullptr);
+  Seconds(2);
+  EXPECT_EQ(TNodRessVEPFolder::Station(), station);
+  EXPECT_EQ(second->Parent(), station);
+  EXPECT_NE(second->GetName().View(), "Boiler");
+  EXPECT_EQ(loose->GetName().View(), "Boiler");
+  EXPECT_EQ(station->UnitCount(), 2u);
+}
+
 TEST_F(VepUnitNodes, TheWitnessRisesWhenTheUnitStaysSilentPastItsDelay) {
   ASSERT_TRUE(Post(Vid(kVid)));
   TNodRessVEPUTL* unit = Unit(kVid);
@@ -260,6 +297,56 @@ TEST_F(VepUnitNodes, EachPointIsANodeOfItsKindShowingTheUnitsValues) {
   // A user deletes a node: the unit forgets the point.
   TNod::Free(PointNode(unit, "Relay"));
   EXPECT_EQ(unit->Unit().FindPoint("Relay"), nullptr);
+}
+
+// The kinds' values are output pins and their values to send input pins
+// (switched on with the command) that other blocks may wire; what a pin
+// receives is kept within the point's range and shown back on the pin.
+TEST_F(VepUnitNodes, TheKindsValuesArePinsAndTheValuesToSendInputPins) {
+  ASSERT_TRUE(Post(Vid(kVid) + Ptpar("Temp", 2) + Ptpar("Heating", 4 | kCommandable, "Room\r") +
+                   Ptpar("Plan", 3 | kCommandable, "Day\r")));
+  TNodRessVEPUTL* unit = Unit(kVid);
+  ASSERT_NE(unit, nullptr);
+  Seconds(1);
+  struct Case {
+    std::string name;
+    int32_t prop;
+    const TNodClass& cls;
+    int16_t position;
+    bool enabled;
+  } cases[] = {
+      {"Temp", 41, TNodPropIOOutVirtualAnalog::StaticClass(), 9, true},
+      {"Temp", 42, TNodPropIOOutVirtualString::StaticClass(), 11, true},
+      {"Temp", 43, TNodPropIOInAnalog::StaticClass(), 9, false},  // not commandable
+      {"Heating", 48, TNodPropIOOutVirtualAnalog::StaticClass(), 28, true},
+      {"Heating", 55, TNodPropIOOutVirtualInteger::StaticClass(), 30, true},
+      {"Heating", 51, TNodPropIOInAnalog::StaticClass(), 6, true},
+      {"Heating", 53, TNodPropIOInAnalog::StaticClass(), 21, true},
+      {"Plan", 41, TNodPropIOOutVirtualInteger::StaticClass(), 8, true},
+      {"Plan", 45, TNodPropIOInInteger::StaticClass(), 9, false},  // made off
+  };
+  for (const Case& c : cases) {
+    TNodRessPTS* node = PointNode(unit, c.name);
+    ASSERT_NE(node, nullptr) << c.name;
+    auto* pin = NodCast<TNodPropIO>(node->PropertyNode(c.prop));
+    ASSERT_NE(pin, nullptr) << c.name << " " << c.prop;
+    EXPECT_TRUE(pin->IsA(c.cls)) << c.name << " " << c.prop;
+    EXPECT_EQ(pin->Position(), c.position) << c.name << " " << c.prop;
+    EXPECT_EQ(pin->Enabled(), c.enabled) << c.name << " " << c.prop;
+  }
+  // The pin shows the point's default, and what it receives is clamped.
+  TNodRessPTS* zone = PointNode(unit, "Heating");
+  TNod* comfort = zone->PropertyNode(51);
+  EXPECT_EQ(ValueAsDouble(Value(comfort)), 21);
+  TVODRecord rec;
+  MakeValueDouble(rec, 35);
+  comfort->SetValue(rec);
+  EXPECT_EQ(zone->Point()->Number(51), 28);
+  EXPECT_EQ(ValueAsDouble(Value(comfort)), 28);
+  MakeValueDouble(rec, 0);
+  zone->SetProperty(53, rec);
+  EXPECT_EQ(zone->Point()->Number(53), 0.1);
+  EXPECT_EQ(ValueAsDouble(Value(zone->PropertyNode(53))), 0.1);
 }
 
 TEST_F(VepUnitNodes, ACommandPreparedOnThePointNodeLeavesWithTheNextReply) {

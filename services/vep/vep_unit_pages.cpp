@@ -3,10 +3,15 @@
 // its identifier, its watch delay and the requests told to the unit at its
 // next exchange: wink, parameter save, rebuild, parameter upload, file
 // offer. Every request is taken only from an installer's tokened post.
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "kernel/host/hard.h"
+#include "kernel/lib/buffer.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/id_texts.h"
 #include "kernel/lib/number_text.h"
 #include "services/records/vca_text.h"
 #include "services/vep/vep_point_nodes.h"
@@ -16,10 +21,18 @@
 
 namespace {
 
+constexpr int32_t kSecGeneral = 1;
 constexpr int32_t kSecStatus = 10;
 constexpr int32_t kSecParameters = 13;
+constexpr int32_t kSecParamFile = 1042;
 constexpr int32_t kButtonWidth = 120;
+constexpr uint16_t kPendingRefreshSecs = 5;
 constexpr std::string_view kWinkField = "VEPWINK";
+constexpr std::string_view kParLocalField = "VEPPARLOCAL";
+constexpr uint32_t kTextShow = 230904;   // "Afficher"
+constexpr uint32_t kPicDelete = 13896;
+// File kinds a unit may be offered: its parameters and its firmware images.
+constexpr int kOfferKinds[] = {5, 9, 11};
 
 enum : uint8_t {
   kActRebuild = 33,
@@ -31,6 +44,7 @@ enum : uint8_t {
   kActOfferAbort = 39,
   kActSavePar = 40,
 };
+constexpr uint8_t kActRemoveInvalid = 32;
 
 std::string LocalDate(int32_t utc) { return utc == 0 ? "---" : FormatSecs(UTCToLocal(utc), 0); }
 
@@ -81,6 +95,69 @@ std::string PackType(TNodRessVEPUTL& unit) {
 
 bool MayRequest(TRessPage& page) { return page.Installer() && page.Editable(); }
 
+// The files of the station's store a unit may be offered, by name ("~" in
+// a stored name stands for ".").
+std::vector<std::string> OfferableFiles() {
+  std::vector<std::string> names;
+  THard* hard = Hard();
+  if (hard == nullptr) return names;
+  const std::string dir = hard->GetParamDir();
+  TBuffer list;
+  hard->ListFiles(dir, &list, false, false, {});
+  list.Seek(0);
+  std::string entry;
+  while (list.Position() < list.Count() && list.ReadShortStrRaw(entry)) {
+    const size_t slash = entry.rfind('/');
+    const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
+    const size_t dot = name.find_last_of(".~");
+    if (dot == std::string::npos || dot == 0) continue;
+    const int kind = FileKindFromExt(std::string_view(name).substr(dot + 1));
+    if (std::find(std::begin(kOfferKinds), std::end(kOfferKinds), kind) != std::end(kOfferKinds)) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The file to offer: "---" and the offerable files, the current one kept
+// even when it is no longer in the store.
+void OfferSelect(THTMLBuffer& html, TNod* node, const std::string& current, bool edit) {
+  if (node == nullptr) return;
+  std::vector<std::string> names = OfferableFiles();
+  if (!current.empty() && std::find(names.begin(), names.end(), current) == names.end()) {
+    names.insert(names.begin(), current);
+  }
+  html.BeginSelect(1, 240, !edit, {}, false, node->FullPath());
+  html.WriteOption({}, "---", {}, current.empty());
+  for (const std::string& name : names) html.WriteOption(name, name, {}, name == current);
+  html.EndSelect();
+}
+
+// The received parameter file: TAB-separated cells, CR-ended rows.
+void ParamFileTable(THTMLBuffer& html, std::string_view text) {
+  // A row of the page's table holding the file's own table.
+  html.WriteMarkup("<tr><td colspan=\"2\">");
+  html.WriteMarkup("<table style=\"font-size:12px;border-collapse:collapse\" border=\"1\">");
+  while (!text.empty()) {
+    const size_t end = text.find('\r');
+    std::string_view row = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!row.empty() && row.front() == '\n') row.remove_prefix(1);
+    html.WriteMarkup("<tr>");
+    while (true) {
+      const size_t tab = row.find('\t');
+      html.WriteMarkup("<td>");
+      html.WriteText(row.substr(0, tab));
+      html.WriteMarkup("</td>");
+      if (tab == std::string_view::npos) break;
+      row.remove_prefix(tab + 1);
+    }
+    html.WriteMarkup("</tr>");
+  }
+  html.WriteMarkup("</table></td></tr>");
+}
+
 }  // namespace
 
 void TNodRessVEPUTL::HtmlPageTabs(TRessPage& page) {
@@ -88,10 +165,32 @@ void TNodRessVEPUTL::HtmlPageTabs(TRessPage& page) {
   if (page.Installer()) page.Html.WriteTabId(kTextVepParametersTab, this, kSecParameters, 0, {});
 }
 
+void TNodRessVEPUTL::HtmlToolButtons(TRessPage& page) {
+  TNodRess::HtmlToolButtons(page);
+  if (page.Installer()) {
+    page.Html.AddTitleSubmitButton(kPicDelete, GetLangText(kTextUtlRemoveInvalid),
+                                   kActRemoveInvalid);
+  }
+}
+
 void TNodRessVEPUTL::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
+  if (page.Section() == kSecGeneral) {
+    html.WriteSectionRowId(kTextUtlLocalPoints);
+    html.BeginLabelRow({}, 0);
+    html.WriteCheckBox(kParLocalField, GetLangText(kTextUtlAllParLocal), MayRequest(page),
+                       unit_.AllParLocal());
+    html.EndLabelRow();
+    return;
+  }
+  if (page.Section() == kSecParamFile) {
+    if (page.Installer() && unit_.Upload.State() == kVepTransferDone) {
+      ParamFileTable(html, unit_.Upload.Received());
+    }
+    return;
+  }
   if (page.Section() == kSecStatus) {
     const TSoftHeader& h = unit_.Header();
     const auto text = [&](TSoftKey key) {
@@ -149,9 +248,15 @@ void TNodRessVEPUTL::HtmlPageSection(TRessPage& page) {
                  may ? kActFetchAbort : 0, kTextCancel);
       break;
     case kVepTransferDone:
-      RequestRow(html, kTextUtlFetchPar,
-                 std::string(GetLangText(kTextUtlParFetched)) + " " + up.Name(),
-                 may ? kActFetchClear : 0, kTextClear);
+      html.BeginLabelRow(GetLangText(kTextUtlFetchPar), 0);
+      html.WriteText(std::string(GetLangText(kTextUtlParFetched)) + " " + up.Name() + " ");
+      html.WriteWindowButton(this, kSecParamFile, kButtonWidth, 600, 400, GetLangText(kTextShow),
+                             "VEPPAR", {});
+      if (may) {
+        html.WriteText(" ");
+        Button(html, kActFetchClear, kTextClear);
+      }
+      html.EndLabelRow();
       break;
     default:
       RequestRow(html, kTextUtlFetchPar, GetLangText(kTextErrorWord), may ? kActFetchClear : 0,
@@ -162,7 +267,11 @@ void TNodRessVEPUTL::HtmlPageSection(TRessPage& page) {
   const TVepFileOffer& offer = unit_.Offer;
   const bool choosing = offer.State() == kVepTransferIdle || offer.State() == kVepTransferDone;
   html.BeginLabelRow(GetLangText(kTextUtlFileToSend), 0);
-  html.WriteNodValue(PropertyNode(kUtlPropGFileName), may && choosing, 30);
+  if (may && choosing) {
+    OfferSelect(html, PropertyNode(kUtlPropGFileName), offer.Name(), true);
+  } else {
+    html.WriteText(offer.Name().empty() ? std::string("---") : offer.Name());
+  }
   html.EndLabelRow();
   switch (offer.State()) {
     case kVepTransferIdle:
@@ -187,6 +296,15 @@ void TNodRessVEPUTL::HtmlPageSection(TRessPage& page) {
                  kTextClear);
       break;
   }
+  // A request waits for the unit's next exchange, or a transfer runs: the
+  // page follows it.
+  const auto pending = [](uint8_t state) {
+    return state == kVepTransferAsked || state == kVepTransferRunning;
+  };
+  if (unit_.SaveParAsked || unit_.RebuildAsked || pending(up.State()) ||
+      pending(offer.State())) {
+    html.RefreshSecs = kPendingRefreshSecs;
+  }
 }
 
 bool TNodRessVEPUTL::HandleToggleAction(TRessPage& page) {
@@ -197,10 +315,26 @@ bool TNodRessVEPUTL::HandleToggleAction(TRessPage& page) {
       html.IsPosted(kWinkField, value, 8) && page.Tokened()) {
     unit_.Wink = value == "1";
   }
+  // The labels box of the general page: set for every point, or cleared
+  // for every point; a post that leaves it as shown changes nothing.
+  if (page.Section() == kSecGeneral && MayRequest(page) && html.Method == kHttpPost &&
+      html.IsPosted(kParLocalField, value, 8) && page.Tokened() &&
+      (value == "1") != unit_.AllParLocal()) {
+    unit_.SetAllParLocal(value == "1");
+    for (TNod* n = FirstChild(); n != nullptr; n = n->NextSibling()) {
+      if (NodCast<TNodRessPTS>(n) != nullptr) n->NotifyChildChange(kPtsPropParLocal);
+    }
+  }
   return TNodRess::HandleToggleAction(page);
 }
 
 bool TNodRessVEPUTL::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (code == kActRemoveInvalid && page.MayPostSetting(*this, TRessPage::kInstallerLevel)) {
+    RemoveInvalidPoints();
+    page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument,
+                            {});
+    return true;
+  }
   if (argument != kSecParameters || code < kActRebuild || code > kActSavePar) {
     return TNodRess::HandleFormAction(page, argument, code);
   }

@@ -6,9 +6,13 @@
 // the next reply; every caption in both languages.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <functional>
 #include <string>
 
+#include "kernel/host/hard_pc.h"
+#include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "resources/ress_test_fixture.h"
@@ -173,6 +177,170 @@ TEST_F(VepUnitPages, ACommandPreparedOnADigitalPointReachesTheUnit) {
   Get(admin, relay, kSecStatus);
   EXPECT_TRUE(Has("Confirmed")) << answer;
   SetLanguage(kLangFrench);
+}
+
+// Page 1 of the unit: one box keeps the labels and parameters of every
+// point here; only an installer's tokened post sets or clears it.
+TEST_F(VepUnitPages, TheLocalLabelsBoxSetsEveryPointOfTheUnit) {
+  Get(admin, unit, 1);
+  EXPECT_TRUE(HasCaption(kTextUtlLocalPoints)) << answer;
+  EXPECT_TRUE(HasCaption(kTextUtlAllParLocal));
+  ExpectOnlyTokenedPostApplies(Path(unit, 1), "VEPPARLOCAL=1",
+                               [&] { return unit->Unit().AllParLocal(); });
+  EXPECT_TRUE(relay->Point()->ParLocal());
+  // Kept here, the point keeps its stamp: the unit's next value is taken.
+  ASSERT_TRUE(Exchange(Record("V", "PTVAL", "", "Relay|S1|", "0\t1\t")));
+  EXPECT_NE(reply.find("CMD=\"PTVAL\" ID=\"V\" ST=\"1|"), std::string::npos) << reply;
+  Post(admin, unit, 1, WithToken(admin, "VEPPARLOCAL=0"));
+  EXPECT_FALSE(relay->Point()->ParLocal());
+  // The point's own page 1 shows its box.
+  Get(admin, relay, 1);
+  EXPECT_TRUE(HasCaption(kTextPtsLocal)) << answer;
+  EXPECT_TRUE(HasCaption(kTextPtsParLocal));
+}
+
+// "Supprimer les reflets dévalidés": after a rebuild the points the unit
+// did not declare again are freed by an installer's tokened post; the ones
+// it declared again stay.
+TEST_F(VepUnitPages, TheToolButtonFreesTheInvalidatedPoints) {
+  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Temp|2|S1", "Temperature\r\r\r\r0\r")));
+  unit->Unit().RebuildAsked = true;
+  ASSERT_TRUE(Exchange());
+  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Temp|2|S1", "Temperature\r\r\r\r0\r")));
+  Seconds(1);
+  const auto points = [&] {
+    std::string names;
+    for (TNod* n = unit->FirstChild(); n != nullptr; n = n->NextSibling()) {
+      if (NodCast<TNodRessPTS>(n) != nullptr) names += std::string(n->GetName().View()) + " ";
+    }
+    return names;
+  };
+  ASSERT_EQ(points(), "Relay Temp ");
+  Get(admin, unit, kSecStatus);
+  EXPECT_TRUE(Has("BP_32")) << answer;
+  EXPECT_TRUE(HasCaption(kTextUtlRemoveInvalid));
+  relay = nullptr;
+  ExpectOnlyTokenedPostApplies(Path(unit, kSecStatus), THTMLBuffer::ButtonKey(32) + "=",
+                               [&] { return points() == "Temp "; });
+  EXPECT_EQ(unit->Unit().FindPoint("Relay"), nullptr);
+  EXPECT_NE(unit->Unit().FindPoint("Temp"), nullptr);
+}
+
+// The parameter file the unit uploaded is shown as a table on page 1042;
+// while a request waits for the unit the page refreshes itself.
+TEST_F(VepUnitPages, TheFetchedParametersShowAsATableAndPendingRequestsRefresh) {
+  Get(admin, unit, kSecParameters);
+  EXPECT_FALSE(Has("Refresh")) << answer;
+  Post(admin, unit, kSecParameters, WithToken(admin, THTMLBuffer::ButtonKey(34) + "="));
+  Get(admin, unit, kSecParameters);
+  EXPECT_TRUE(Has("Refresh")) << answer;
+  ASSERT_TRUE(Exchange());
+  ASSERT_EQ(unit->Unit().Upload.State(), kVepTransferRunning);
+  const std::string file = "Name\tValue\rSetpoint\t<21>\r";
+  ASSERT_TRUE(Exchange(Record("F", "PF", "4", "PARAM|" + std::to_string(file.size()) + "|0", file)));
+  ASSERT_EQ(unit->Unit().Upload.State(), kVepTransferDone);
+  Get(admin, unit, kSecParameters);
+  EXPECT_FALSE(Has("Refresh"));
+  EXPECT_TRUE(Has("1042")) << answer;  // the button opening the table
+  Get(admin, unit, 1042);
+  EXPECT_TRUE(Has("<td>Setpoint</td><td>&lt;21&gt;</td>")) << answer;
+  // Not the viewers'.
+  Get(viewer, unit, 1042);
+  EXPECT_FALSE(Has("Setpoint"));
+}
+
+// The file to offer is chosen among the station's files of the kinds a
+// unit takes (parameters, firmware images; "~" stands for "."), not typed.
+TEST_F(VepUnitPages, TheFileToOfferIsChosenAmongTheUnitsKindsOfFiles) {
+  char tmpl[] = "/tmp/brixy-vep-page-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = std::string(tmpl) + "/";
+  THardPtr<THard_Win> hard = THard::Create<THard_Win>(dir);
+  ASSERT_NE(Hard(), nullptr);
+  for (const char* name : {"Boiler.Z7PAR", "Fw~Z7HEX", "Radio.ZR31HEX", "Notes.txt", "Config.ini"}) {
+    TBuffer b;
+    b.AppendStr("x");
+    ASSERT_TRUE(Hard()->FileWrite(name, &b)) << name;
+  }
+  Get(admin, unit, kSecParameters);
+  for (const char* name : {"Boiler.Z7PAR", "Fw~Z7HEX", "Radio.ZR31HEX"}) {
+    EXPECT_TRUE(Has(std::string("value=\"") + name + "\"")) << name << answer;
+  }
+  EXPECT_FALSE(Has("Notes.txt"));
+  EXPECT_FALSE(Has("Config.ini"));
+  const std::string field = unit->PropertyNode(kUtlPropGFileName)->FullPath();
+  Post(admin, unit, kSecParameters,
+       WithToken(admin, field + "=Boiler.Z7PAR&" + THTMLBuffer::ButtonKey(37) + "="));
+  EXPECT_EQ(unit->Unit().Offer.State(), kVepTransferAsked);
+  EXPECT_EQ(unit->Unit().Offer.Name(), "Boiler.Z7PAR");
+  hard.reset();
+  ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+// A pilot-wire zone: its temperatures, the four values to send beside the
+// ones in force, taken with the "Envoyer" button and kept in their ranges.
+TEST_F(VepUnitPages, AZonesValuesToSendAreTakenWithTheSendButton) {
+  const std::string can(1, '\x18');
+  // Fields 5 on: status, comfort, reduced, shift (each followed by its date
+  // and units, absent), ambient, setpoint in force.
+  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Heating|" + std::to_string(4 | kCommandable) + "|S1",
+                              "Living room\r\r\r\r0\r") +
+                       Record("V", "PTVAL", "", "Heating|S1|",
+                              "0\t20.5\t" + can + can + "18\t" + can + can + "1\t" + can + can +
+                                  "19.7\t21\t")));
+  Seconds(1);
+  auto* heating = NodCast<TNodRessPTS>(unit->ChildByName("Heating"));
+  ASSERT_NE(heating, nullptr);
+  ASSERT_NE(heating->Point(), nullptr);
+  Get(admin, heating, kSecStatus);
+  for (uint32_t id : {kTextPtsAmbient, kTextPtsSetPoint, kTextPtsDaySPToSend, kTextPtsNightSPToSend,
+                      kTextPtsEcoSPToSend, kTextPtsShiftToSend}) {
+    EXPECT_TRUE(HasCaption(id)) << id << answer;
+  }
+  EXPECT_TRUE(Has(FloatToTextDec(1, 19.7))) << answer;
+  const std::string day = heating->PropertyNode(51)->FullPath();
+  const std::string night = heating->PropertyNode(52)->FullPath();
+  ExpectOnlyTokenedPostApplies(
+      Path(heating, kSecStatus),
+      day + "=35&" + night + "=17.5&" + THTMLBuffer::ButtonKey(38) + "=",
+      [&] { return heating->Point()->CmdState() == kPtsCmdWaiting; });
+  EXPECT_EQ(heating->Point()->Number(51), 28);
+  EXPECT_EQ(heating->Point()->Number(52), 17.5);
+  ASSERT_TRUE(Exchange(Record("V", "PTVAL", "", "Heating|S1|", "0\t20.5\t")));
+  EXPECT_EQ(heating->Point()->CmdState(), kPtsCmdSent);
+  // The command's fields: after the first, comfort (8) and reduced (11).
+  const size_t at = reply.find("/>", reply.find("CMD=\"PTVAL\""));
+  ASSERT_NE(at, std::string::npos) << reply;
+  TBuffer data;
+  data.AppendStr(std::string_view(reply).substr(at + 2));
+  ASSERT_TRUE(data.Base64Decode());
+  EXPECT_EQ(std::string(data.View()).rfind(can + can + can + FloatToTextDec(1, 28) + "\t" + can +
+                                               can + FloatToTextDec(1, 17.5) + "\t",
+                                           0),
+            0u)
+      << reply;
+  // The installers' tab names the modes.
+  Get(admin, heating, kSecParameters);
+  EXPECT_TRUE(HasCaption(kTextPtsModeNames)) << answer;
+}
+
+// A pulse point: its button arms the pulse (framed "..." while armed), and
+// "Envoyer" sends it once.
+TEST_F(VepUnitPages, APulsePointIsArmedByItsButton) {
+  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Reset|" + std::to_string(1 | kCommandable) + "|S1",
+                              "Reset\r\r\r\r0\r\r\r\t" + std::to_string(7 << 11) + "\t\r")));
+  Seconds(1);
+  auto* reset = NodCast<TNodRessPTS>(unit->ChildByName("Reset"));
+  ASSERT_NE(reset, nullptr);
+  ASSERT_TRUE(reset->Point()->IsPulse());
+  Get(admin, reset, kSecStatus);
+  EXPECT_TRUE(Has("'BP_37'")) << answer;
+  ExpectOnlyTokenedPostApplies(Path(reset, kSecStatus), THTMLBuffer::ButtonKey(37) + "=",
+                               [&] { return reset->Point()->PulseArmed(); });
+  Get(admin, reset, kSecStatus);
+  EXPECT_TRUE(Has("...ON...")) << answer;
+  Get(admin, reset, kSecParameters);
+  EXPECT_TRUE(HasCaption(kTextPtsPulseSection)) << answer;
 }
 
 TEST_F(VepUnitPages, TheServerHasItsMenuEntry) {

@@ -102,6 +102,8 @@ class VepCustomerSystem : public ::testing::Test {
         ress.GetOrCreateChild(TNodRessSetPointDigital::StaticClass(), nullptr, name));
     if (sp == nullptr) return nullptr;
     TVODRecord rec;
+    MakeValueString(rec, std::string("Boiler ") + name);
+    sp->SetProperty(kRessPropTitle, rec);
     MakeValueLong(rec, kClassIdPtcDigital);
     sp->SetProperty(kRessPropPTClass, rec);
     auto* ptc = NodCast<TNodPTC>(sp->PTChild());
@@ -148,6 +150,8 @@ TEST_F(VepCustomerSystem, SetpointIsPublishedFollowedAndCommandedFromTheServer) 
       << ConsoleNode(*a_, ":brix.RESS.RVEPCust.DCError") << " "
       << ConsoleNode(*a_, ":brix.RESS.RVEPCust.DCExchange");
   EXPECT_NE(ConsoleNode(*a_, ":brix.RESS.RVEPCust.DCExchange"), "0");
+  // Its label is A's.
+  EXPECT_EQ(ConsoleNode(*b_, Point() + ".Title"), "Boiler SPD");
 
   // The value follows A within the exchange period.
   ASSERT_EQ(ConsoleNode(*a_, ":brix.RESS.SPD.SetPoint", "1"), "ok");

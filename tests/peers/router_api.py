@@ -8,10 +8,12 @@ PORT 0 takes a free port. MODES, comma-separated:
   refuse       the outbox answers 400 {"code":400,"status":"fail"}
   nologout     the log-out answers 401
   big          the log-in answer announces a body of 10 MB
+  keep         a log-out does not end the stub (for a series of messages)
 A log-in with another user or password answers 401 {"code":401,"status":
 "fail"}. Prints "ready PORT"; for each request "GET <path>" with the
 password shown as given; for each message taken "SMS: <recipient>|<text>";
-"end" once a log-out was answered or after 20 s without a request."""
+"end" once a log-out was answered (unless keep) or after 20 s without a
+request."""
 import json
 import sys
 import time
@@ -82,13 +84,19 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(401, {"code": 401, "status": "fail"})
             else:
                 self.answer(200, {"code": 200, "status": "success"})
-            self.server.done = True
+            if "keep" not in modes:
+                self.server.done = True
             return
         self.answer(404, {"code": 404, "status": "fail"})
 
 
+class Server(HTTPServer):
+    def handle_timeout(self):
+        self.done = True
+
+
 def main():
-    server = HTTPServer(("127.0.0.1", int(sys.argv[1])), Handler)
+    server = Server(("127.0.0.1", int(sys.argv[1])), Handler)
     server.user = sys.argv[2]
     server.password = sys.argv[3]
     server.modes = sys.argv[4].split(",") if len(sys.argv) > 4 else []

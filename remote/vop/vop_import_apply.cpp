@@ -201,7 +201,7 @@ TRessImportTrace* TVOPImportRun::MakeTraceBlock(TNod& fnct, const TVOPImportLine
   // The first free name of "F0001".."F9999", counting on from the last
   // name this description tried.
   while (++trace_names_ <= kTraceNameLast) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "F%04d", trace_names_);
     if (fnct.ChildByName(name) != nullptr) continue;
     TRessTraceBlock* trace = RessTraceBlockOf(fnct.AddChild(*cls, name, true));

@@ -157,7 +157,8 @@ bool TSocketVOP::PollSite(TNodRessIESiteTeleVOPImport& site) {
       // remote reading's value marks are done.
       TATAction* action = DirectSerial() ? TeleAction() : nullptr;
       for (int mark : {kMarkStatus, kMarkStatus + 1}) {
-        const uint8_t now = action != nullptr ? action->Mark(mark) : kMarkNone;
+        uint8_t now = kMarkNone;
+        if (action != nullptr) now = action->Mark(mark);
         if (now == kMarkAsked || now == kMarkInProgress) action->SetMark(mark, kMarkDone);
       }
     }

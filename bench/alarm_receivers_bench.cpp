@@ -4,8 +4,8 @@
 //
 // BM_SiaLinkTests: 50 SIA agents, each on its own receiving centre
 // (tests/peers/dc09_receiver.py on loopback), each sending a "NULL" link
-// test every 10 s on its silent path, over a simulated minute; beside the
-// same 50 agents switched off.
+// test every 10 s on its silent path (each agent has a user bound to it),
+// over a simulated minute; beside the same 50 agents switched off.
 //
 // BM_RouterSmsRoundTrip: alarms sent one after the other as SMS through a
 // cellular router's web API (the stub tests/peers/router_api.py: log-in,
@@ -52,6 +52,7 @@ class TimedTree : public Fixture {
 
 class SiaBenchTree : public TimedTree<sia_test::SiaAgentFixture> {
  public:
+  using PagingAgentFixture::NewUser;
   using SiaAgentFixture::NewSiaAgent;
   using SiaAgentFixture::Receiver;
   using SiaAgentFixture::RunFor;
@@ -67,7 +68,7 @@ void BM_SiaLinkTests(benchmark::State& state) {
       tree.Up();
       std::vector<TNodATTCPIPSIA*> list;
       for (int i = 0; i < agents; ++i)
-        centres.push_back(std::make_unique<TPeerProcess>("dc09_receiver.py", "0 tcp ack 1000"));
+        centres.push_back(std::make_unique<TPeerProcess>("dc09_receiver.py", "0 tcp ack 7"));
       for (int i = 0; i < agents; ++i) {
         TNodATTCPIPSIA* agent = tree.NewSiaAgent();
         if (agent == nullptr) {
@@ -80,6 +81,8 @@ void BM_SiaLinkTests(benchmark::State& state) {
         TNodConnexionTCP* cnx = tree.Receiver(*centres[size_t(i)], "Centre" + std::to_string(i));
         agent->ConnexionAlias(0)->SetTargetPath(cnx->FullPath());
         agent->SetBoolean(on);
+        // A user bound to the agent: its silent paths get the link tests.
+        tree.NewUser(agent, "", "U" + std::to_string(i));
         list.push_back(agent);
       }
       tree.pass_secs = 0;

@@ -47,8 +47,8 @@ class PagingAgentFixture : public links_test::LanFixture {
   }
   static int64_t UptimeMs() { return int64_t(UptimeSecs()) * 1000; }
 
-  TNodUser* NewUser(TNod* agent, std::string_view param) {
-    TNodUser* user = users->GetOrCreateUser("Bob", kUserLevelUser, false);
+  TNodUser* NewUser(TNod* agent, std::string_view param, std::string_view name = "Bob") {
+    TNodUser* user = users->GetOrCreateUser(name, kUserLevelUser, false);
     user->PropertyNode(kUserPropGroupDiff)->SetText("1;");
     TNodPropUserDiffArg* entry = user->DiffArg(1);
     auto* alias = NodCast<TNodAliasTeleAgent>(entry->PropertyNode(1));

@@ -1,8 +1,7 @@
 // The alarm agents' station tree (alarms/paging/paging_agent_fixture.h)
 // with the SIA driver and the TCP/IP agents: SIA agents with a code for the
 // source resource, receiving centres of tests/peers/dc09_receiver.py as TCP
-// connections, and a user bound to an agent. Used by the agent's peer test
-// and by the link-test bench.
+// connections, and a user bound to an agent. Used by the link-test bench.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -6,7 +6,14 @@
 
 #include <string>
 
-#include "alarms/drivers/sia_agent_fixture.h"
+#include "alarms/core/alarm_test_tree.h"
+#include "alarms/drivers/sia_driver.h"
+#include "alarms/drivers/sia_set.h"
+#include "alarms/drivers/tcpip_actions.h"
+#include "alarms/drivers/tcpip_agents.h"
+#include "links/core/connexion.h"
+#include "links/core/lan_test_support.h"
+#include "logic/scripted/scripted_peer_process.h"
 
 namespace {
 
@@ -16,7 +23,85 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class SiaAgentPeerTest : public sia_test::SiaAgentFixture {};
+class SiaAgentPeerTest : public links_test::LanFixture {
+ protected:
+  void SetUp() override {
+    LanFixture::SetUp();
+    tick_ms = 100;  // the loop's clock runs ten times as fast as the wall's
+    alarm_test::RegisterAlarmTestClasses();
+    RegisterSiaProtocol();
+    RegisterTcpipAgents();
+    SetJrnlLinks(&links);
+    users = NodCast<TNodFolderUser>(root->AddChild(TNodFolderUser::StaticClass(), "User", true));
+    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
+    jrnl = NodCast<TNodJrnl>(root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true));
+    folder = NodCast<TNodFolderTelegestion>(
+        root->AddChild(TNodFolderTelegestion::StaticClass(), "Telegestion", true));
+    source = root->AddChild(TNodFolder::StaticClass(), "Pump", true);
+    root->AssignMissingIDs();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(TeleActionFolder(), folder);
+    RunFor(10000);  // the journal's first run
+  }
+  void TearDown() override {
+    LanFixture::TearDown();
+    SetJrnlLinks(nullptr);
+  }
+  void RunFor(int64_t ms) {
+    const int64_t until = UptimeMs() + ms;
+    RunUntil([&] { return UptimeMs() >= until; }, 60000);
+  }
+  static int64_t UptimeMs() { return int64_t(UptimeSecs()) * 1000; }
+
+  TNodConnexionTCP* Receiver(TPeerProcess& peer, std::string_view name) {
+    EXPECT_TRUE(RunUntil([&] { return peer.Port() != 0 || peer.Done(); }, 20000));
+    auto* cnx = AddTcp(name, kProtocolSIA, kCnxModeCustomer, peer.Port(), false);
+    cnx->PropertyNode(kSiaPropAccNumber)->SetText("1234");
+    cnx->SetBoolean(true);
+    return cnx;
+  }
+  TNodATTCPIPSIA* NewSiaAgent() {
+    auto* agent = static_cast<TNodATTCPIPSIA*>(folder->NewAgent(TNodATTCPIPSIA::StaticClass()));
+    if (agent == nullptr) return nullptr;
+    TSiaCodes codes;
+    codes.alarm = "BA";
+    codes.restore = "BR";
+    codes.zone = 10;
+    agent->Set()->AddMember(source);
+    agent->Set()->SetCodes(source, codes);
+    return agent;
+  }
+  TNodUser* NewUser(TNod* agent) {
+    TNodUser* user = users->GetOrCreateUser("Bob", kUserLevelUser, false);
+    user->PropertyNode(kUserPropGroupDiff)->SetText("1;");
+    auto* alias = NodCast<TNodAliasTeleAgent>(user->DiffArg(1)->PropertyNode(1));
+    alias->SetTargetPath(agent->FullPath());
+    TVODRecord rec;
+    MakeValueSmall(rec, 2);
+    user->SetProperty(kUserPropDiffType, rec);
+    user->SelectDiffArg();
+    RunFor(100);
+    return user;
+  }
+  int32_t AddEvent(std::string_view status) {
+    JrnlEvent ev;
+    ev.StatusText = status;
+    ev.SourceLegend = "Pump #1";
+    ev.EventType = kJrnlAppear;
+    ev.Equipment = -1;
+    ev.Diffuse = 1;
+    JrnlSetInclude(ev.Groups, 1, true);
+    jrnl->AddEvent(source, ev);
+    RunFor(100);
+    return jrnl->LastId();
+  }
+
+  journal_test::TUserGroupJrnlLinks links{20};
+  TNodFolderUser* users = nullptr;
+  TNodJrnl* jrnl = nullptr;
+  TNodFolderTelegestion* folder = nullptr;
+  TNod* source = nullptr;
+};
 
 TEST_F(SiaAgentPeerTest, EventThenLinkTestReachTheReceiver) {
   TPeerProcess peer("dc09_receiver.py", "0 tcp ack 2");

@@ -9,7 +9,8 @@ The verdict rests on what the run found, never on how fast the machine was:
 - An input that ran past the per-input time limit (a timeout- file) is run
   again alone with four times the limit. Where it ends, the limit was the
   machine's load and the run passes, saying so; where it hangs again, it is a
-  finding and fails.
+  finding and fails, and so does one that alone ends in a crash, a leak or a
+  request for too much memory (under load the time limit can come first).
 - A run that ended with an error but left no file was ended from outside
   (the kernel's memory killer, a signal, a sanitizer that could not map its
   memory): every input that libFuzzer saw failing leaves a file. It is run
@@ -66,8 +67,21 @@ def fuzz_once(target, opts, directory):
     return code, new_files(directory, before)
 
 
+# What a single input's run prints when it ends in a finding, first match wins.
+REPLAY_ENDS = (
+    ("libFuzzer: timeout", "hangs"),
+    ("libFuzzer: out-of-memory", "oom"),
+    ("ERROR: LeakSanitizer", "leak"),
+    ("ERROR: ", "crash"),
+    ("deadly signal", "crash"),
+)
+
+
 def replay(target, opts, artifact):
-    """True when the input ends alone within the longer limit."""
+    """'ends' when the input ends alone within the longer limit, 'hangs' when
+    it does not, else the finding it ends in alone ('oom', 'leak', 'crash'):
+    under load, an input that asks for too much memory can reach the time
+    limit before libFuzzer catches the request."""
     limit = opts.timeout * REPLAY_FACTOR
     replays = artifact.parent / "replay"
     replays.mkdir(exist_ok=True)
@@ -81,13 +95,19 @@ def replay(target, opts, artifact):
     say("running it again alone: " + " ".join(command))
     started = time.monotonic()
     try:
-        code = subprocess.run(command, timeout=limit + GRACE_SECONDS, check=False).returncode
+        result = subprocess.run(command, timeout=limit + GRACE_SECONDS, check=False,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True, errors="replace")
     except subprocess.TimeoutExpired:
-        return False
-    if code != 0:
-        return False
-    say(f"it ends alone in {time.monotonic() - started:.1f} s: the limit was the machine's load")
-    return True
+        return "hangs"
+    sys.stdout.write(result.stdout)
+    if result.returncode == 0:
+        say(f"it ends alone in {time.monotonic() - started:.1f} s: the limit was the machine's load")
+        return "ends"
+    for mark, kind in REPLAY_ENDS:
+        if mark in result.stdout:
+            return kind
+    return "hangs"
 
 
 def judge(target, opts, directory, code, files):
@@ -104,9 +124,14 @@ def judge(target, opts, directory, code, files):
         return "fail"
     for f in timeouts:
         say(f"an input ran past {opts.timeout} s: {f}")
-        if not replay(target, opts, f):
+        alone = replay(target, opts, f)
+        if alone == "hangs":
             say(f"FOUND timeout: it hangs alone too: {f}")
             say(f"reproduce: {target} -timeout={opts.timeout} {f}")
+            return "fail"
+        if alone != "ends":
+            say(f"FOUND {alone}: alone it ends so: {f}")
+            say(f"reproduce: {target} {f}")
             return "fail"
     if timeouts:
         return "pass"
@@ -139,6 +164,7 @@ SELF_TEST_CASES = [
     ("crash", 1, "FOUND crash", "a crash is a finding"),
     ("leak", 1, "FOUND leak", "a leak is a finding"),
     ("oom", 1, "FOUND oom", "asking for more than the memory limit is a finding"),
+    ("slow-once-oom", 1, "FOUND oom", "an input slow under load that asks for too much alone is"),
     ("hang", 1, "FOUND timeout", "an input that hangs alone too is a finding"),
     ("slow-once", 0, "the limit was the machine's load", "an input slow only under load is not"),
     ("killed-once", 0, "once more", "a run killed from outside once is run again"),

@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t size) {
   static const std::string kind = Kind();
   if (kind == "crash") std::abort();
   if (kind == "leak") leaked = std::malloc(64);
-  if (kind == "oom") {
+  // Under load, libFuzzer's time limit can catch a large request before
+  // its memory check does: this one is slow the first time, then asks.
+  if (kind == "slow-once-oom" && FirstTime()) SleepThrough(4);
+  if (kind == "oom" || kind == "slow-once-oom") {
     void* volatile big = std::malloc(size_t{3} << 30);
     std::free(big);
   }

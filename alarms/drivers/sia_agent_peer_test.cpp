@@ -4,6 +4,7 @@
 // loopback, whose answers move the user's cursors and the path's sequence.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "alarms/core/alarm_test_tree.h"
@@ -28,6 +29,9 @@ class SiaAgentPeerTest : public links_test::LanFixture {
   void SetUp() override {
     LanFixture::SetUp();
     tick_ms = 100;  // the loop's clock runs ten times as fast as the wall's
+    // On a loaded machine the loop's clock can lag the wall's: the receiver
+    // waits for the link test longer than the agent's 20 s of silence.
+    setenv("DC09_IDLE_SECS", "120", 1);
     alarm_test::RegisterAlarmTestClasses();
     RegisterSiaProtocol();
     RegisterTcpipAgents();
@@ -44,6 +48,7 @@ class SiaAgentPeerTest : public links_test::LanFixture {
     RunFor(10000);  // the journal's first run
   }
   void TearDown() override {
+    unsetenv("DC09_IDLE_SECS");
     LanFixture::TearDown();
     SetJrnlLinks(nullptr);
   }
@@ -127,9 +132,11 @@ TEST_F(SiaAgentPeerTest, EventThenLinkTestReachTheReceiver) {
   // with the next sequence number.
   ASSERT_TRUE(RunUntil([&] { return Has(peer.Output(), "F: \"NULL\"0002L0#00001234[]_"); }, 60000))
       << peer.Output();
-  ASSERT_TRUE(RunUntil([&] { return agent->SequenceOf(0) == 3; }, 30000));
+  ASSERT_TRUE(RunUntil([&] { return agent->SequenceOf(0) == 3; }, 30000)) << peer.Output();
+  EXPECT_TRUE(Has(peer.Output(), "V: ok\nclosed\n")) << peer.Output();
   EXPECT_EQ(bob->LastEventIdTx(), id);
-  cnx->SetBoolean(false);
+  // The link test's connection is closed once answered: the receiver ends.
+  EXPECT_TRUE(RunUntil([&] { return peer.Done(); }, 30000)) << peer.Output();
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ import subprocess
 import sys
 import time
 
-TIMEOUT = 20
+TIMEOUT = int(os.environ.get("DC09_IDLE_SECS", "20"))
 
 
 KEY = ""

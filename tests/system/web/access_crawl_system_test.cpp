@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "http_session.h"
 #include "saved_tree_edit.h"
 #include "station_process.h"
 #include "tree/users/user.h"
@@ -64,12 +65,28 @@ std::string UrlEncode(const std::string& text) {
   return out;
 }
 
+// The value of the attribute named so (any case) in a tag's text, quoted or
+// bare; empty when the tag has none.
 std::string Attr(const std::string& tag, const std::string& name) {
-  std::smatch m;
-  const std::regex quoted("\\s" + name + "\\s*=\\s*\"([^\"]*)\"", std::regex::icase);
-  if (std::regex_search(tag, m, quoted)) return HtmlUnescape(m.str(1));
-  const std::regex bare("\\s" + name + "\\s*=\\s*([^\\s>\"]+)", std::regex::icase);
-  return std::regex_search(tag, m, bare) ? HtmlUnescape(m.str(1)) : std::string();
+  const auto space = [](char c) { return isspace(static_cast<unsigned char>(c)) != 0; };
+  for (size_t at = 0; at + name.size() < tag.size(); ++at) {
+    if (!space(tag[at]) || strncasecmp(tag.c_str() + at + 1, name.c_str(), name.size()) != 0)
+      continue;
+    size_t p = at + 1 + name.size();
+    while (p < tag.size() && space(tag[p])) ++p;
+    if (p >= tag.size() || tag[p] != '=') continue;
+    ++p;
+    while (p < tag.size() && space(tag[p])) ++p;
+    if (p < tag.size() && tag[p] == '"') {
+      const size_t end = tag.find('"', p + 1);
+      if (end == std::string::npos) continue;
+      return HtmlUnescape(tag.substr(p + 1, end - p - 1));
+    }
+    size_t end = p;
+    while (end < tag.size() && !space(tag[end]) && tag[end] != '>' && tag[end] != '"') ++end;
+    if (end > p) return HtmlUnescape(tag.substr(p, end - p));
+  }
+  return {};
 }
 
 // Paths a crawl never asks for: files, pictures, log-off, and deletions
@@ -153,16 +170,16 @@ std::string TokenOf(const std::string& page) {
   return end == std::string::npos ? std::string() : page.substr(at + key.size(), end - at - key.size());
 }
 
-// A browser of one user: its own cookies, session prefix and token.
+// A browser of one user: its own connection, cookies, session prefix and
+// token.
 class TBrowser {
  public:
-  TBrowser(std::string dir, uint16_t port, std::string user, std::string password)
-      : jar_(dir + "/cookies_" + user), file_(dir + "/post_" + user), port_(port),
-        user_(std::move(user)), password_(std::move(password)) {}
+  TBrowser(uint16_t port, std::string user, std::string password)
+      : http_(port), user_(std::move(user)), password_(std::move(password)) {}
 
   bool LogIn() {
-    const std::string page = Curl("-d 'C_00010001=" + user_ + "&C_00010002=" + password_ +
-                                  "&BP_12=Enable' " + Url("/System/Session-1"));
+    const std::string page = http_.Post(
+        "/System/Session-1", "C_00010001=" + user_ + "&C_00010002=" + password_ + "&BP_12=Enable");
     std::smatch m;
     if (!std::regex_search(page, m, std::regex("(/VSID[0-9]{10})"))) return false;
     prefix_ = m.str(1);
@@ -171,7 +188,7 @@ class TBrowser {
     // form that the user is shown gives it (and gives it again at the next
     // log-in).
     if (!token_page_.empty()) {
-      token_ = TokenOf(Curl(Url(prefix_ + token_page_)));
+      token_ = TokenOf(http_.Get(prefix_ + token_page_));
       if (!token_.empty()) return true;
     }
     std::deque<std::string> queue = {"/"};
@@ -180,7 +197,7 @@ class TBrowser {
       const std::string path = queue.front();
       queue.pop_front();
       if (!seen.insert(path).second || Skipped(path)) continue;
-      const std::string any = Curl(Url(prefix_ + path));
+      const std::string any = http_.Get(prefix_ + path);
       token_ = TokenOf(any);
       if (!token_.empty()) token_page_ = path;
       for (const std::string& next : PathsOf(any, prefix_)) queue.push_back(next);
@@ -190,31 +207,24 @@ class TBrowser {
   // A page of the station (a path without the session prefix); a refusal
   // that ended the session logs in again.
   std::string Get(const std::string& path) {
-    std::string page = Curl(Url(prefix_ + path));
+    std::string page = http_.Get(prefix_ + path);
     KeepSession(page);
     return page;
   }
   // Posts the fields (already encoded pairs) to the path.
   std::string Post(const std::string& path, const std::string& body) {
-    std::ofstream(file_, std::ios::binary) << body;
-    std::string page = Curl("--data-binary @'" + file_ + "' " + Url(prefix_ + path));
+    std::string page = http_.Post(prefix_ + path, body);
     KeepSession(page);
     return page;
   }
-  // Posts the body and keeps the answer in a file.
-  void Download(const std::string& path, const std::string& body, const std::string& file) {
-    Curl("-o '" + file + "' -d '" + body + "' " + Url(prefix_ + path));
+  // The answer to a post whose body is a file.
+  std::string Download(const std::string& path, const std::string& body) {
+    return http_.Post(prefix_ + path, body);
   }
   const std::string& Prefix() const { return prefix_; }
   const std::string& Token() const { return token_; }
 
  private:
-  std::string Url(const std::string& path) const {
-    return "'http://127.0.0.1:" + std::to_string(port_) + path + "'";
-  }
-  std::string Curl(const std::string& args) const {
-    return Shell("curl -s --max-time 20 -b '" + jar_ + "' -c '" + jar_ + "' " + args);
-  }
   // A refused page answers the log-in page (and ends the session).
   void KeepSession(const std::string& page) {
     if (page.find("Session-1") != std::string::npos && page.find("C_00010002") == std::string::npos &&
@@ -224,8 +234,7 @@ class TBrowser {
       LogIn();
   }
 
-  std::string jar_, file_;
-  uint16_t port_;
+  THttpSession http_;
   std::string user_, password_, prefix_, token_, token_page_;
 };
 
@@ -288,7 +297,7 @@ class AccessCrawlSystem : public TSharedStationTest<AccessCrawlSystem> {
   }
 
   TBrowser Browser(const std::string& user, const std::string& password) {
-    return TBrowser(dir_->Dir(), dir_->HttpPort(), user, password);
+    return TBrowser(dir_->HttpPort(), user, password);
   }
 
   // The whole tree as the explorer exports it.
@@ -296,11 +305,7 @@ class AccessCrawlSystem : public TSharedStationTest<AccessCrawlSystem> {
     // A fresh session: the crawl may have ended the last one (a page of
     // the session list does).
     if (!admin.LogIn() || admin.Token().empty()) return false;
-    const std::string file = dir_->Dir() + "/tree.VZ4";
-    std::remove(file.c_str());
-    admin.Download("/?Explore", "BP_1=&VTOK=" + admin.Token(), file);
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = admin.Download("/?Explore", "BP_1=&VTOK=" + admin.Token());
     TBuffer buffer;
     buffer.AppendStr(bytes);
     std::unique_ptr<TVZ4> container = CreateVZ4From(&buffer);
@@ -313,13 +318,17 @@ class AccessCrawlSystem : public TSharedStationTest<AccessCrawlSystem> {
   }
 
   // What changed from before to after, leaving out what changes by itself.
-  // The station's own live measures: its clock and its loop's figures.
+  // The station's own live measures: its clock and its loop's figures, and
+  // the data centre customer's next call (set by its schedule once the
+  // station has run a while, and moved on at every call time).
   static bool Live(const std::string& path) {
     for (const std::string_view node : {":System.Clock", ":System.Exec"}) {
       if (path.rfind(node, 0) == 0 && (path.size() == node.size() || path[node.size()] == '.'))
         return true;
     }
-    return false;
+    const std::string_view next_call = ".RVEPCust.GMTNextCall";
+    return path.size() >= next_call.size() &&
+           path.compare(path.size() - next_call.size(), next_call.size(), next_call) == 0;
   }
   static std::vector<std::pair<std::string, std::string>> Changes(const TStructureMap& before,
                                                                   const TStructureMap& after) {

@@ -21,7 +21,7 @@
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
-BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressEuridisBUS, TNodPropIEAddress)
+BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressEuridisBUS, TNodPropIEAddressVariable)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIESiteEuridisBUS, TNodRessIESite)
 
 namespace {
@@ -73,34 +73,6 @@ bool EuridisBusAddressFits(std::string_view address, int type) {
 
 void TNodPropIEAddressEuridisBUS::Describe(TNodDescriptor& d) { NodDescribe(d, kVtString, 0); }
 
-const TPropTable<TNodPropIEAddressEuridisBUS>& TNodPropIEAddressEuridisBUS::Props() {
-  using P = TProps<TNodPropIEAddressEuridisBUS>;
-  using T = TNodPropIEAddressEuridisBUS;
-  static constexpr TPropRow<T> kRows[] = {
-      P::Short({kEuridisAddrPropVarNum, &TNodPropVirtualShort::StaticClass, kFlags, kTextVarNum}, &T::index_, 0,
-               32767),
-  };
-  static constexpr TPropTable<T> kTable{kRows};
-  return kTable;
-}
-
-void TNodPropIEAddressEuridisBUS::Action(int action) {
-  TNodPropIEAddress::Action(action);
-  if (action == kActCreate) Props().Declare(*this);
-  // The index may be read before the site's type: clamped once started.
-  if (action == kActStart) SetVariable(index_);
-}
-
-bool TNodPropIEAddressEuridisBUS::GetProperty(int32_t index, TVODRecord& rec) {
-  if (const auto served = Props().Get(*this, index, rec)) return *served;
-  return TNodPropIEAddress::GetProperty(index, rec);
-}
-
-bool TNodPropIEAddressEuridisBUS::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (const auto served = Props().Set(*this, index, rec)) return *served;
-  return TNodPropIEAddress::SetProperty(index, rec);
-}
-
 TNodRessIESiteEuridisBUS* TNodPropIEAddressEuridisBUS::Site() const {
   for (TNod* n = Parent(); n != nullptr; n = n->Parent()) {
     if (auto* site = NodCast<TNodRessIESiteEuridisBUS>(n)) return site;
@@ -108,22 +80,17 @@ TNodRessIESiteEuridisBUS* TNodPropIEAddressEuridisBUS::Site() const {
   return nullptr;
 }
 
-std::string TNodPropIEAddressEuridisBUS::AddressText() const { return IntToText(index_); }
-
-void TNodPropIEAddressEuridisBUS::SetAddressText(std::string_view text) {
-  SetVariable(std::clamp(TextToIntLoose(text), 0, 32767));
+int TNodPropIEAddressEuridisBUS::VariableCount() const {
+  const TNodRessIESiteEuridisBUS* site = Site();
+  return site != nullptr ? EuridisBusVariableCount(site->BusType()) : -1;
 }
 
-void TNodPropIEAddressEuridisBUS::SetVariable(int index) {
-  TNodRessIESiteEuridisBUS* site = Site();
-  if (site == nullptr) return;
-  const int type = site->BusType();
-  const int last = std::max(EuridisBusVariableCount(type) - 1, 0);
-  StoreShort(kEuridisAddrPropVarNum, int16_t(std::clamp(index, 0, last)), index_);
-  const TMeterVariable* row = MeterVariable(CatalogueType(type), index_);
+void TNodPropIEAddressEuridisBUS::VariableChanged() {
+  const int type = Site()->BusType();
+  const TMeterVariable* row = MeterVariable(CatalogueType(type), Variable());
   offset_ = row != nullptr ? row->offset : 0;
   octet_ = row != nullptr ? row->octet : 0;
-  label_ = EuridisBusLabel(type, index_).substr(0, kLabelMax);
+  label_ = EuridisBusLabel(type, Variable()).substr(0, kLabelMax);
 }
 
 // ---------------------------------------------------------------------------

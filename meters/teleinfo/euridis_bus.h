@@ -30,6 +30,7 @@
 
 #include "links/core/link_objects.h"
 #include "meters/teleinfo/euridis_frame.h"
+#include "meters/teleinfo/variable_address.h"
 #include "remote/core/ie_site.h"
 #include "tree/core/prop_table.h"
 
@@ -55,22 +56,14 @@ enum : int32_t {
 
 // The address of a bus point: variable index (property 1, stored), then
 // what the site's type gives for it.
-class TNodPropIEAddressEuridisBUS : public TNodPropIEAddress {
+class TNodPropIEAddressEuridisBUS : public TNodPropIEAddressVariable {
   BRIXY_NOD_CLASS(TNodPropIEAddressEuridisBUS)
 
  public:
   static void Describe(TNodDescriptor& d);
-  void Action(int action) override;
-  bool GetProperty(int32_t index, TVODRecord& rec) override;
-  bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  std::string AddressText() const override;
-  void SetAddressText(std::string_view text) override;
   void HtmlAddressSection(TRessPage& page) override;
 
-  // Clamped to the site type's rows; Offset, Octet and label loaded.
-  // Nothing without a site above.
-  void SetVariable(int index);
-  int Variable() const { return index_; }
+  // Offset, Octet and label of the variable, by the site's type.
   int Offset() const { return offset_; }
   int Octet() const { return octet_; }
   const std::string& Label() const { return label_; }
@@ -78,14 +71,13 @@ class TNodPropIEAddressEuridisBUS : public TNodPropIEAddress {
 
  protected:
   TNodPropIEAddressEuridisBUS() = default;
+  int VariableCount() const override;
+  void VariableChanged() override;
 
  private:
-  int16_t index_ = 0;
   int16_t offset_ = 0;
   int16_t octet_ = 0;
   std::string label_;
-
-  static const TPropTable<TNodPropIEAddressEuridisBUS>& Props();
 };
 
 // A bus meter type's name text and command byte; rows of its table.

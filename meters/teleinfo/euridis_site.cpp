@@ -13,7 +13,7 @@
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
-BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressEuridisXXX, TNodPropIEAddress)
+BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressEuridisXXX, TNodPropIEAddressVariable)
 BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressCptEuridisTIC, TNodPropIEAddressEuridisXXX)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIEEuridisXXX, TNodRessIESite)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIECptEuridisTIC, TNodRessIEEuridisXXX)
@@ -35,34 +35,6 @@ void TNodPropIEAddressEuridisXXX::Describe(TNodDescriptor& d) { NodDescribe(d, k
 
 void TNodPropIEAddressCptEuridisTIC::Describe(TNodDescriptor& d) { NodDescribe(d, kVtString, 0); }
 
-const TPropTable<TNodPropIEAddressEuridisXXX>& TNodPropIEAddressEuridisXXX::Props() {
-  using P = TProps<TNodPropIEAddressEuridisXXX>;
-  using T = TNodPropIEAddressEuridisXXX;
-  static constexpr TPropRow<T> kRows[] = {
-      P::Short({kEuridisAddrPropVarNum, &TNodPropVirtualShort::StaticClass, kFlags, kTextVarNum}, &T::index_, 0,
-               32767),
-  };
-  static constexpr TPropTable<T> kTable{kRows};
-  return kTable;
-}
-
-void TNodPropIEAddressEuridisXXX::Action(int action) {
-  TNodPropIEAddress::Action(action);
-  if (action == kActCreate) Props().Declare(*this);
-  // The variable may be read before the site's type: clamped once started.
-  if (action == kActStart) SetVariable(index_);
-}
-
-bool TNodPropIEAddressEuridisXXX::GetProperty(int32_t index, TVODRecord& rec) {
-  if (const auto served = Props().Get(*this, index, rec)) return *served;
-  return TNodPropIEAddress::GetProperty(index, rec);
-}
-
-bool TNodPropIEAddressEuridisXXX::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (const auto served = Props().Set(*this, index, rec)) return *served;
-  return TNodPropIEAddress::SetProperty(index, rec);
-}
-
 TNodRessIEEuridisXXX* TNodPropIEAddressEuridisXXX::Site() const {
   for (TNod* n = Parent(); n != nullptr; n = n->Parent()) {
     if (auto* site = NodCast<TNodRessIEEuridisXXX>(n)) return site;
@@ -70,22 +42,14 @@ TNodRessIEEuridisXXX* TNodPropIEAddressEuridisXXX::Site() const {
   return nullptr;
 }
 
-std::string TNodPropIEAddressEuridisXXX::AddressText() const { return IntToText(index_); }
-
-void TNodPropIEAddressEuridisXXX::SetAddressText(std::string_view text) {
-  SetVariable(std::clamp(TextToIntLoose(text), 0, 32767));
-}
-
-void TNodPropIEAddressEuridisXXX::SetVariable(int index) {
-  TNodRessIEEuridisXXX* site = Site();
-  if (site == nullptr) return;
-  const int last = MeterVariableCount(site->MeterTypeIndex()) - 1;
-  StoreShort(kEuridisAddrPropVarNum, int16_t(std::clamp(index, 0, std::max(last, 0))), index_);
+int TNodPropIEAddressEuridisXXX::VariableCount() const {
+  const TNodRessIEEuridisXXX* site = Site();
+  return site != nullptr ? MeterVariableCount(site->MeterTypeIndex()) : -1;
 }
 
 const TMeterVariable* TNodPropIEAddressEuridisXXX::Row() const {
   TNodRessIEEuridisXXX* site = Site();
-  return site != nullptr ? MeterVariable(site->MeterTypeIndex(), index_) : nullptr;
+  return site != nullptr ? MeterVariable(site->MeterTypeIndex(), Variable()) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -26,28 +26,20 @@
 
 #include "meters/teleinfo/meter_catalogue.h"
 #include "meters/teleinfo/tic_decode.h"
+#include "meters/teleinfo/variable_address.h"
 #include "remote/core/ie_site.h"
 #include "tree/core/prop_table.h"
 
 class TNodRessIEEuridisXXX;
 
-class TNodPropIEAddressEuridisXXX : public TNodPropIEAddress {
+class TNodPropIEAddressEuridisXXX : public TNodPropIEAddressVariable {
   BRIXY_NOD_CLASS(TNodPropIEAddressEuridisXXX)
 
  public:
   static void Describe(TNodDescriptor& d);
-  void Action(int action) override;
-  bool GetProperty(int32_t index, TVODRecord& rec) override;
-  bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  std::string AddressText() const override;
-  void SetAddressText(std::string_view text) override;
   // "Variable du compteur" and its rows, read-only (teleinfo_pages.cpp).
   void HtmlAddressSection(TRessPage& page) override;
 
-  // The variable of the owning site's meter type, index clamped to its
-  // table; nothing without a site.
-  void SetVariable(int index);
-  int Variable() const { return index_; }
   // The catalogue row of the variable; nil without a site.
   const TMeterVariable* Row() const;
   const std::string& Timestamp() const { return timestamp_; }
@@ -56,12 +48,10 @@ class TNodPropIEAddressEuridisXXX : public TNodPropIEAddress {
 
  protected:
   TNodPropIEAddressEuridisXXX() = default;
+  int VariableCount() const override;
 
  private:
-  int16_t index_ = 0;
   std::string timestamp_;
-
-  static const TPropTable<TNodPropIEAddressEuridisXXX>& Props();
 };
 
 // The address of tele-information points: the label and timestamp rows too.

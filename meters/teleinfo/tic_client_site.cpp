@@ -20,7 +20,7 @@
 #include "tree/core/node_props.h"
 #include "tree/values/typed_props.h"
 
-BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressEuridisTeleInfo, TNodPropIEAddress)
+BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressEuridisTeleInfo, TNodPropIEAddressVariable)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIESiteEuridisTeleInfo, TNodRessIESite)
 
 namespace {
@@ -150,33 +150,6 @@ uint8_t TicClientMeterCode(int type) {
 
 void TNodPropIEAddressEuridisTeleInfo::Describe(TNodDescriptor& d) { NodDescribe(d, kVtString, 0); }
 
-const TPropTable<TNodPropIEAddressEuridisTeleInfo>& TNodPropIEAddressEuridisTeleInfo::Props() {
-  using P = TProps<TNodPropIEAddressEuridisTeleInfo>;
-  using T = TNodPropIEAddressEuridisTeleInfo;
-  static constexpr TPropRow<T> kRows[] = {
-      P::Short({kEuridisAddrPropVarNum, &TNodPropVirtualShort::StaticClass, kFlags, kTextVarNum}, &T::index_, 0,
-               32767),
-  };
-  static constexpr TPropTable<T> kTable{kRows};
-  return kTable;
-}
-
-void TNodPropIEAddressEuridisTeleInfo::Action(int action) {
-  TNodPropIEAddress::Action(action);
-  if (action == kActCreate) Props().Declare(*this);
-  if (action == kActStart) SetVariable(index_);
-}
-
-bool TNodPropIEAddressEuridisTeleInfo::GetProperty(int32_t index, TVODRecord& rec) {
-  if (const auto served = Props().Get(*this, index, rec)) return *served;
-  return TNodPropIEAddress::GetProperty(index, rec);
-}
-
-bool TNodPropIEAddressEuridisTeleInfo::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (const auto served = Props().Set(*this, index, rec)) return *served;
-  return TNodPropIEAddress::SetProperty(index, rec);
-}
-
 TNodRessIESiteEuridisTeleInfo* TNodPropIEAddressEuridisTeleInfo::Site() const {
   for (TNod* n = Parent(); n != nullptr; n = n->Parent()) {
     if (auto* site = NodCast<TNodRessIESiteEuridisTeleInfo>(n)) return site;
@@ -184,19 +157,13 @@ TNodRessIESiteEuridisTeleInfo* TNodPropIEAddressEuridisTeleInfo::Site() const {
   return nullptr;
 }
 
-std::string TNodPropIEAddressEuridisTeleInfo::AddressText() const { return IntToText(index_); }
-
-void TNodPropIEAddressEuridisTeleInfo::SetAddressText(std::string_view text) {
-  SetVariable(std::clamp(TextToIntLoose(text), 0, 32767));
+int TNodPropIEAddressEuridisTeleInfo::VariableCount() const {
+  const TNodRessIESiteEuridisTeleInfo* site = Site();
+  return site != nullptr ? TicClientVariableCount(site->MeterTypeIndex()) : -1;
 }
 
-void TNodPropIEAddressEuridisTeleInfo::SetVariable(int index) {
-  TNodRessIESiteEuridisTeleInfo* site = Site();
-  if (site == nullptr) return;
-  const int type = site->MeterTypeIndex();
-  const int last = std::max(TicClientVariableCount(type) - 1, 0);
-  StoreShort(kEuridisAddrPropVarNum, int16_t(std::clamp(index, 0, last)), index_);
-  const TTicClientVariable* v = TicClientVariable(type, index_);
+void TNodPropIEAddressEuridisTeleInfo::VariableChanged() {
+  const TTicClientVariable* v = TicClientVariable(Site()->MeterTypeIndex(), Variable());
   group_ = v != nullptr ? v->group : 0;
   field_ = v != nullptr ? v->variable : 0;
   description_ = v != nullptr ? std::string(v->description).substr(0, kDescriptionMax) : std::string();

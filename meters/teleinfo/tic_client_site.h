@@ -24,6 +24,7 @@
 
 #include "links/core/link_objects.h"
 #include "meters/teleinfo/tic_client.h"
+#include "meters/teleinfo/variable_address.h"
 #include "remote/core/ie_site.h"
 #include "tree/core/prop_table.h"
 
@@ -51,20 +52,13 @@ uint32_t TicClientTypeNameId(int type);
 // The port module's meter code of a type: 1 for type 4, 2 for 5, else the type.
 uint8_t TicClientMeterCode(int type);
 
-class TNodPropIEAddressEuridisTeleInfo : public TNodPropIEAddress {
+class TNodPropIEAddressEuridisTeleInfo : public TNodPropIEAddressVariable {
   BRIXY_NOD_CLASS(TNodPropIEAddressEuridisTeleInfo)
 
  public:
   static void Describe(TNodDescriptor& d);
-  void Action(int action) override;
-  bool GetProperty(int32_t index, TVODRecord& rec) override;
-  bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  std::string AddressText() const override;
-  void SetAddressText(std::string_view text) override;
   void HtmlAddressSection(TRessPage& page) override;
 
-  void SetVariable(int index);
-  int Variable() const { return index_; }
   int Group() const { return group_; }
   int Field() const { return field_; }
   const std::string& Description() const { return description_; }
@@ -72,14 +66,13 @@ class TNodPropIEAddressEuridisTeleInfo : public TNodPropIEAddress {
 
  protected:
   TNodPropIEAddressEuridisTeleInfo() = default;
+  int VariableCount() const override;
+  void VariableChanged() override;
 
  private:
-  int16_t index_ = 0;
   int16_t group_ = 0;
   int16_t field_ = 0;
   std::string description_;
-
-  static const TPropTable<TNodPropIEAddressEuridisTeleInfo>& Props();
 };
 
 class TNodRessIESiteEuridisTeleInfo : public TNodRessIESite {

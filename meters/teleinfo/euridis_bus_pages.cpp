@@ -9,6 +9,7 @@
 #include "links/core/connexion.h"
 #include "meters/teleinfo/euridis_bus.h"
 #include "meters/teleinfo/meter_page_parts.h"
+#include "meters/teleinfo/variable_site_pages.h"
 #include "meters/teleinfo/meters_ports_ids.h"
 #include "meters/teleinfo/teleinfo_ids.h"
 #include "remote/core/ie_site_pages.h"
@@ -19,41 +20,25 @@
 namespace {
 
 constexpr int32_t kLabelWidth = 300;
-constexpr int32_t kSecVariables = 39;
-constexpr int32_t kSecSelectAll = 1041;
-constexpr int32_t kSecUnselectAll = 1042;
+using meter_pages::kSecVariables;
 constexpr uint32_t kTextReadingFrequency = 359833;  // "Fréquence de lecture" / "Reading frequency"
 
 }  // namespace
 
 void TNodRessIESiteEuridisBUS::HtmlPageTabs(TRessPage& page) {
   TNodRessIESite::HtmlPageTabs(page);
-  if (!page.Installer()) return;
-  page.Html.WriteTabId(kTextParameters, this, kIeSecParameters, 0, {});
-  page.Html.WriteTabId(kTextVariablesTab, this, kSecVariables, 0, {});
+  meter_pages::WriteVariableSiteTabs(page, this, kTextVariablesTab);
 }
 
 void TNodRessIESiteEuridisBUS::HtmlToolButtons(TRessPage& page) {
-  if (page.Installer() && page.Section() == kSecVariables) {
-    meter_pages::AddConfirmSubmitButton(page.Html, meter_pages::kPictureSelectAll, kTextSelectAll, kTextAskSelectAll,
-                                        meter_pages::kButtonSelectAll);
-    meter_pages::AddConfirmSubmitButton(page.Html, meter_pages::kPictureUnselectAll, kTextUnselectAll,
-                                        kTextAskUnselectAll, meter_pages::kButtonUnselectAll);
-  }
+  meter_pages::WriteSelectButtons(page);
   TNodRessIESite::HtmlToolButtons(page);
 }
 
 bool TNodRessIESiteEuridisBUS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRessIESite::HandleFormAction(page, argument, code)) return true;
-  const bool ours = argument == kSecVariables || argument == kSecSelectAll || argument == kSecUnselectAll;
-  if (!ours || !page.Installer() || !IePostAllowed(page, *this)) return false;
-  if (argument == kSecSelectAll || code == meter_pages::kButtonSelectAll) {
-    SelectAll();
-  } else if (argument == kSecUnselectAll || code == meter_pages::kButtonUnselectAll) {
-    UnselectAll();
-  } else if (code == meter_pages::kButtonBoxes) {
-    meter_pages::ForEachPostedBox(page.Html, [this](int index, bool ticked) { SetVariableSelected(index, !ticked); });
-  }
+  meter_pages::HandleVariablesPost(page, *this, argument, code,
+                                   [this](int index, bool ticked) { SetVariableSelected(index, !ticked); });
   return false;
 }
 

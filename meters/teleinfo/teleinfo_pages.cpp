@@ -15,6 +15,7 @@
 #include "links/core/connexion.h"
 #include "meters/teleinfo/euridis_site.h"
 #include "meters/teleinfo/meter_page_parts.h"
+#include "meters/teleinfo/variable_site_pages.h"
 #include "meters/teleinfo/pmepmi_driver.h"
 #include "meters/teleinfo/pmepmi_site.h"
 #include "meters/teleinfo/teleinfo_ids.h"
@@ -30,7 +31,7 @@
 namespace {
 
 constexpr int32_t kLabelWidth = 300;
-constexpr int32_t kSecVariables = 39;
+using meter_pages::kSecVariables;
 constexpr int32_t kSecPeriods = 40;
 constexpr int32_t kSecContract = 1043;
 using meter_pages::AddConfirmSubmitButton;
@@ -189,32 +190,20 @@ void TNodPropIEAddressCptEuridisTIC::HtmlAddressSection(TRessPage& page) {
 
 void TNodRessIEEuridisXXX::HtmlPageTabs(TRessPage& page) {
   TNodRessIESite::HtmlPageTabs(page);
-  if (!page.Installer()) return;
-  page.Html.WriteTabId(kTextParameters, this, kIeSecParameters, 0, {});
-  page.Html.WriteTabId(kTextLiveVariables, this, kSecVariables, 0, {});
+  meter_pages::WriteVariableSiteTabs(page, this, kTextLiveVariables);
 }
 
 void TNodRessIEEuridisXXX::HtmlToolButtons(TRessPage& page) {
-  if (page.Installer() && page.Section() == kSecVariables) {
-    AddConfirmSubmitButton(page.Html, kPictureSelectAll, kTextSelectAll, kTextAskSelectAll, kButtonSelectAll);
-    AddConfirmSubmitButton(page.Html, kPictureUnselectAll, kTextUnselectAll, kTextAskUnselectAll, kButtonUnselectAll);
-  }
+  meter_pages::WriteSelectButtons(page);
   TNodRessIESite::HtmlToolButtons(page);
 }
 
 bool TNodRessIEEuridisXXX::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRessIESite::HandleFormAction(page, argument, code)) return true;
-  if (argument != kSecVariables || !page.Installer() || !IePostAllowed(page, *this)) return false;
-  if (code == kButtonSelectAll) {
-    SelectAll();
-  } else if (code == kButtonUnselectAll) {
-    UnselectAll();
-  } else if (code == kButtonBoxes) {
-    ForEachPostedBox(page.Html, [this](int index, bool ticked) {
-      if (ticked && !VariableAllowed(index) && MeterType(meter_type_).options != 0) return;
-      SetVariableSelected(index, !ticked);
-    });
-  }
+  meter_pages::HandleVariablesPost(page, *this, argument, code, [this](int index, bool ticked) {
+    if (ticked && !VariableAllowed(index) && MeterType(meter_type_).options != 0) return;
+    SetVariableSelected(index, !ticked);
+  });
   return false;
 }
 

@@ -88,6 +88,8 @@ const TPropTable<TNodRessKelBusPelmo>& TNodRessKelBusPelmo::Props() {
           .Named("DateLibelle"),
       P::Small({kPelmoPropCycleKind, kVSmall, kPropFlagsStored, 0}, &T::cycle_kind_, 1, 3)
           .Named("CycleKind"),
+      // Declared after the groups' settings.
+      P::String({kPelmoPropFileUpd, kVString, kPropFlagsStored, 0}, &T::file_upd_, 255).Named("FileUpd"),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -112,8 +114,7 @@ void TNodRessKelBusPelmo::Action(int action) {
         DeclareNamedChild(i, TNodPropVirtualSmall::StaticClass(), kPropFlagsStored,
                           kGroupNames[size_t(i - kPelmoPropSectorType)]);
       }
-      DeclareNamedChild(kPelmoPropFileUpd, TNodPropVirtualString::StaticClass(), kPropFlagsStored,
-                        "FileUpd");
+      Props().Declare(*this, kPelmoPropFileUpd);
       return;
     case kActStart:
       TNodRessKelBusSite::Action(action);
@@ -132,7 +133,6 @@ TNodName TNodRessKelBusPelmo::PropertyName(int32_t index) const {
   const std::string_view name = Props().Name(index);
   if (!name.empty()) return TNodName(name);
   if (IsGroupProperty(index)) return TNodName(kGroupNames[size_t(index - kPelmoPropSectorType)]);
-  if (index == kPelmoPropFileUpd) return TNodName("FileUpd");
   return TNodRessKelBusSite::PropertyName(index);
 }
 
@@ -152,10 +152,6 @@ bool TNodRessKelBusPelmo::GetProperty(int32_t index, TVODRecord& rec) {
     MakeValueSmall(rec, v);
     return true;
   }
-  if (index == kPelmoPropFileUpd) {
-    MakeValueString(rec, file_upd_);
-    return true;
-  }
   return TNodRessKelBusSite::GetProperty(index, rec);
 }
 
@@ -163,10 +159,6 @@ bool TNodRessKelBusPelmo::SetProperty(int32_t index, const TVODRecord& rec) {
   if (const auto served = Props().Set(*this, index, rec)) return *served;
   if (IsGroupProperty(index)) {
     SetGroupProperty(index, ValueAsLong(rec));
-    return true;
-  }
-  if (index == kPelmoPropFileUpd) {
-    StoreString(index, ValueAsText(rec), file_upd_, 255);
     return true;
   }
   return TNodRessKelBusSite::SetProperty(index, rec);

@@ -14,6 +14,7 @@
 #include "fieldbus/pelmo/pelmo_test_bytes.h"
 #include "kernel/lib/buffer.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/core/memory_store_for_tests.h"
 #include "tree/system/files_hard_for_tests.h"
 
 namespace {
@@ -384,6 +385,35 @@ TEST_F(PelmoMeterTest, ThePinIsNeitherSavedNorShown) {
   const std::string before = presets;
   meter->ConcealForTrace(presets);
   EXPECT_EQ(presets, before);
+}
+
+// What the installer set comes back from the structure file: the settings
+// of the property table, the groups' settings and the update file.
+TEST_F(PelmoMeterTest, SettingsComeBackFromTheStructureFile) {
+  Set(meter, kPelmoPropCycleKind, 2);
+  Set(meter, kPelmoPropVirtVolt, 1);
+  Set(meter, kPelmoPropSectorType, 1);
+  SetText(meter, kPelmoPropFileUpd, "PELMOV2.Z9APP");
+  const std::string name(meter->GetName().View());
+  TMemoryStore store;
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->SaveStructure());
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  Seconds(1);
+  auto* loaded = NodCast<TNodRessKelBusPelmo>(folder->ChildByName(name));
+  ASSERT_NE(loaded, nullptr);
+  TVODRecord rec;
+  for (const auto& [index, text] : {std::pair{kPelmoPropCycleKind, "2"}, std::pair{kPelmoPropVirtVolt, "True"},
+                                    std::pair{kPelmoPropSectorType, "1"},
+                                    std::pair{kPelmoPropFileUpd, "PELMOV2.Z9APP"}}) {
+    ASSERT_TRUE(loaded->GetProperty(index, rec)) << index;
+    EXPECT_EQ(ValueAsText(rec), text) << index;
+  }
+  ASSERT_NE(loaded->PropertyNode(kPelmoPropFileUpd), nullptr);
+  EXPECT_EQ(loaded->PropertyName(kPelmoPropFileUpd).View(), "FileUpd");
 }
 
 // ---- Firmware -------------------------------------------------------------------

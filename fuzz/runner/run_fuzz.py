@@ -67,13 +67,16 @@ def fuzz_once(target, opts, directory):
     return code, new_files(directory, before)
 
 
-# What a single input's run prints when it ends in a finding, first match wins.
+# What a single input's run prints when it ends in a finding. The one printed
+# first wins: under load, libFuzzer's alarm can go off while a finding's
+# report (its stack, symbolised) is still being written.
 REPLAY_ENDS = (
-    ("libFuzzer: timeout", "hangs"),
-    ("libFuzzer: out-of-memory", "oom"),
+    ("ERROR: libFuzzer: timeout", "hangs"),
+    ("ERROR: libFuzzer: out-of-memory", "oom"),
     ("ERROR: LeakSanitizer", "leak"),
     ("ERROR: ", "crash"),
     ("deadly signal", "crash"),
+    ("runtime error:", "crash"),
 )
 
 
@@ -104,10 +107,9 @@ def replay(target, opts, artifact):
     if result.returncode == 0:
         say(f"it ends alone in {time.monotonic() - started:.1f} s: the limit was the machine's load")
         return "ends"
-    for mark, kind in REPLAY_ENDS:
-        if mark in result.stdout:
-            return kind
-    return "hangs"
+    found = [(result.stdout.find(mark), order, kind)
+             for order, (mark, kind) in enumerate(REPLAY_ENDS) if mark in result.stdout]
+    return min(found)[2] if found else "hangs"
 
 
 def judge(target, opts, directory, code, files):
@@ -176,9 +178,16 @@ def self_test(probe):
     failures = 0
     for kind, want, said, why in SELF_TEST_CASES:
         with tempfile.TemporaryDirectory(prefix="brixy-fuzz-runner-") as tmp:
+            # No symbolised stacks: on a loaded machine starting the
+            # symboliser took longer than the probe's time limit.
+            asan = os.environ.get("ASAN_OPTIONS", "")
             env = dict(os.environ, BRIXY_FUZZ_PROBE=kind,
-                       BRIXY_FUZZ_PROBE_MARK=os.path.join(tmp, "mark"))
-            command = [sys.executable, __file__, "--seconds", "2", "--timeout", "1",
+                       BRIXY_FUZZ_PROBE_MARK=os.path.join(tmp, "mark"),
+                       ASAN_OPTIONS=(asan + ":" if asan else "") + "symbolize=0")
+            # A small memory limit: the probe's request over it is quick to
+            # make even on a loaded machine (a request is caught once made).
+            command = [sys.executable, __file__, "--seconds", "2", "--timeout", "2",
+                       "--rss-limit-mb", "256",
                        "--artifacts", os.path.join(tmp, "artifacts"), probe]
             result = subprocess.run(command, env=env, capture_output=True, text=True,
                                     check=False)

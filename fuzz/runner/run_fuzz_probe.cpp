@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t size) {
   // its memory check does: this one is slow the first time, then asks.
   if (kind == "slow-once-oom" && FirstTime()) SleepThrough(4);
   if (kind == "oom" || kind == "slow-once-oom") {
-    void* volatile big = std::malloc(size_t{3} << 30);
+    // Over the self-test's 256 MB limit.
+    void* volatile big = std::malloc(size_t{512} << 20);
     std::free(big);
   }
   if (kind == "hang") {

@@ -4,6 +4,7 @@
 // session's outcome.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,12 +68,20 @@ class SiaPeerTest : public links_test::LanFixture {
  protected:
   void SetUp() override {
     LanFixture::SetUp();
+    // A silent receiver's retry comes 10 s of the loop's clock later, which
+    // a loaded machine stretches: the receiver waits longer than its 20 s.
+    setenv("DC09_IDLE_SECS", "120", 1);
     RegisterSiaProtocol();
     folder = NodCast<TSiaActionFolder>(
         root->AddChild(TSiaActionFolder::StaticClass(), "Telegestion", true));
     ASSERT_NE(folder, nullptr);
     action.Id = 31;
     folder->action = &action;
+  }
+
+  void TearDown() override {
+    unsetenv("DC09_IDLE_SECS");
+    LanFixture::TearDown();
   }
 
   // Runs one session against the peer; the connection's settings are made

@@ -19,6 +19,8 @@
 #include "tree/system/config_node.h"
 #include "tree/system/process_node.h"
 #include "tree/system/station_texts.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
 
 namespace {
 
@@ -215,6 +217,42 @@ TEST_F(StationFixture, AStructureSavedAtCloseIsLoadedWithItsIdsAndValues) {
     EXPECT_TRUE(it != after.end() && it->second == value)
         << path << ": " << value << " -> " << (it == after.end() ? "(none)" : it->second);
   }
+}
+
+// A user's terminal profile stored under its other name ("DOLMEC2") comes
+// back as the user's profile, with its code.
+TEST_F(StationFixture, ATerminalProfileStoredUnderItsOtherNameComesBack) {
+  TMainFiche& w = Show();
+  Tick(5);
+  TNod* users = w.Root()->NextInTreeOfClass(w.Root(), TNodFolderUser::StaticClass());
+  ASSERT_NE(users, nullptr);
+  auto* eve = NodCast<TNodUser>(users->AddChild(TNodUser::StaticClass(), "eve", true));
+  ASSERT_NE(eve, nullptr);
+  eve->SetBoolean(true);
+  eve->SetChildBoolean(kUserPropVarava2Ena, true);
+  Tick(5);
+  TNod* profile = eve->PropertyNode(kUserPropTerminal);
+  ASSERT_NE(profile, nullptr);
+  ASSERT_TRUE(profile->SetChildText(1, "4711"));
+  ASSERT_TRUE(profile->Rename("DOLMEC2"));
+  const std::string path = eve->FullPath();
+  host.answers = {true, true};  // quit, save
+  w.Close();
+  for (int i = 0; i < 20000 && !w.Closed(); ++i) Tick();
+  ASSERT_TRUE(w.Closed());
+
+  window.reset();
+  hard.reset();
+  hard = KernelStart<THard_RB417>(dir);
+  StationHardwareHeader().SectorCount = station_test::kTestSectorCount;
+  TMainFiche& again = Show();
+  TNod* back = again.Root()->FindByPath(path);
+  ASSERT_NE(back, nullptr);
+  TNod* read = back->PropertyNode(kUserPropTerminal);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetName().Str(), "VARAVA2");
+  EXPECT_EQ(read->ChildText(1), "4711");
+  EXPECT_EQ(back->ChildByName("DOLMEC2"), nullptr);
 }
 
 TEST_F(StationFixture, CloseQuestionsInTheirOrder) {

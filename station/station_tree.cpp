@@ -14,6 +14,7 @@
 #include "tree/system/standard_classes.h"
 #include "tree/values/links.h"
 #include "tree/system/system_node.h"
+#include "tree/users/user.h"
 #include "tree/values/typed_props.h"
 
 namespace {
@@ -139,6 +140,9 @@ void ConvertMeterAlias(TNod* alias, TVODRecord& rec) {
 }
 
 void BeforeChild(TNod* node, TVODRecord& rec) {
+  // A user's terminal profile stored under its other name is read into the
+  // profile the user declares ("VARAVA2"), whatever the file's version.
+  if (NodCast<TNodUser>(node) != nullptr && rec.Name() == "DOLMEC2") rec.SetName("VARAVA2");
   switch (g_converter_state) {
     case kConvertBefore150:
       if (NodCast<TNodAttribFolder>(node) != nullptr) {

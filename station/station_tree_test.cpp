@@ -14,6 +14,8 @@
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/process_node.h"
 #include "tree/core/class_registry.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
 #include "tree/values/links.h"
 
 namespace {
@@ -210,6 +212,28 @@ TEST_F(ConverterTest, OldAttributeMemberNamesAndConnectionClassIds) {
   ConvertOnLoad(folder, rec, kLoadBeforeChild);
   EXPECT_EQ(rec.Name(), "ATB005");
   EndLoad();
+}
+
+// A user's terminal profile goes by two names: the one stored by this
+// program and the other, read into the same child.
+TEST_F(ConverterTest, AUsersTerminalProfileIsReadUnderEitherName) {
+  root = BuildStationTree();
+  TNod* users = root->NextInTreeOfClass(root.get(), TNodFolderUser::StaticClass());
+  ASSERT_NE(users, nullptr);
+  TNod* user = users->AddChild(TNodUser::StaticClass(), "eve", true);
+  ASSERT_NE(user, nullptr);
+  for (uint32_t version : {Version(10, 2, 3, 2), Version(1, 5, 0, 0)}) {
+    BeginLoad(version);
+    TVODRecord rec;
+    ClearVODRecord(rec);
+    rec.SetName("DOLMEC2");
+    ConvertOnLoad(user, rec, kLoadBeforeChild);
+    EXPECT_EQ(rec.Name(), "VARAVA2");
+    rec.SetName("DOLMEC2");  // a child of another node keeps its name
+    ConvertOnLoad(users, rec, kLoadBeforeChild);
+    EXPECT_EQ(rec.Name(), "DOLMEC2");
+    EndLoad();
+  }
 }
 
 TEST_F(ConverterTest, EarlySevenFilesMapTwoClassIds) {

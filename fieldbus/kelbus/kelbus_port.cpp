@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_port_codec.h"
 #include "fieldbus/kelbus/kelbus_site.h"
@@ -42,6 +43,9 @@ const TNodClass* PortNetClass(uint8_t kind, uint8_t port) {
   }
 }
 
+// The COM network classes registered for module kinds (nil: the plain one).
+const TNodClass* registered_port_nets[kKelBusKindCount] = {};
+
 // The worst escaped size of a CRC: both bytes escaped.
 constexpr size_t kCrcEscapedMax = 4;
 
@@ -50,6 +54,10 @@ size_t EscapedCost(uint8_t b) {
 }
 
 }  // namespace
+
+void KelBusRegisterPortNetClass(size_t catalogue_index, const TNodClass* cls) {
+  if (catalogue_index < kKelBusKindCount) registered_port_nets[catalogue_index] = cls;
+}
 
 // ---------------------------------------------------------------------------
 // TNodKelBUS_COM
@@ -132,7 +140,9 @@ void TNodKelBUS_COM::CreateNet() {
     has_rs485_ = site != nullptr && !(module_kind_ >= 52 && module_kind_ <= 54) &&
                  module_kind_ != 57;
     Props().Declare(*this);
-    cls = &TNodNetCom::StaticClass();
+    cls = module_kind_ < kKelBusKindCount && registered_port_nets[module_kind_] != nullptr
+              ? registered_port_nets[module_kind_]
+              : &TNodNetCom::StaticClass();
   }
   TNod* made = ChildByNameOfClass("Net", *cls);
   if (made == nullptr) made = AddFixedChild(*cls, "Net", false, -1);

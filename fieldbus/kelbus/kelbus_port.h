@@ -26,6 +26,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,12 @@ class TNodNet;
 class TNodRessKelBusSite;
 
 inline constexpr int32_t kClassIdKelBusCom = 118;
+
+// The COM network class the ports of one kind of module take instead of
+// the plain one, registered by the subsystem that owns the device behind
+// them (the text panel module's port carries the panel's own line); nil
+// gives the plain network back. Ports made later take it.
+void KelBusRegisterPortNetClass(size_t catalogue_index, const TNodClass* cls);
 
 enum : int32_t {
   kKelBusComPropRS485 = 1,

@@ -69,6 +69,7 @@ inline constexpr uint32_t kTextD2Release = 86320;
 inline constexpr uint32_t kTextD2Vid = 86360;
 inline constexpr uint32_t kTextD2Parameters = 86400;
 inline constexpr uint32_t kTextD2NeedsUpdate = 86460;
+inline constexpr uint32_t kTextD2StatesRefresh = 88100;
 inline constexpr uint32_t kTextD2ConnectionRow = 86600;
 
 // Page sections and the form action of the update.

@@ -127,7 +127,7 @@ void TD2PageHome::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
     case 2:
     case 6: {
       r.SetAtHome(true);
-      if (i.Operation == 1 && r.SVMode() && StartScreenViewHome(r)) return;
+      if (i.Operation == 1 && r.SVMode() && r.PageEnabled(59) && StartScreenViewHome(r)) return;
       VUINewScreen(d);
       d.AddZone(kVUIZoneHome, kVUIZoneImage, 0, 0, 320, 240, -1, i.Operation == 6 ? -1 : 0, "");
       if (i.Operation != 6) d.DrawImage(3, 260, 10);
@@ -238,7 +238,7 @@ void TD2PageLogin::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input
     }
     GoTo(i, page, int16_t(home == 2 ? 19 : 0), 54, back_op);
   }
-  else if (home == 4)
+  else if (home == 4 && r.PageEnabled(59))
     GoTo(i, 59, 0, 53, 0);
   else
     GoTo(i, 53, 0, 0, 0);
@@ -246,6 +246,22 @@ void TD2PageLogin::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input
 
 // ---------------------------------------------------------------------------
 // 53: main menu
+
+namespace {
+
+// Whether the menu shows the button of a zone: 9 the journal, 10 the
+// ongoing events, 11 the states, 12 the screen views.
+bool MenuOffers(const TNodRessDolmec2& r, uint8_t zone) {
+  switch (zone) {
+    case 9: return r.PageEnabled(55);
+    case 10: return r.PEnCours();
+    case 11: return r.PageEnabled(57);
+    case 12: return r.PageEnabled(59);
+    default: return true;
+  }
+}
+
+}  // namespace
 
 void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) {
   TD2Instruction& i = r.MutableInstruction();
@@ -268,14 +284,16 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
       int16_t x, dy, image, pressed;
       uint32_t label;
     };
-    // The screen views take a second row.
+    // The screen views take a second row; without them the one row sits
+    // lower.
     const Button buttons[] = {{9, 25, 0, 90, 91, kTextD2Journal},
                               {10, 125, 0, 86, 87, kTextD2Ongoing},
                               {11, 225, 0, 88, 89, kTextD2States},
                               {12, 25, 90, 126, 127, kTextD2Smartview}};
+    const int16_t top = r.PageEnabled(59) ? 55 : 105;
     for (const Button& b : buttons) {
-      if (b.zone == 10 && !r.PEnCours()) continue;
-      const int16_t y = int16_t(55 + b.dy);
+      if (!MenuOffers(r, b.zone)) continue;
+      const int16_t y = int16_t(top + b.dy);
       VUIImageButton(b.x, y, 70, 70, b.image, b.pressed, kVUIZoneImage, b.zone, d);
       d.SetTextPos(int16_t(b.x + 35), int16_t(y + 82));
       d.TextCentred(Text(b.label));
@@ -285,6 +303,8 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
     return;
   }
   if (i.Operation == 4 && in.HasKey) {
+    // A button the menu does not show leads nowhere.
+    if (in.Key >= 9 && in.Key <= 12 && !MenuOffers(r, in.Key)) return;
     switch (in.Key) {
       case kVUIZoneBackKey:
         d.BeginFrame(0);

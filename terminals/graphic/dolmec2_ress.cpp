@@ -10,6 +10,7 @@
 #include "links/core/connexion.h"
 #include "remote/core/ie_point_analog.h"
 #include "terminals/graphic/dolmec2_ids.h"
+#include "terminals/graphic/dolmec2_page_node.h"
 #include "terminals/graphic/dolmec2_pages.h"
 #include "terminals/graphic/sview.h"
 #include "terminals/graphic/vgp_driver.h"
@@ -24,6 +25,13 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessDolmec2, TNodRess)
 namespace {
 
 constexpr uint8_t kFlags = kPropFlagsStored;
+
+// The pages that keep a stored node: offered from the start.
+struct TPageNodeDecl {
+  int32_t Number;
+  const char* Name;
+};
+constexpr TPageNodeDecl kPageNodes[] = {{55, "PJrnl"}, {57, "PEtats"}, {59, "PSViewList"}};
 
 // The first flash store of the tree, depth first.
 TNodFlashDisk* FindFlashStore(TNod* node) {
@@ -101,6 +109,11 @@ void TNodRessDolmec2::Action(int action) {
     Props().Declare(*this, kD2PropTimeOut, kD2PropMessHome);
     sview_ = DeclareProperty(kD2PropSView, TNodFolder::StaticClass(), kFlags, kTextD2SView);
     Props().Declare(*this, kD2PropPEnCours, kD2PropPEnCours);
+    for (const TPageNodeDecl& decl : kPageNodes) {
+      // On by default; a stored record read after this gives its own value.
+      TNod* page = DeclareNamedChild(decl.Number, TNodDolmec2_Page::StaticClass(), kFlags, decl.Name);
+      if (page != nullptr) page->SetBoolean(true);
+    }
   } else if (action == kActStart) {
     if (time_out_ != 0) SecTimerStart(inactivity_timer_, time_out_);
     SecTimerStart(supervision_timer_, kD2SupervisionSecs);
@@ -121,6 +134,23 @@ void TNodRessDolmec2::ChildRemoved(TNod* child) {
   TNodRess::ChildRemoved(child);
   if (child == connexion_) connexion_ = nullptr;
   if (child == sview_) sview_ = nullptr;
+}
+
+TNodDolmec2_Page* TNodRessDolmec2::PageNode(int n) const {
+  return NodCast<TNodDolmec2_Page>(PropertyNode(n));
+}
+
+bool TNodRessDolmec2::PageEnabled(int n) const {
+  if (n != 55 && n != 57 && n != 59) return true;
+  const TNodDolmec2_Page* page = PageNode(n);
+  return page != nullptr && page->Enabled();
+}
+
+int16_t TNodRessDolmec2::PageRefresh(int n) const {
+  if (n == 60) n = 57;
+  if (n != 55 && n != 57) return 0;
+  const TNodDolmec2_Page* page = PageNode(n);
+  return page != nullptr ? page->Refresh() : int16_t(0);
 }
 
 TNodSView* TNodRessDolmec2::FindView(int32_t node_id) const {
@@ -202,6 +232,7 @@ void TNodRessDolmec2::Cycle() {
     probe_due_ = true;
     SecTimerStart(supervision_timer_, kD2SupervisionSecs);
   }
+  RunRefresh();
   // A rising SetAlarm while connected asks for the alarm screen.
   auto* set_alarm = NodCast<TNodPropIOInBoolean>(PropertyNode(kD2PropSetAlarm));
   const bool set = set_alarm != nullptr && set_alarm->Value();
@@ -265,6 +296,7 @@ void TNodRessDolmec2::Tick(TSocketVGP& session) {
   if (display.TakeProbe(probe)) StoreProbe(probe);
   uint8_t status = 0;
   if (display.TakeStatus(status)) TakeStatus(status);
+  ArmRefresh();
   if (instruction_.Page < 51 || instruction_.Page > 60) instruction_ = {51, 0, 0, 0};
   TD2Input input;
   input.HasKey = display.TakeKey(input.Key);
@@ -279,6 +311,26 @@ void TNodRessDolmec2::Tick(TSocketVGP& session) {
     SecTimerStart(supervision_timer_, kD2SupervisionSecs);
     if (time_out_ != 0) SecTimerStart(inactivity_timer_, time_out_);
   }
+}
+
+void TNodRessDolmec2::ArmRefresh() {
+  const int16_t page = instruction_.Page;
+  if (page != 55 && page != 57 && page != 60) return;
+  const int16_t secs = PageRefresh(page);
+  if (secs != 0 && instruction_.Operation != 4) SecTimerStart(refresh_timer_, secs);
+}
+
+void TNodRessDolmec2::RunRefresh() {
+  if (instruction_.Operation != 4 || !SecTimerDone(refresh_timer_)) return;
+  const int16_t page = instruction_.Page;
+  if (page != 55 && page != 57 && page != 60) return;
+  const int16_t secs = PageRefresh(page);
+  if (secs == 0) return;
+  // The alarm screen stays until its key; the page draws itself after it.
+  if (alarm_state_ != 2) {
+    instruction_.Operation = page == 55 ? 1 : 6;
+  }
+  SecTimerStart(refresh_timer_, secs);
 }
 
 void TNodRessDolmec2::TakeStatus(uint8_t status) {

@@ -27,6 +27,7 @@
 #include "terminals/graphic/vui_display.h"
 
 class TNodAliasConnexion;
+class TNodDolmec2_Page;
 class TNodUser;
 class TD2Page;
 class TNodSView;
@@ -138,6 +139,15 @@ class TNodRessDolmec2 : public TNodRess {
   bool SVMenu() const { return sv_menu_; }
   bool SVDvlList() const { return sv_dvl_list_; }
   bool PEnCours() const { return pen_cours_; }
+  // The stored side of pages 55 (PJrnl), 57 (PEtats) and 59 (PSViewList):
+  // whether each is offered and how often it draws itself again.
+  TNodDolmec2_Page* PageNode(int n) const;
+  // Whether page n is offered: 55, 57 and 59 by their page node (off when
+  // the node is gone); the others always.
+  bool PageEnabled(int n) const;
+  // Seconds between the automatic redraws of page n while it waits for a
+  // key (0 never): 55 and 57 their own, 60 that of 57, the others 0.
+  int16_t PageRefresh(int n) const;
   // Page n (51..60); nil when not built.
   TD2Page* Page(int n) const {
     return n >= 51 && n <= 60 ? pages_[size_t(n - 51)].get() : nullptr;
@@ -160,6 +170,10 @@ class TNodRessDolmec2 : public TNodRess {
   void SetConnected(bool on);
   void SetStateAlarm(bool on);
   void LightDelaysChanged() { light_changed_ = true; }
+  // Tick step: the refresh delay starts while the page draws.
+  void ArmRefresh();
+  // Cycle step: an idle page whose delay ran out draws itself again.
+  void RunRefresh();
 
   TNodAliasConnexion* connexion_ = nullptr;
   TNod* sview_ = nullptr;
@@ -184,6 +198,7 @@ class TNodRessDolmec2 : public TNodRess {
   bool opening_ = false;
   int32_t inactivity_timer_ = 0;
   int32_t supervision_timer_ = 0;
+  int32_t refresh_timer_ = 0;
   bool probe_due_ = false;
   bool answered_ = false;
   bool light_changed_ = false;

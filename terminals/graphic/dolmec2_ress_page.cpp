@@ -9,6 +9,7 @@
 #include "links/core/connexion.h"
 #include "resources/ress_page.h"
 #include "terminals/graphic/dolmec2_ids.h"
+#include "terminals/graphic/dolmec2_page_node.h"
 #include "terminals/graphic/dolmec2_ress.h"
 #include "terminals/graphic/sview_ids.h"
 #include "terminals/graphic/vgp_driver.h"
@@ -32,12 +33,21 @@ void InputRow(THTMLBuffer& html, uint32_t label, int32_t n, int32_t width) {
   html.WritePropInputRowId(label, n, width);
 }
 
+// A page's Refresh as an input row.
+void RefreshRow(THTMLBuffer& html, uint32_t label, TNodDolmec2_Page* page) {
+  if (page == nullptr) return;
+  html.PageNode = page;
+  html.WritePropInputRowId(label, kD2PagePropRefresh, 6);
+}
+
 }  // namespace
 
 void TNodRessDolmec2::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   if (page.Installer()) page.Html.WriteTabId(kTextD2Parameters, this, kD2SecParameters, 0, {});
-  if (page.Installer()) page.Html.WriteTabId(kTextD2Smartview, this, kD2SecSmartview, 0, {});
+  // The screen views' tab while the terminal offers them.
+  if (page.Installer() && PageEnabled(59))
+    page.Html.WriteTabId(kTextD2Smartview, this, kD2SecSmartview, 0, {});
 }
 
 void TNodRessDolmec2::HtmlPageSection(TRessPage& page) {
@@ -61,7 +71,7 @@ void TNodRessDolmec2::HtmlPageSection(TRessPage& page) {
     HTMLFlashFileSelect(html, FlashStoreBelow(Root()), kTextD2UpdateRow, kD2PropFileUpd, options);
     return;
   }
-  if (page.Section() == kD2SecSmartview && page.Installer()) {
+  if (page.Section() == kD2SecSmartview && page.Installer() && PageEnabled(59)) {
     HtmlSmartviewSection(page);
     return;
   }
@@ -72,13 +82,21 @@ void TNodRessDolmec2::HtmlPageSection(TRessPage& page) {
     HtmlConnexionSelect(html, kTextD2ConnectionRow, connexion_, TProtocolSet(1) << kProtocolVGP,
                         TNodConnexion::StaticClass(), 0, false);
   html.WriteSectionRowId(kTextD2Display);
+  // What the main menu offers: the pages' own values and the ongoing events.
+  html.WriteNodCheckBoxRow(GetLangText(kTextD2Journal), page.Editable(), PageNode(55));
   html.WriteNodCheckBoxRow(GetLangText(kTextD2Ongoing), page.Editable(),
                            PropertyNode(kD2PropPEnCours));
+  html.WriteNodCheckBoxRow(GetLangText(kTextD2States), page.Editable(), PageNode(57));
+  html.WriteNodCheckBoxRow(GetLangText(kTextD2Smartview), page.Editable(), PageNode(59));
   InputRow(html, kTextD2HomeMessage, kD2PropMessHome, 40);
   html.WriteSectionRowId(kTextD2Timing);
   InputRow(html, kTextD2InactivityDelay, kD2PropTimeOut, 6);
   InputRow(html, kTextD2Backlight, kD2PropTempoRetro, 6);
   InputRow(html, kTextD2SwitchOff, kD2PropTempoExtinc, 6);
+  // The pages' redraw delays are properties of the pages' nodes.
+  RefreshRow(html, kTextD2StatesRefresh, PageNode(57));
+  RefreshRow(html, kTextD2Journal, PageNode(55));
+  html.PageNode = this;
   html.EndTable();
 }
 

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "kernel/host/host_socket.h"
+#include "kernel/lib/clock.h"
 #include "links/core/connexion.h"
 #include "logic/scripted/scripted_peer_process.h"
 #include "logic/scripted/scripted_test_fixture.h"
 #include "remote/core/ie_point_analog.h"
 #include "terminals/graphic/dolmec2_ids.h"
+#include "terminals/graphic/dolmec2_page_node.h"
 #include "terminals/graphic/dolmec2_pages.h"
 #include "terminals/graphic/vgp_driver.h"
 #include "terminals/graphic/sview.h"
@@ -426,5 +428,61 @@ TEST_F(Dolmec2Test, TourOfASixResourceScreenView) {
                                     ress->Instruction().Operation == 4; })) << peer.Output();
   Order("key 2");
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 53; })) << peer.Output();
+  Quit(peer);
+}
+
+// An idle page draws itself again at its page's pace: the state list every
+// 3 s, the journal at its own; with no delay it stays as it is, and the
+// alarm screen holds the redraw off until its key.
+TEST_F(Dolmec2Test, IdlePagesDrawThemselvesAgainAtTheirPagesPace) {
+  TPeerProcess peer("vgp_terminal.py", VGP_ARTIFACTS_DIR);
+  Start(peer);
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 51 &&
+                                    ress->Instruction().Operation == 4; }, 30000))
+      << peer.Output();
+  const auto refresh = [&](int page, int32_t secs) {
+    TVODRecord rec;
+    MakeValueLong(rec, secs);
+    ASSERT_TRUE(ress->PageNode(page)->SetProperty(kD2PagePropRefresh, rec));
+  };
+  // Simulated seconds pass (the loop's ticks move the station's clock).
+  const auto wait_secs = [&](int32_t secs) {
+    const int32_t until = UptimeSecs() + secs;
+    ASSERT_TRUE(RunUntil([&] { return UptimeSecs() >= until; }, 60000));
+  };
+  const auto drawn = [&](const char* title) { return Count(peer.Output(), std::string("text ") + title + "\n"); };
+  ress->LogInScreenViewHome();
+
+  refresh(57, 3);
+  ress->MutableInstruction() = {57, 0, 53, 0};
+  ASSERT_TRUE(RunUntil([&] { return drawn("Etats") >= 3; }, 30000)) << peer.Output();
+  EXPECT_EQ(ress->Instruction().Page, 57);
+  EXPECT_EQ(ress->Instruction().BackPage, 53);
+
+  // The alarm screen stays while the delay runs out twice; its key brings
+  // the list back, which then goes on at its pace.
+  scripted_test::SetS(ress, kD2PropMessAlarm, "Pression basse");
+  scripted_test::SetB(ress, kD2PropSetAlarm, true);
+  ASSERT_TRUE(RunUntil([&] { return ress->StateAlarm(); })) << peer.Output();
+  const int before_alarm = drawn("Etats");
+  wait_secs(7);
+  EXPECT_EQ(drawn("Etats"), before_alarm);
+  EXPECT_TRUE(ress->StateAlarm());
+  Order("key 8");
+  ASSERT_TRUE(RunUntil([&] { return drawn("Etats") > before_alarm; })) << peer.Output();
+  EXPECT_FALSE(ress->StateAlarm());
+
+  // No delay: the list stays as drawn.
+  refresh(57, 0);
+  wait_secs(1);
+  const int still = drawn("Etats");
+  wait_secs(7);
+  EXPECT_EQ(drawn("Etats"), still);
+
+  // The journal at its own pace.
+  refresh(55, 2);
+  ress->MutableInstruction() = {55, 0, 53, 0};
+  ASSERT_TRUE(RunUntil([&] { return drawn("Journal") >= 3; }, 30000)) << peer.Output();
+  EXPECT_EQ(ress->Instruction().Page, 55);
   Quit(peer);
 }

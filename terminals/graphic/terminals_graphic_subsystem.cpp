@@ -1,5 +1,6 @@
 #include "terminals/graphic/terminals_graphic_subsystem.h"
 
+#include "terminals/graphic/dolmec2_page_node.h"
 #include "terminals/graphic/dolmec2_profile.h"
 #include "terminals/graphic/dolmec2_ids.h"
 #include "terminals/graphic/dolmec2_ress.h"
@@ -23,6 +24,7 @@ void RegisterTerminalsGraphicClasses() {
   RegisterNodClassAs(kClassIdRessDolmec2, TNodRessDolmec2::StaticClass(), false);
   RegisterRessKindCategory(TNodRessDolmec2::StaticClass(), kTextD2Peripheral);
   RegisterNodClass(TNodDolmec2::StaticClass());
+  RegisterNodClass(TNodDolmec2_Page::StaticClass());
   RegisterNodClass(TNodSView::StaticClass());
   RegisterNodClass(TNodSVFolder::StaticClass());
   RegisterNodClass(TNodSV6Ress::StaticClass());

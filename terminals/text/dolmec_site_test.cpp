@@ -12,6 +12,8 @@
 #include "terminals/text/dolmec_std.h"
 #include "terminals/text/dolmec_std_test_fixture.h"
 #include "terminals/text/text_terminal_ids.h"
+#include "tree/core/class_registry.h"
+#include "tree/system/system_test_fixture.h"
 
 namespace dolmec_test {
 namespace {
@@ -101,6 +103,42 @@ TEST_F(DolmecSite, NewNetworkComesUpOnProtocolSix) {
   EXPECT_EQ(ValueAsLong(rec), kProtocolDolmec);
   EXPECT_TRUE(net->AsBoolean());
   EXPECT_TRUE(site->AsBoolean());
+}
+
+// A structure file carries class 524 by its id, whichever name the class
+// goes by: a panel line saved comes back as a panel line with its
+// settings.
+TEST_F(DolmecSite, APanelLineComesBackFromTheStructureFileAsItself) {
+  EXPECT_EQ(NodClassTableName(kClassIdNetComDolmec), "TNodNetComVisual");
+  EXPECT_EQ(TNodNetComDolmec::StaticClass().Name(), "TNodNetComDolmec");
+  TNodRessKelBusDolmec* site = NewSite();
+  ASSERT_NE(site, nullptr);
+  auto* net = NodCast<TNodNetComDolmec>(site->AddChild(TNodNetComDolmec::StaticClass(), "LINE", true));
+  ASSERT_NE(net, nullptr);
+  net->SetChildText(kComPropFormat, "COM7|19200|None|8|1");
+  system_test::TMemoryStructureStore store;
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->SaveStructure());
+  panels.clear();
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  Pass(100);
+  TNodRessKelBusDolmec* back = nullptr;
+  for (TNod* c = folder->FirstChild(); c != nullptr; c = c->NextSibling())
+    if (auto* s = NodCast<TNodRessKelBusDolmec>(c)) back = s;
+  ASSERT_NE(back, nullptr);
+  auto* line = NodCast<TNodNetComDolmec>(back->ChildByName("LINE"));
+  ASSERT_NE(line, nullptr) << "the line comes back as a panel line";
+  EXPECT_EQ(&line->Class(), &TNodNetComDolmec::StaticClass());
+  const std::string format = line->ChildText(kComPropFormat);
+  EXPECT_EQ(format.rfind("COM7|19200", 0), 0u) << format;
+  auto* cnx = NodCast<TNodConnexion>(line->PropertyNode(kComPropCnx));
+  ASSERT_NE(cnx, nullptr);
+  TVODRecord rec;
+  ASSERT_TRUE(cnx->GetProperty(kCnxPropProtocol, rec));
+  EXPECT_EQ(ValueAsLong(rec), kProtocolDolmec);
 }
 
 }  // namespace

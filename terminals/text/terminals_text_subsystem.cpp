@@ -1,5 +1,6 @@
 #include "terminals/text/terminals_text_subsystem.h"
 
+#include "fieldbus/kelbus/kelbus_port.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 
 #include "terminals/text/dolmec_driver.h"
@@ -26,6 +27,8 @@ void RegisterTerminalsTextClasses() {
   // A text panel module found on the field bus (or added on its network's
   // page) gets the panel's site.
   KelBusRegisterSiteClass(kKelBusTextPanelIndex, TNodRessKelBusDolmec::StaticClass());
+  // Its port carries the panel's line: a COM network speaking protocol 6.
+  KelBusRegisterPortNetClass(kKelBusTextPanelIndex, &TNodNetComDolmec::StaticClass());
   RegisterDolmecProtocol();
 }
 

@@ -2,7 +2,8 @@
 // terminal resource is added to the resource folder, its "Parameters" tab
 // shows the connection picker (VGP connections), the home message and the
 // delays in French and in English; typed values are kept, a backlight
-// delay above 600 s is kept at 600; its status shows it unconnected with
+// delay above 600 s is kept at 600, the pages the menu offers and the
+// states' redraw delay are kept; its status shows it unconnected with
 // the update row. Started by browser_station_runner (BRIXY_HTTP_PORT).
 "use strict";
 
@@ -31,9 +32,10 @@ async function validate(p) {
 
 const captions = {
   fr: ["Communication", "Affichage", "Message d'accueil", "Temporisation",
-       "Temporisation d'inactivité (s)", "Rétro-éclairage (s)", "Extinction (s)"],
+       "Temporisation d'inactivité (s)", "Rétro-éclairage (s)", "Extinction (s)",
+       "Journal", "Etats", "Smartview", "Actualisation des Etats (s)"],
   en: ["Communication", "Display", "Home message", "Time delay", "Inactivity delay (s)",
-       "Backlight (s)", "Switch-off (s)"],
+       "Backlight (s)", "Switch-off (s)", "Status refresh (s)"],
 };
 
 const tests = [
@@ -54,6 +56,15 @@ const tests = [
     assertEqual(await ongoing.count(), 1, "the ongoing-events box");
     assert(await ongoing.isChecked(), "offered by default");
     await ongoing.uncheck();
+    // The journal, the states and the screen views are offered by default;
+    // the states' redraw delay is a property of their page.
+    for (const page of ["PJrnl", "PEtats", "PSViewList"]) {
+      const box = p.locator(`input[type=checkbox][value="1"][name="${at}.${page}"]`);
+      assertEqual(await box.count(), 1, `the ${page} box`);
+      assert(await box.isChecked(), `${page} offered by default`);
+    }
+    await p.locator(`input[type=checkbox][value="1"][name="${at}.PJrnl"]`).uncheck();
+    await p.fill(`input[name="${at}.PEtats.Refresh"]`, "15");
     await validate(p);
     await p.goto(url);
     // The page toolkit writes the blanks of a value as non-breaking ones.
@@ -62,6 +73,9 @@ const tests = [
     assertEqual(await p.locator(`input[name="${at}.TempoRetro"]`).inputValue(), "600", "clamped");
     assertEqual(await p.locator(`input[name="${at}.TimeOut"]`).inputValue(), "120", "kept");
     assert(!(await p.locator(`input[type=checkbox][value="1"][name="${at}.PEnCours"]`).isChecked()), "unticked");
+    assert(!(await p.locator(`input[type=checkbox][value="1"][name="${at}.PJrnl"]`).isChecked()), "journal unticked");
+    assert(await p.locator(`input[type=checkbox][value="1"][name="${at}.PEtats"]`).isChecked(), "states kept");
+    assertEqual(await p.locator(`input[name="${at}.PEtats.Refresh"]`).inputValue(), "15", "the states' delay");
     await shot(p, "graphic_terminal_parameters.png");
   }],
 

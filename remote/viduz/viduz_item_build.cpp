@@ -302,7 +302,11 @@ TNodRessImportExport_* TItemBuildDorle::MakePoint(TNodRessIESiteVN& site, int32_
                                                   const std::string& caption, bool cmd_actif,
                                                   bool registers) {
   TNodRessImportExport_* point = site.PointByAddress(number);
-  if (point != nullptr && NodCast<TNodRessIEVNet>(point) == nullptr) {
+  // Another class is replaced; so is a plain point where a register point
+  // is wanted (a file written before register points had their class id).
+  const bool other_class = registers ? NodCast<TNodRessVNR>(point) == nullptr
+                                     : NodCast<TNodRessIEVNet>(point) == nullptr;
+  if (point != nullptr && other_class) {
     TNod::Free(point);
     point = nullptr;
   }

@@ -37,6 +37,7 @@ constexpr size_t kReferenceMax = 15;
 constexpr size_t kPasswordMax = 15;
 constexpr int32_t kMaxReadRessMax = 1000;
 constexpr int32_t kKeyboardTypeMax = 2;
+constexpr int32_t kAddressLabelWidth = 300;
 // LastEventDate as YYYYMMDDhhmmss.
 constexpr int kCompactDate = 8;
 
@@ -119,8 +120,12 @@ void TNodPropIEAddressVN::AddressMoved() {
 
 void TNodPropIEAddressVN::HtmlAddressSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
+  // A table of its own, as the blocks after it have: rows straight in the
+  // section's grid stretched over the page and hid those blocks.
+  html.BeginFormTable(kAddressLabelWidth, 0);
   html.WriteSectionRowId(kTextVNAddressSection);
   html.WriteTextRowId(kTextVNResourceNumber, std::to_string(number_));
+  html.EndTable();
 }
 
 // ---------------------------------------------------------------------------

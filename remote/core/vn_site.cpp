@@ -231,6 +231,19 @@ void TNodRessIESiteVN::RebuildIndex() {
   });
   index_stamp_ = Root() != nullptr ? Root()->StructureChanges() : 0;
   index_valid_ = true;
+  ++index_walks_;
+}
+
+void TNodRessIESiteVN::PointMade(TNodRessImportExport_& point, int32_t number, uint32_t stamp) {
+  // The index must be the one the look-up used, and the number new to it.
+  if (stamp != index_stamp_ || by_address_.count(number) != 0 ||
+      NodCast<TNodRessCmdVidUZ>(&point) != nullptr) {
+    index_valid_ = false;
+    return;
+  }
+  by_address_.emplace(number, &point);
+  index_stamp_ = Root() != nullptr ? Root()->StructureChanges() : 0;
+  index_valid_ = true;
 }
 
 TNodRessImportExport_* TNodRessIESiteVN::PointByAddress(int32_t number) {

@@ -112,6 +112,16 @@ class TNodRessIESiteVN : public TNodRessIESiteTele {
   TNodRessImportExport_* PointByAddress(int32_t number);
   // An address of the subtree changed: the index is rebuilt when next asked.
   void AddressesChanged() { index_valid_ = false; }
+  // The index as of the last look-up; PointMade takes it back.
+  uint32_t IndexStamp() const { return index_stamp_; }
+  // A point the caller made below the site and gave the number after
+  // PointByAddress(number) found none, with nothing else changed in the
+  // tree since (stamp: IndexStamp() right after that look-up): the index
+  // takes it without walking the subtree again, so that a build of n points
+  // is not n walks. Anything else since then: rebuilt when next asked.
+  void PointMade(TNodRessImportExport_& point, int32_t number, uint32_t stamp);
+  // How often the index was built by a walk of the subtree.
+  uint32_t IndexWalks() const { return index_walks_; }
   void SetLastEventDate(int32_t time);
   void SetReference(std::string_view text);
 
@@ -150,6 +160,7 @@ class TNodRessIESiteVN : public TNodRessIESiteTele {
 
   std::unordered_map<int32_t, TNodRessImportExport_*> by_address_;
   uint32_t index_stamp_ = 0;
+  uint32_t index_walks_ = 0;
   bool index_valid_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kernel/lib/vod_record.h"
 #include "remote/core/ie_test_fixture.h"
@@ -488,6 +489,49 @@ TEST_F(VNSites, TheSpriteFollowsTheDisplayKindElseTheCode) {
   const std::string text = draw();
   EXPECT_EQ(text.find("<b>x"), std::string::npos) << "the remote's text is escaped: " << text;
   EXPECT_NE(text.find("&lt;b&gt;x"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A build makes one point after the other, each after a look-up that found
+// none: the index takes each new point without a walk; any other change
+// still makes it walk again, and a raw command point is never indexed.
+TEST_F(VNSites, PointsMadeOneAfterTheOtherAreIndexedWithoutWalkingAgain) {
+  ASSERT_EQ(site->PointByAddress(0), nullptr);
+  const uint32_t walks = site->IndexWalks();
+  std::vector<TNodRessIEVNet*> made;
+  for (int32_t n = 0; n < 40; ++n) {
+    ASSERT_EQ(site->PointByAddress(n), nullptr);
+    const uint32_t stamp = site->IndexStamp();
+    auto* p = NodCast<TNodRessIEVNet>(folder->CreateRessource(TNodRessIEVNet::StaticClass(), site));
+    NodCast<TNodPropIEAddressVN>(p->AddressProperty())->SetNumber(n);
+    site->PointMade(*p, n, stamp);
+    made.push_back(p);
+  }
+  for (int32_t n = 0; n < 40; ++n) EXPECT_EQ(site->PointByAddress(n), made[size_t(n)]) << n;
+  EXPECT_EQ(site->IndexWalks(), walks) << "no walk per point made";
+
+  // A point made without telling the index, or told with an old stamp.
+  const uint32_t stale = site->IndexStamp();
+  auto* other = NewPoint<TNodRessIEVNet>(50);
+  EXPECT_EQ(site->PointByAddress(50), other);
+  EXPECT_EQ(site->IndexWalks(), walks + 1);
+  auto* late = NodCast<TNodRessIEVNet>(folder->CreateRessource(TNodRessIEVNet::StaticClass(), site));
+  NodCast<TNodPropIEAddressVN>(late->AddressProperty())->SetNumber(51);
+  auto* extra = NewPoint<TNodRessIEVNet>(52);
+  site->PointMade(*late, 51, stale);
+  EXPECT_EQ(site->PointByAddress(51), late);
+  EXPECT_EQ(site->PointByAddress(52), extra) << "the point made in between is found too";
+  // A raw command point with a free number stays out of the index.
+  ASSERT_EQ(site->PointByAddress(60), nullptr);
+  const uint32_t stamp = site->IndexStamp();
+  auto* cmd = NodCast<TNodRessCmdVidUZ>(
+      folder->CreateRessource(TNodRessCmdVidUZ::StaticClass(), site));
+  if (auto* a = NodCast<TNodPropIEAddressVN>(cmd->AddressProperty())) a->SetNumber(60);
+  site->PointMade(*cmd, 60, stamp);
+  EXPECT_EQ(site->PointByAddress(60), nullptr);
 }
 
 }  // namespace

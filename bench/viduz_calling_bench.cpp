@@ -6,7 +6,10 @@
 // - finding the 1,000 points by number alone: through the site's index
 //   (PointByAddress), and beside it the walk of the site's subtree per
 //   number that a site without the index makes (items: look-ups), which is
-//   what makes a build or a scan of n points cost n walks.
+//   what makes a build or a scan of n points cost n walks;
+// - building the 1,000 points on an empty site as the configuration build
+//   does: each number looked up first, then its point made, addressed and
+//   handed to the index (PointMade), which then needs no new walk.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -19,6 +22,7 @@
 #include "remote/core/vn_site.h"
 #include "remote/viduz/viduz_frame.h"
 #include "remote/viduz/viduz_items.h"
+#include "resources/ress_ids.h"
 #include "tree/core/root.h"
 
 namespace {
@@ -106,5 +110,26 @@ void BM_LookUpWalked(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_LookUpWalked)->Unit(benchmark::kMillisecond);
+
+void BM_BuildPoints(benchmark::State& state) {
+  TVNStation& s = Station();
+  for (auto _ : state) {
+    TNodRessIESiteVN* site = CreateSiteVN("STATION-C", "", 6, false);
+    for (int n = 0; n < kPoints; ++n) {
+      if (site->PointByAddress(n) != nullptr) continue;
+      const uint32_t stamp = site->IndexStamp();
+      auto* p = NodCast<TNodRessIEVNet>(
+          s.folder->CreateRessource(TNodRessIEVNet::StaticClass(), site));
+      p->SetChildText(kRessPropTitle, "R" + std::to_string(n));
+      NodCast<TNodPropIEAddressVN>(p->PropertyNode(kIEPropAddress))->SetNumber(n);
+      site->PointMade(*p, n, stamp);
+    }
+    state.PauseTiming();
+    TNod::Free(site);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_BuildPoints)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -31,6 +31,7 @@ void Register() {
   RegisterNodClass(TNodRessIEBSelvo::StaticClass());
   // The class table knows 650 by another name ("TNodRessIEVumoNet").
   RegisterNodClassAs(kClassIdRessIEVNet, TNodRessIEVNet::StaticClass());
+  RegisterNodClass(TNodRessVNR::StaticClass());
   RegisterNodClass(TNodRessCmdVidUZ::StaticClass());
   RegisterRessKindCategory(TNodRessImportExport_::StaticClass(), kTextIECategory);
   RegisterIEPointCommandPanels();

@@ -5,6 +5,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/encodings.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
@@ -92,6 +93,7 @@ const TPropTable<TNodRessIEVNet>& TNodRessIEVNet::Props() {
       P::Text(PropByHand(kIEPropInput), &T::input_, kVNetTextMax),
       P::Short({kVNetPropVNKind, &TNodPropVirtualShort::StaticClass, kPropFlagsStored, 0},
                &T::vn_kind_)
+          .Then(&T::SpriteShowChanged)
           .Named("VNKind"),
       P::Text(PropByHand(kVNetPropOutput), &T::output_, kVNetTextMax),
       P::Text(PropByHand(kVNetPropVNStatus), &T::status_, kVNetTextMax),
@@ -255,6 +257,7 @@ void TNodRessIEVNet::SetCode(char letter) {
   if (!code_.empty() && code_[0] == letter) return;
   code_ = std::string(1, letter);
   NotifyChildChange(kVNetPropVNCode);
+  SpriteShowChanged();
 }
 
 void TNodRessIEVNet::SetStatus(std::string_view text) {
@@ -279,7 +282,12 @@ void TNodRessIEVNet::HtmlPageTabs(TRessPage& page) {
 
 void TNodRessIEVNet::HtmlPageSection(TRessPage& page) {
   TNodRessIEProcessClass::HtmlPageSection(page);
-  if (page.Section() != kVNetSecSimulation || page.UserLevel() < kUserLevelInstaller) return;
+  if (page.UserLevel() < kUserLevelInstaller) return;
+  if (page.Section() == kIESecParameters && SpriteChild() != nullptr) {
+    SpriteKindRows(page);
+    return;
+  }
+  if (page.Section() != kVNetSecSimulation) return;
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   html.BeginFormTable(kLabelWidth, 0);
@@ -290,11 +298,84 @@ void TNodRessIEVNet::HtmlPageSection(TRessPage& page) {
   html.EndTable();
 }
 
+void TNodRessIEVNet::SpriteKindRows(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  const std::string names = Lang(kTextVNetKinds);
+  static constexpr int16_t kValues[] = {0, 100, 200};
+  std::string choice;
+  for (size_t i = 0; i < std::size(kValues); ++i) {
+    if (!choice.empty()) choice += '|';
+    if (kValues[i] == vn_kind_) choice += '#';
+    choice += std::to_string(kValues[i]) + "=" + StrField(names, int(i) + 1, '|');
+  }
+  html.BeginFormTable(kLabelWidth, 0);
+  html.WriteSectionRowId(kTextVNetDisplayKind);
+  html.WriteChoiceRow(Lang(kTextVNetSprite), choice, PropertyNode(kVNetPropVNKind), 0);
+  html.EndTable();
+}
+
 // ---------------------------------------------------------------------------
 // TNodRessVNR
 
 void TNodRessVNR::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdRessIEVNet, kIconIEPoint, kTextVNetLabel);
+  NodDescribeEx(d, kVtBoolean, kClassIdRessVNR, kIconIEPoint, kTextVNetLabel);
+}
+
+template <size_t I>
+bool TNodRessVNR::GetBytes(TNodRessVNR& point, TVODRecord& rec) {
+  MakeValueString(rec, BytesToHexText(point.bytes_[I], false));
+  return true;
+}
+
+template <size_t I>
+bool TNodRessVNR::SetBytes(TNodRessVNR& point, int32_t, const TVODRecord& rec) {
+  point.bytes_[I] = HexBytes(ValueAsText(rec), kRegisterMax);
+  return true;
+}
+
+const TPropTable<TNodRessVNR>& TNodRessVNR::Props() {
+  using namespace virtual_prop_classes;
+  using T = TNodRessVNR;
+  using P = TProps<T>;
+  static constexpr P::Row kRows[] = {
+      P::Long({kVNRPropRegister1, kVLong, kPropFlagsStored, 0}, &T::reg1_).Named("Register1"),
+      P::Long({kVNRPropRegister2, kVLong, kPropFlagsStored, 0}, &T::reg2_).Named("Register2"),
+      P::Computed({kVNRPropBytes1, kVString, kPropFlagsStored, 0}, &T::GetBytes<0>,
+                  &T::SetBytes<0>)
+          .Named("Bytes1"),
+      P::Computed({kVNRPropBytes1 + 1, kVString, kPropFlagsStored, 0}, &T::GetBytes<1>,
+                  &T::SetBytes<1>)
+          .Named("Bytes2"),
+      P::Computed({kVNRPropBytes1 + 2, kVString, kPropFlagsStored, 0}, &T::GetBytes<2>,
+                  &T::SetBytes<2>)
+          .Named("Bytes3"),
+      P::Text({kVNRPropText, kVString, kPropFlagsStored, 0}, &T::reg_text_, kRegisterMax)
+          .Named("RegisterText"),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+void TNodRessVNR::Action(int action) {
+  TNodRessIEVNet::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodRessVNR::PropertyName(int32_t index) const {
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodRessIEVNet::PropertyName(index);
+}
+
+bool TNodRessVNR::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessIEVNet::GetProperty(index, rec);
+}
+
+bool TNodRessVNR::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessIEVNet::SetProperty(index, rec);
 }
 
 bool TNodRessVNR::ImportRequestKind(uint8_t& kind) const {
@@ -323,10 +404,11 @@ bool TNodRessVNR::StoreReply(std::string_view line, uint16_t number) {
   ImportDone(number);
   TVNRegisters r;
   if (!VNReadRegisters(line, r)) return false;
-  reg1_ = r.First;
-  reg2_ = r.Second;
-  bytes_ = r.Bytes;
-  reg_text_ = r.Text;
+  StoreLong(kVNRPropRegister1, r.First, reg1_);
+  StoreLong(kVNRPropRegister2, r.Second, reg2_);
+  for (size_t i = 0; i < bytes_.size(); ++i)
+    StoreString(kVNRPropBytes1 + int32_t(i), r.Bytes[i], bytes_[i], kRegisterMax);
+  StoreString(kVNRPropText, r.Text, reg_text_, kRegisterMax);
   RegistersChanged();
   return true;
 }

@@ -36,6 +36,11 @@ enum : int32_t {
   kVNetPropVNCode = 49,
   kCmdPropOutput = 46,
   kCmdPropSeparator = 47,
+  // The register record of a TNodRessVNR, kept in the structure file.
+  kVNRPropRegister1 = 50,
+  kVNRPropRegister2 = 51,
+  kVNRPropBytes1 = 52,  // .. 54, as hex text
+  kVNRPropText = 55,
 };
 
 // The request kinds of the site-network points.
@@ -67,6 +72,8 @@ class TVNPlanExchange {
 
 inline constexpr int32_t kClassIdRessIEVNet = 650;
 inline constexpr int32_t kClassIdRessCmdVidUZ = 660;
+// A register point has an id of its own so that it loads back as itself.
+inline constexpr int32_t kClassIdRessVNR = 3003;
 inline constexpr size_t kVNetTextMax = 16;
 inline constexpr int32_t kVNetSecSimulation = 38;
 
@@ -99,6 +106,16 @@ class TNodRessIEVNet : public TNodRessIEProcessClass {
 
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  // The sprite by VNKind: 0 digital (Output as a Boolean text, "OFF" and
+  // "ON"), 100 analog (Output as an integer), 200 text (the value text);
+  // any other VNKind by the code letter: "+", "-", "=", "C", "c" analog,
+  // ".", "A", "P", "a", "p" digital, anything else text.
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite(THTMLBuffer& page) override;
+  enum class TShow : uint8_t { kDigital, kAnalog, kText };
+  TShow SpriteShow() const;
+  // The sprite child follows a change of VNKind or of the code.
+  void SpriteShowChanged();
 
   bool StoreImportBool(bool value, uint16_t number) override;
   bool StoreImportInt(int32_t value, uint16_t number) override;
@@ -133,6 +150,8 @@ class TNodRessIEVNet : public TNodRessIEProcessClass {
 
  private:
   static const TPropTable<TNodRessIEVNet>& Props();
+  // Section 13's "Sprite" select of VNKind.
+  void SpriteKindRows(TRessPage& page);
   static bool WriteCode(TNodRessIEVNet& point, int32_t index, const TVODRecord& rec);
   bool CodeRaisesWitness() const;
 
@@ -157,13 +176,20 @@ struct TVNRegisters {
 bool VNReadRegisters(std::string_view line, TVNRegisters& out);
 
 // The register record of a remote resource, read with R? and written with
-// R! while its first integer is not 0. Reports the class id of 650: it is
-// made by the configuration build, never by a user.
+// R! while its first integer is not 0. Made by the configuration build,
+// never by a user; its own class id (with the label of 650) brings it back
+// from the structure file as a register point, and the record is stored
+// with it (properties 50..55), so that after a restart it is writable as
+// before without waiting for the next R? reply.
 class TNodRessVNR : public TNodRessIEVNet {
   BRIXY_NOD_CLASS(TNodRessVNR)
 
  public:
   static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
   bool ImportRequestKind(uint8_t& kind) const override;
   bool ExportRequestKind(uint8_t& kind) const override;
   // An "R=" reply (field 1 exactly): fields 3 and 4 integers, 5..7 hex
@@ -182,6 +208,12 @@ class TNodRessVNR : public TNodRessIEVNet {
   TNodRessVNR() = default;
 
  private:
+  static const TPropTable<TNodRessVNR>& Props();
+  template <size_t I>
+  static bool GetBytes(TNodRessVNR& point, TVODRecord& rec);
+  template <size_t I>
+  static bool SetBytes(TNodRessVNR& point, int32_t index, const TVODRecord& rec);
+
   int32_t reg1_ = 0;
   int32_t reg2_ = 0;
   std::array<std::string, 3> bytes_;

@@ -8,6 +8,9 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
+#include "links/core/connexion.h"
+#include "links/core/link_objects.h"
+#include "links/core/net_ip.h"
 #include "remote/core/ie_site_pages.h"
 #include "remote/core/remote_ids.h"
 #include "remote/core/vn_ids.h"
@@ -15,6 +18,7 @@
 #include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_page.h"
+#include "tree/core/class_registry.h"
 #include "tree/core/root.h"
 #include "tree/users/user_levels.h"
 #include "tree/values/pins.h"
@@ -33,6 +37,7 @@ constexpr size_t kReferenceMax = 15;
 constexpr size_t kPasswordMax = 15;
 constexpr int32_t kMaxReadRessMax = 1000;
 constexpr int32_t kKeyboardTypeMax = 2;
+constexpr int32_t kAddressLabelWidth = 300;
 // LastEventDate as YYYYMMDDhhmmss.
 constexpr int kCompactDate = 8;
 
@@ -115,8 +120,12 @@ void TNodPropIEAddressVN::AddressMoved() {
 
 void TNodPropIEAddressVN::HtmlAddressSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
+  // A table of its own, as the blocks after it have: rows straight in the
+  // section's grid stretched over the page and hid those blocks.
+  html.BeginFormTable(kAddressLabelWidth, 0);
   html.WriteSectionRowId(kTextVNAddressSection);
   html.WriteTextRowId(kTextVNResourceNumber, std::to_string(number_));
+  html.EndTable();
 }
 
 // ---------------------------------------------------------------------------
@@ -222,6 +231,19 @@ void TNodRessIESiteVN::RebuildIndex() {
   });
   index_stamp_ = Root() != nullptr ? Root()->StructureChanges() : 0;
   index_valid_ = true;
+  ++index_walks_;
+}
+
+void TNodRessIESiteVN::PointMade(TNodRessImportExport_& point, int32_t number, uint32_t stamp) {
+  // The index must be the one the look-up used, and the number new to it.
+  if (stamp != index_stamp_ || by_address_.count(number) != 0 ||
+      NodCast<TNodRessCmdVidUZ>(&point) != nullptr) {
+    index_valid_ = false;
+    return;
+  }
+  by_address_.emplace(number, &point);
+  index_stamp_ = Root() != nullptr ? Root()->StructureChanges() : 0;
+  index_valid_ = true;
 }
 
 TNodRessImportExport_* TNodRessIESiteVN::PointByAddress(int32_t number) {
@@ -261,7 +283,70 @@ void TNodRessIEDORLELWan::Action(int action) {
     SetProtocolSet(Protocols({kTeleProtocolVidUZ}));
   }
   TNodRessIESiteVN::Action(action);
-  if (action == kActCreate) NodEnablePin(this, kTeleSitePropCall, false);
+  if (action != kActCreate) return;
+  NodEnablePin(this, kTeleSitePropCall, false);
+  BuildLinks();
+}
+
+namespace {
+
+// The field bus's module port and the connection-to-connection bridge.
+constexpr int32_t kClassIdFieldBusPort = 118;
+constexpr uint8_t kBridgeProtocol = 13;
+
+// The first connection of a network, made when it has none.
+TNodConnexion* FirstConnection(TNodNet& net) {
+  for (TNod* c = net.FirstChild(); c != nullptr; c = c->NextSibling()) {
+    if (auto* cnx = NodCast<TNodConnexion>(c)) return cnx;
+  }
+  return net.FindConnexion("");
+}
+
+}  // namespace
+
+TNodNet* TNodRessIEDORLELWan::PortNet(std::string_view port) const {
+  const TNodClass& cls = NodClassByID(kClassIdFieldBusPort);
+  if (&cls == &TNod::StaticClass()) return nullptr;
+  TNod* node = ChildByNameOfClass(port, cls);
+  return node != nullptr ? NodCast<TNodNet>(node->ChildByName("Net")) : nullptr;
+}
+
+void TNodRessIEDORLELWan::BuildLinks() {
+  const TNodClass& port_class = NodClassByID(kClassIdFieldBusPort);
+  // Without the field bus there are no module ports to make.
+  if (&port_class == &TNod::StaticClass()) return;
+  // A port switches its network: the port is switched on with it.
+  for (const std::string_view name : {"COM1", "COM2"}) {
+    TNod* port = ChildByNameOfClass(name, port_class);
+    if (port == nullptr) port = AddFixedChild(port_class, name, false, -1);
+    if (port != nullptr) port->SetBoolean(true);
+  }
+  if (TNodNet* net = PortNet("COM1")) {
+    if (TNodConnexion* cnx = FirstConnection(*net)) {
+      cnx->Setup(true, 2, "", net->FullPath(), "", kTeleProtocolVidUZ, kCnxModeCustomer);
+      cnx->SetBoolean(true);
+      if (ConnexionAlias() != nullptr) SetConnexion(cnx);
+    }
+    net->SetBoolean(true);
+  }
+  if (TNodNet* net = PortNet("COM2")) {
+    if (TNodConnexion* cnx = FirstConnection(*net)) {
+      cnx->Setup(true, 2, "", net->FullPath(), "", kBridgeProtocol, kCnxModeCustomer);
+      cnx->SetBoolean(true);
+      TNodRoot* root = Root();
+      TNod* lan = root != nullptr ? root->FindByPath(":Net.LAN") : nullptr;
+      TNod* found = lan != nullptr ? lan->ChildByName(kDorleBridgeName) : nullptr;
+      if (auto* tcp = NodCast<TNodConnexionTCP>(found)) {
+        cnx->Setup(true, 2, tcp->FullPath(), net->FullPath(), "", kBridgeProtocol,
+                   kCnxModeCustomer);
+        tcp->Setup(true, 2, cnx->FullPath(), lan->FullPath(), "", kBridgeProtocol,
+                   kCnxModeMonoServer);
+        tcp->SetHotePort(kDorleBridgePort);
+        tcp->SetBoolean(true);
+      }
+    }
+    net->SetBoolean(true);
+  }
 }
 
 void TNodRessIEBSelvo::Describe(TNodDescriptor& d) {

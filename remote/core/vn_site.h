@@ -34,6 +34,7 @@
 
 #include "remote/core/tele_site.h"
 
+class TNodNet;
 class TNodRessImportExport_;
 
 enum : int32_t {
@@ -111,6 +112,16 @@ class TNodRessIESiteVN : public TNodRessIESiteTele {
   TNodRessImportExport_* PointByAddress(int32_t number);
   // An address of the subtree changed: the index is rebuilt when next asked.
   void AddressesChanged() { index_valid_ = false; }
+  // The index as of the last look-up; PointMade takes it back.
+  uint32_t IndexStamp() const { return index_stamp_; }
+  // A point the caller made below the site and gave the number after
+  // PointByAddress(number) found none, with nothing else changed in the
+  // tree since (stamp: IndexStamp() right after that look-up): the index
+  // takes it without walking the subtree again, so that a build of n points
+  // is not n walks. Anything else since then: rebuilt when next asked.
+  void PointMade(TNodRessImportExport_& point, int32_t number, uint32_t stamp);
+  // How often the index was built by a walk of the subtree.
+  uint32_t IndexWalks() const { return index_walks_; }
   void SetLastEventDate(int32_t time);
   void SetReference(std::string_view text);
 
@@ -149,11 +160,24 @@ class TNodRessIESiteVN : public TNodRessIESiteTele {
 
   std::unordered_map<int32_t, TNodRessImportExport_*> by_address_;
   uint32_t index_stamp_ = 0;
+  uint32_t index_walks_ = 0;
   bool index_valid_ = false;
 };
 
 // A DORLE device: kind 7, VidUZ only, no telephone block, no Call pin.
-// Its serial ports come with the field-bus modules' ports.
+// Its two serial ports are field-bus module ports (class 118, made through
+// the class-id factory once the field bus registered it), fixed children
+// "COM1" and "COM2":
+// - COM1's first connection calls the device with VidUZ (protocol 2,
+//   mode 1), and the site's Connexion names it;
+// - COM2's first connection is a connection-to-connection bridge
+//   (protocol 13, mode 1); when the LAN holds a TCP connection named
+//   "Cnx_DORLE", the two name each other, and that one listens on port
+//   2001 (mode 3): the LAN reaches the device on its second port.
+// A port network without a connection gets one.
+inline constexpr int32_t kDorleBridgePort = 2001;
+inline constexpr std::string_view kDorleBridgeName = "Cnx_DORLE";
+
 class TNodRessIEDORLELWan : public TNodRessIESiteVN {
   BRIXY_NOD_CLASS(TNodRessIEDORLELWan)
 
@@ -161,9 +185,15 @@ class TNodRessIEDORLELWan : public TNodRessIESiteVN {
   static void Describe(TNodDescriptor& d);
   void Action(int action) override;
 
+  // The port's network (its child "Net"); nil without the port or network.
+  TNodNet* PortNet(std::string_view port) const;
+
  protected:
   TNodRessIEDORLELWan() = default;
   bool HasNetworkRows() const override { return false; }
+
+ private:
+  void BuildLinks();
 };
 
 // A concentrator station (its journal names other stations).

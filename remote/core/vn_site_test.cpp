@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kernel/lib/vod_record.h"
 #include "remote/core/ie_test_fixture.h"
@@ -12,8 +13,12 @@
 #include "remote/core/vn_site.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
+#include "synoptics/sprites/sprite_analog.h"
+#include "synoptics/sprites/sprite_bool.h"
+#include "synoptics/sprites/sprite_text.h"
 #include "tree/core/class_registry.h"
 #include "tree/values/pins.h"
+#include "web/toolkit/html_buffer.h"
 
 // A register point that counts the replies it took.
 class TTestVNR : public TNodRessVNR {
@@ -372,6 +377,161 @@ TEST_F(VNSites, ASiteAndItsPointsComeBackFromTheStructureFile) {
   ASSERT_NE(address, nullptr) << "the address keeps its class";
   EXPECT_EQ(address->Number(), 12);
   EXPECT_TRUE(address->CmdActif());
+}
+
+}  // namespace
+
+namespace {
+
+// A DORLE device's register point keeps its class, its settings and its
+// register record through a save and a restart: it is still read with R?
+// and, its first integer allowing it, written with R! at once.
+TEST_F(VNSites, ARegisterPointComesBackAsItselfWithItsSettingsAndRecord) {
+  for (const TNodClass* cls : {&TNodRessIESiteVN::StaticClass(), &TNodRessVNR::StaticClass()})
+    RegisterNodClass(*cls);
+  RegisterNodClassAs(kClassIdRessIEVNet, TNodRessIEVNet::StaticClass());
+  auto* point = NodCast<TNodRessVNR>(folder->CreateRessource(TNodRessVNR::StaticClass(), site));
+  ASSERT_NE(point, nullptr);
+  NodCast<TNodPropIEAddressVN>(point->AddressProperty())->SetNumber(21);
+  NodCast<TNodPropIEAddressVN>(point->AddressProperty())
+      ->SetChildBoolean(kVNAddressPropCmdActif, true);
+  auto* plain = NewPoint<TNodRessIEVNet>(22);
+  root->AssignMissingIDs();
+  SetText(point, kRessPropTitle, "Pump setpoint");
+  Set(point, kRessPropClassNo, 3);
+  Set(point, kIEPropKind, 1);
+  uint16_t number = 0;
+  point->RequestImport();
+  point->ImportPending(number);
+  ASSERT_TRUE(point->StoreReply("R=\t21\t4\t-7\t41420043\tff\t\tHigh limit", number));
+  Seconds(1);
+  ASSERT_NE(plain, nullptr);
+  store.file.clear();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->SaveStructure());
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  Seconds(1);
+  TNodRessIESiteVN* loaded = nullptr;
+  for (TNod* c = folder->FirstChild(); c != nullptr; c = c->NextSibling()) {
+    if (auto* s = NodCast<TNodRessIESiteVN>(c)) loaded = s;
+  }
+  ASSERT_NE(loaded, nullptr);
+  auto* back = NodCast<TNodRessVNR>(loaded->PointByAddress(21));
+  ASSERT_NE(back, nullptr) << "the register point came back as a plain site-network point";
+  EXPECT_EQ(NodCast<TNodRessVNR>(loaded->PointByAddress(22)), nullptr)
+      << "a plain point stays plain";
+  EXPECT_NE(NodCast<TNodRessIEVNet>(loaded->PointByAddress(22)), nullptr);
+  EXPECT_EQ(back->GetCaption(), "Pump setpoint");
+  EXPECT_EQ(Text(back, kRessPropClassNo), "3");
+  EXPECT_EQ(Text(back, kIEPropKind), "1");
+  auto* address = NodCast<TNodPropIEAddressVN>(back->AddressProperty());
+  ASSERT_NE(address, nullptr);
+  EXPECT_TRUE(address->CmdActif());
+  EXPECT_EQ(back->Register1(), 4);
+  EXPECT_EQ(back->Register2(), -7);
+  EXPECT_EQ(back->Bytes()[0], std::string("AB\0C", 4)) << "binary bytes survive";
+  EXPECT_EQ(back->Bytes()[1], "\xff");
+  EXPECT_EQ(back->Bytes()[2], "");
+  EXPECT_EQ(back->RegisterText(), "High limit");
+  uint8_t kind = 0;
+  EXPECT_TRUE(back->ImportRequestKind(kind));
+  EXPECT_EQ(kind, kVNRequestRegRead);
+  EXPECT_TRUE(back->ExportRequestKind(kind)) << "writable before the next R? reply";
+  EXPECT_EQ(kind, kVNRequestRegWrite);
+}
+
+}  // namespace
+
+namespace {
+
+// The sprite is digital, analog or text by VNKind, and by the code letter
+// for any other VNKind; a code that changes the show changes the sprite.
+TEST_F(VNSites, TheSpriteFollowsTheDisplayKindElseTheCode) {
+  auto* p = NewPoint<TNodRessIEVNet>(5);
+  Set(p, kRessPropSpriteEnabled, 1);
+  ASSERT_NE(p->SpriteChild(), nullptr);
+  enum { kBool, kAna, kStr };
+  struct {
+    int16_t vn_kind;
+    char code;
+    int show;
+  } cases[] = {{0, '+', kBool},   {100, '.', kAna}, {200, 'A', kStr}, {7, '+', kAna},
+               {7, '-', kAna},    {7, '=', kAna},   {7, 'C', kAna},   {7, 'c', kAna},
+               {7, '.', kBool},   {7, 'A', kBool},  {7, 'P', kBool},  {7, 'a', kBool},
+               {7, 'p', kBool},   {7, 'X', kStr},   {-3, ' ', kStr},  {-3, 'p', kBool}};
+  for (const auto& c : cases) {
+    Set(p, kVNetPropVNKind, c.vn_kind);
+    p->SetCode(c.code);
+    TNod* sprite = p->SpriteChild();
+    ASSERT_NE(sprite, nullptr);
+    const bool right = c.show == kBool  ? NodCast<TNodSpriteBool>(sprite) != nullptr
+                       : c.show == kAna ? NodCast<TNodSpriteAna>(sprite) != nullptr
+                                        : NodCast<TNodSpriteStr>(sprite) != nullptr;
+    EXPECT_TRUE(right) << "VNKind " << c.vn_kind << " code '" << c.code << "': "
+                       << sprite->Class().Name();
+  }
+
+  const auto draw = [&] {
+    THTMLBuffer page;
+    p->UpdateSprite(page);
+    return std::string(page.View());
+  };
+  Set(p, kVNetPropVNKind, 0);
+  SetText(p, kVNetPropOutput, "True");
+  EXPECT_NE(draw().find("ON"), std::string::npos) << draw();
+  SetText(p, kVNetPropOutput, "False");
+  EXPECT_NE(draw().find("OFF"), std::string::npos) << draw();
+  Set(p, kVNetPropVNKind, 200);
+  p->SetStatus("<b>x</b>");
+  const std::string text = draw();
+  EXPECT_EQ(text.find("<b>x"), std::string::npos) << "the remote's text is escaped: " << text;
+  EXPECT_NE(text.find("&lt;b&gt;x"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A build makes one point after the other, each after a look-up that found
+// none: the index takes each new point without a walk; any other change
+// still makes it walk again, and a raw command point is never indexed.
+TEST_F(VNSites, PointsMadeOneAfterTheOtherAreIndexedWithoutWalkingAgain) {
+  ASSERT_EQ(site->PointByAddress(0), nullptr);
+  const uint32_t walks = site->IndexWalks();
+  std::vector<TNodRessIEVNet*> made;
+  for (int32_t n = 0; n < 40; ++n) {
+    ASSERT_EQ(site->PointByAddress(n), nullptr);
+    const uint32_t stamp = site->IndexStamp();
+    auto* p = NodCast<TNodRessIEVNet>(folder->CreateRessource(TNodRessIEVNet::StaticClass(), site));
+    NodCast<TNodPropIEAddressVN>(p->AddressProperty())->SetNumber(n);
+    site->PointMade(*p, n, stamp);
+    made.push_back(p);
+  }
+  for (int32_t n = 0; n < 40; ++n) EXPECT_EQ(site->PointByAddress(n), made[size_t(n)]) << n;
+  EXPECT_EQ(site->IndexWalks(), walks) << "no walk per point made";
+
+  // A point made without telling the index, or told with an old stamp.
+  const uint32_t stale = site->IndexStamp();
+  auto* other = NewPoint<TNodRessIEVNet>(50);
+  EXPECT_EQ(site->PointByAddress(50), other);
+  EXPECT_EQ(site->IndexWalks(), walks + 1);
+  auto* late = NodCast<TNodRessIEVNet>(folder->CreateRessource(TNodRessIEVNet::StaticClass(), site));
+  NodCast<TNodPropIEAddressVN>(late->AddressProperty())->SetNumber(51);
+  auto* extra = NewPoint<TNodRessIEVNet>(52);
+  site->PointMade(*late, 51, stale);
+  EXPECT_EQ(site->PointByAddress(51), late);
+  EXPECT_EQ(site->PointByAddress(52), extra) << "the point made in between is found too";
+  // A raw command point with a free number stays out of the index.
+  ASSERT_EQ(site->PointByAddress(60), nullptr);
+  const uint32_t stamp = site->IndexStamp();
+  auto* cmd = NodCast<TNodRessCmdVidUZ>(
+      folder->CreateRessource(TNodRessCmdVidUZ::StaticClass(), site));
+  if (auto* a = NodCast<TNodPropIEAddressVN>(cmd->AddressProperty())) a->SetNumber(60);
+  site->PointMade(*cmd, 60, stamp);
+  EXPECT_EQ(site->PointByAddress(60), nullptr);
 }
 
 }  // namespace

@@ -807,6 +807,10 @@ class VidUZCallingBuild : public VidUZCallingTraces {
 };
 
 TEST_F(VidUZCallingBuild, ADorleDeviceIsReadResourceByResourceThenItsTracesGetBlocks) {
+  // A plain point where the device has a register record (as a structure
+  // file written before register points had their own class gives it):
+  // the build makes it a register point.
+  ASSERT_NE(NewPoint<TNodRessIEVNet>(2), nullptr);
   Set(site, kTeleSitePropRecordStatus, 0);
   Set(site, kIESitePropBuild, 1);
   root->AssignMissingIDs();
@@ -838,8 +842,8 @@ TEST_F(VidUZCallingBuild, ADorleDeviceIsReadResourceByResourceThenItsTracesGetBl
   ASSERT_EQ(r2.Payload, "R?|002");
   // Type 4 without B6[14..15]: written with ACTIF! both ways.
   Reply(r2, "R=|002|4|0|" + Hex("Marche  Arret   ") + "|" + Hex(Zeros(16)) + "|00|Pump");
-  TNodRessImportExport_* pump = site->PointByAddress(2);
-  ASSERT_NE(pump, nullptr);
+  auto* pump = NodCast<TNodRessVNR>(site->PointByAddress(2));
+  ASSERT_NE(pump, nullptr) << "the plain point was replaced by a register point";
   EXPECT_EQ(pump->GetCaption(), "Pump");
   EXPECT_EQ(pump->Kind(), 0);
   EXPECT_TRUE(NodCast<TNodPropIEAddressVN>(pump->AddressProperty())->CmdActif());

@@ -302,7 +302,13 @@ TNodRessImportExport_* TItemBuildDorle::MakePoint(TNodRessIESiteVN& site, int32_
                                                   const std::string& caption, bool cmd_actif,
                                                   bool registers) {
   TNodRessImportExport_* point = site.PointByAddress(number);
-  if (point != nullptr && NodCast<TNodRessIEVNet>(point) == nullptr) {
+  const uint32_t stamp = site.IndexStamp();
+  // Another class is replaced; so is a plain point where a register point
+  // is wanted (a file written before register points had their class id).
+  const bool other_class = registers ? NodCast<TNodRessVNR>(point) == nullptr
+                                     : NodCast<TNodRessIEVNet>(point) == nullptr;
+  const bool point_was_missing = point == nullptr;
+  if (point != nullptr && other_class) {
     TNod::Free(point);
     point = nullptr;
   }
@@ -324,6 +330,8 @@ TNodRessImportExport_* TItemBuildDorle::MakePoint(TNodRessIESiteVN& site, int32_
   address->SetNumber(number);
   address->SetChildLong(kVNAddressPropCmdActif, cmd_actif ? 1 : 0);
   made->SetChildLong(kIEPropKind, 1);
+  // A number that had no point: the index takes the new one as it is.
+  if (point_was_missing) site.PointMade(*made, number, stamp);
   return made;
 }
 

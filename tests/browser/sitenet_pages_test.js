@@ -1,8 +1,9 @@
 // A site-network site's pages in a real browser, in French and in English:
 // its parameters (identity, the write-only password, what is collected,
 // the preferences), its communication tab and its status. A password typed
-// and saved is never shown again. Started by browser_station_runner with a
-// site-network site "SITEB" (class 622).
+// and saved is never shown again. A point of the site: its sprite's display
+// kind and its "Simulation" tab. Started by browser_station_runner with a
+// site-network site "SITEB" (class 622) and its point "PUMP" (class 650).
 "use strict";
 
 const { assert, run, logIn, stationPage, closeBrowser, shotFull: shot } =
@@ -63,6 +64,44 @@ const tests = [
     await shot(p, "sitenet_status_fr.png");
   }],
 
+  ["a point's sprite shows what its display kind chooses", async (s) => {
+    const p = s.page;
+    s.point = `${s.site}/PUMP`;
+    await p.goto(`${s.point}-13`);
+    const body = await text(p);
+    assert(body.includes("Type d'affichage"), `the display kind heading in ${body}`);
+    const kind = p.locator('select[name$=".VNKind"]');
+    assert((await kind.count()) === 1, "the Sprite select");
+    const options = await kind.locator("option").allInnerTexts();
+    assert(JSON.stringify(options) === JSON.stringify(["Numérique", "Analogique", "Texte"]),
+           `the three kinds: ${options}`);
+    await kind.selectOption("100");
+    await Promise.all([p.waitForNavigation(), kind.evaluate((e) => e.form.requestSubmit())]);
+    assert((await p.locator('select[name$=".VNKind"]').inputValue()) === "100", "analog kept");
+    await shot(p, "sitenet_point_parameters_fr.png");
+  }],
+
+  ["the Simulation tab forces the point's reported values", async (s) => {
+    const p = s.page;
+    await p.goto(`${s.point}-13`);
+    assert((await text(p)).includes("Simulation"), "the administrator's Simulation tab");
+    await p.goto(`${s.point}-38`);
+    const body = await text(p);
+    assert(body.includes("Forçage des valeurs de sortie"), `the forcing heading in ${body}`);
+    const output = p.locator('input[name$=".Output"]');
+    const code = p.locator('input[name$=".VNCode"]');
+    assert((await output.count()) === 1 && (await code.count()) === 1, "Output and VNCode fields");
+    await output.fill("42");
+    await code.fill("+");
+    await Promise.all([p.waitForNavigation(), code.press("Enter")]);
+    assert((await p.locator('input[name$=".Output"]').inputValue()) === "42", "Output forced");
+    assert((await p.locator('input[name$=".VNCode"]').inputValue()) === "+", "VNCode forced");
+    await shot(p, "sitenet_point_simulation_fr.png");
+    await p.goto(`${s.point}-4`);
+    assert((await text(p)).includes("42"), "the analog sprite shows the forced Output");
+    await shot(p, "sitenet_point_sprite_fr.png");
+  }],
+
   ["the same pages in English", async (s) => {
     const p = s.page;
     await setLanguage(s, 1);
@@ -75,6 +114,9 @@ const tests = [
     body = await text(p);
     for (const c of communication.en) assert(body.includes(c), `"${c}" in ${body}`);
     await shot(p, "sitenet_communication_en.png");
+    await p.goto(`${s.point}-38`);
+    assert((await text(p)).includes("Forcing the output values"), "the forcing heading in English");
+    await shot(p, "sitenet_point_simulation_en.png");
     await setLanguage(s, 0);
   }],
 ];

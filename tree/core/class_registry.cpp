@@ -163,7 +163,7 @@ constexpr TClassIdName kClassIds[] = {
     {744, "TNodPTC_PIDSVA"}, {746, "TNodPTC_CCC"}, {747, "TNodPTC_Pump"}, {748, "TNodPTC_Valve"},
     {749, "TNodPTC_Site"}, {750, "TNodPTC_DC"}, {902, "TNodVarBlobJson"},
     // The station's own ids, for classes whose records had none.
-    {3001, "TNodDolmec2"}, {3002, "TNodDolmec2_Page"},
+    {3001, "TNodDolmec2"}, {3002, "TNodDolmec2_Page"}, {3003, "TNodRessVNR"},
 };
 
 constexpr int32_t kClassIdMax = 65535;

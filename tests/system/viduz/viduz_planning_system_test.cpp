@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <map>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -268,6 +269,35 @@ TEST_F(VidUZPlanningSystem, AConcentratorsEventsGoToASiteMadeForTheStationTheyNa
   ASSERT_FALSE(site.empty()) << ReadLog(dir_->Dir() + "/conc.log");
   EXPECT_FALSE(NewResourceTitled(site, "Pompe").empty()) << "resource 5 of STATION-C";
   EXPECT_FALSE(NewResourceTitled(site, "Vanne").empty()) << "resource 7 of STATION-C";
+}
+
+// A stops (saving its tree) after it built the DORLE device's points: the
+// saved tree gives them back as register points with their record, and A
+// starts again on it.
+TEST_F(VidUZPlanningSystem, TheDorlesRegisterPointsComeBackFromTheSavedTree) {
+  ASSERT_EQ(WaitValue(dorle_build_, "True", 90s), "False") << Describe(*station_);
+  ASSERT_EQ(station_->Stop(), 0) << Describe(*station_);
+  std::map<std::string, int32_t> registers;
+  int plain = 0;
+  ASSERT_TRUE(EditSavedTree(*dir_, [&](TNodRoot& root) {
+    auto* site = NodCast<TNodRessIESiteVN>(root.FindByPath(dorle_path_));
+    if (site == nullptr) return false;
+    for (TNod* c = site->FirstChild(); c != nullptr; c = c->NextSibling()) {
+      if (auto* point = NodCast<TNodRessVNR>(c)) {
+        registers[point->GetCaption()] = point->Register1();
+      } else if (NodCast<TNodRessIEVNet>(c) != nullptr) {
+        ++plain;
+      }
+    }
+    return true;
+  }));
+  EXPECT_EQ(plain, 0) << "a register point came back as a plain site-network point";
+  ASSERT_EQ(registers.count("Temperature"), 1u);
+  ASSERT_EQ(registers.count("Pump"), 1u);
+  EXPECT_NE(registers["Temperature"], 0) << "its record: the first integer is the type";
+  delete station_;
+  station_ = new TStationProcess(*dir_);
+  EXPECT_TRUE(station_->WaitReady()) << Describe(*station_);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "fieldbus/kelbus/kelbus_catalogue.h"
@@ -10,9 +11,11 @@
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_net.h"
 #include "fieldbus/kelbus/kelbus_site.h"
-#include "links/core/links_registry.h"
-#include "kernel/lib/dictionary.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
+#include "kernel/lib/dictionary.h"
+#include "links/core/links_registry.h"
+#include "resources/outputs/outputs_ids.h"
+#include "resources/outputs/outputs_registry.h"
 #include "resources/pages/ress_pages.h"
 #include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
@@ -22,6 +25,7 @@
 #include "tree/values/pins.h"
 #include "web/pages/page_registry.h"
 #include "web/server/session_test_tree.h"
+#include "web/toolkit/html_text.h"
 #include "web/toolkit/node_page.h"
 
 namespace {
@@ -496,7 +500,8 @@ class KelBusPointPagesTest : public session_test::DispatchFixture<PointPagesTree
 };
 
 TEST_F(KelBusPointPagesTest, TheDisplayModeIsChosenFromTheInputSection) {
-  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, KelBusIdentityOf(kKelBusDisplayModuleIndex, 91));
+  TNodRessKelBusSite* site =
+      KelBusSiteFactory(*bus, KelBusIdentityOf(kKelBusDisplayModuleIndex, 91));
   auto* af = NodCast<TNodRessKelBus_AOAF>(site->Channel(9));
   ASSERT_NE(af, nullptr);
   root->AssignMissingIDs();
@@ -504,9 +509,9 @@ TEST_F(KelBusPointPagesTest, TheDisplayModeIsChosenFromTheInputSection) {
   for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
     SetLanguage(lang);
     ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200);
-    for (uint32_t id : {kTextKelBusInputParameters, kTextKelBusScreenMode, kTextKelBusScreenModes[0],
-                        kTextKelBusScreenModes[1], kTextKelBusScreenModes[2],
-                        kTextKelBusScreenModes[3]}) {
+    for (uint32_t id :
+         {kTextKelBusInputParameters, kTextKelBusScreenMode, kTextKelBusScreenModes[0],
+          kTextKelBusScreenModes[1], kTextKelBusScreenModes[2], kTextKelBusScreenModes[3]}) {
       EXPECT_TRUE(HasText(id)) << int(lang) << " " << id;
     }
   }
@@ -520,6 +525,98 @@ TEST_F(KelBusPointPagesTest, TheDisplayModeIsChosenFromTheInputSection) {
   EXPECT_EQ(af->ScreenMode(), 0) << "level 2";
   Dispatch(admin, kHttpPost, path, {}, WithToken(admin, field));
   EXPECT_EQ(af->ScreenMode(), 3);
+}
+
+// Each point's input and output sections, in both languages, for an
+// installer; a setting changes only on a tokened post at that level.
+TEST_F(KelBusPointPagesTest, EachPointShowsItsParametersInBothLanguages) {
+  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, KelBusIdentityOf(6, 92));  // 2.2.3.1
+  root->AssignMissingIDs();
+  struct Section {
+    size_t channel;
+    int32_t section;
+    std::vector<uint32_t> texts;
+  };
+  const Section sections[] = {
+      {1,
+       38,
+       {kTextKelBusInputParameters, kTextKelBusIntegration, kTextKelBusMinPulse, kTextKelBusFall,
+        kTextKelBusRestState, kTextKelBusClose, kTextKelBusOpen}},
+      {3, 38, {kTextKelBusCommandLink}},
+      {3, 39, {kTextKelBusOutputParameters, kTextKelBusRestState, kTextKelBusSafetyValue}},
+      {5,
+       38,
+       {kTextKelBusInputParameters, kTextKelBusNoiseFilter, kTextKelBusOffset,
+        kTextKelBusConversionType}},
+      {8, 38, {kTextKelBusCommandLink}},
+      {8, 39, {kTextKelBusOutputLimited, kTextKelBusOutputParameters, kTextKelBusSafetyPercent}},
+  };
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    for (const Section& s : sections) {
+      const std::string path =
+          site->Channel(s.channel)->WebPath() + "-" + std::to_string(s.section);
+      ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200) << path;
+      for (uint32_t id : s.texts) EXPECT_TRUE(HasText(id)) << int(lang) << " " << path << " " << id;
+    }
+  }
+  SetLanguage(kLangFrench);
+  // The module's version chooses the integration times offered.
+  ASSERT_EQ(Dispatch(admin, kHttpGet, site->Channel(1)->WebPath() + "-38", {}, {}), 200);
+  EXPECT_TRUE(Has("250&nbsp;ms") || Has("250 ms"));
+  EXPECT_FALSE(Has("5000"));
+  // The AI of an "IAV" module gives its measure itself: no conversion.
+  TNodRessKelBusSite* iav = KelBusSiteFactory(*bus, KelBusIdentityOf(10, 93));
+  root->AssignMissingIDs();
+  ASSERT_EQ(Dispatch(admin, kHttpGet, iav->Channel(4)->WebPath() + "-38", {}, {}), 200);
+  EXPECT_TRUE(HasText(kTextKelBusOffset));
+  EXPECT_FALSE(HasText(kTextKelBusConversionType));
+
+  auto* di = NodCast<TNodRessKelBus_DI>(site->Channel(1));
+  const std::string path = di->WebPath() + "-38";
+  const std::string field = di->PropertyNode(kKelBusDIPropNot)->FullPath() + "=1";
+  Dispatch(admin, kHttpPost, path, {}, field);
+  EXPECT_FALSE(di->PropertyNode(kKelBusDIPropNot)->AsBoolean()) << "no token";
+  Dispatch(viewer, kHttpPost, path, {}, WithToken(viewer, field));
+  EXPECT_FALSE(di->PropertyNode(kKelBusDIPropNot)->AsBoolean()) << "level 2";
+  Dispatch(admin, kHttpPost, path, {}, WithToken(admin, field));
+  EXPECT_TRUE(di->PropertyNode(kKelBusDIPropNot)->AsBoolean());
+}
+
+// The site's "Configuration" tab: a check box per configurable channel;
+// a tokened installer's post turns the channel, any other post nothing.
+TEST_F(KelBusPointPagesTest, TheConfigurationTabTurnsAChannelOnAnInstallersPost) {
+  RegisterResourcesOutputsClasses();
+  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, KelBusIdentityOf(14, 94));  // ACR
+  TNodRessKelBusSite* plain = KelBusSiteFactory(*bus, KelBusIdentityOf(1, 95));
+  root->AssignMissingIDs();
+  ASSERT_EQ(Dispatch(admin, kHttpGet, plain->WebPath() + "-10", {}, {}), 200);
+  EXPECT_FALSE(HasText(kTextKelBusConfigurePID)) << "no configurable channel";
+  const std::string path = site->WebPath() + "-38";
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200);
+    EXPECT_TRUE(HasText(kTextKelBusConfigurePID)) << int(lang);
+    EXPECT_TRUE(HasText(kTextKelBusConfigureTwoDO)) << int(lang);
+    EXPECT_TRUE(Has(FieldKey(2, 3)));
+    EXPECT_TRUE(Has(FieldKey(2, 7)));
+  }
+  SetLanguage(kLangFrench);
+  const std::string field = FieldKey(2, 7) + "=1";
+  Dispatch(admin, kHttpPost, path, {}, field);
+  Dispatch(viewer, kHttpPost, path, {}, WithToken(viewer, field));
+  EXPECT_EQ(site->Option(), 0u) << "untokened or below the level";
+  Dispatch(admin, kHttpPost, path, {}, WithToken(admin, field));
+  EXPECT_EQ(site->Option(), 0x40u);
+  Seconds(1);
+  EXPECT_EQ(site->Channel(7)->ClassID(), kClassIdRessKelBusAV);
+  // Posted clear, the channel is an analog output again.
+  Dispatch(admin, kHttpPost, path, {},
+           WithToken(admin, FieldKey(2, 3) + "=1&" + FieldKey(2, 7) + "=0"));
+  EXPECT_EQ(site->Option(), 0x04u);
+  Seconds(1);
+  EXPECT_EQ(site->Channel(7)->ClassID(), kClassIdKelBusAO);
+  EXPECT_EQ(site->Channel(3)->ClassID(), kClassIdRessKelBusSV2DO);
 }
 
 }  // namespace

@@ -46,8 +46,24 @@ inline constexpr uint32_t kTextKelBusRelease = 226040;  // "Version" / "Release"
 inline constexpr uint32_t kTextKelBusGSMLabel = 62700;       // "Module KelBUS GSM"
 inline constexpr uint32_t kTextKelBusGSMTerraLabel = 62750;  // "Module KelBUS GSM Terra"
 
-// The display-mode output's page (data/dictionary/fieldbus.tsv).
+// The points' pages (data/dictionary/fieldbus.tsv).
 inline constexpr uint32_t kTextKelBusInputParameters = 354300;  // "Input Parameters"
 inline constexpr uint32_t kTextKelBusScreenMode = 354340;       // "Display mode"
 // The four modes' captions, mode 0 to 3.
 inline constexpr uint32_t kTextKelBusScreenModes[4] = {354375, 354420, 354465, 354510};
+inline constexpr uint32_t kTextKelBusIntegration = 354560;
+inline constexpr uint32_t kTextKelBusMinPulse = 354586;   // "Minimum pulse (s)"
+inline constexpr uint32_t kTextKelBusFall = 354628;       // "Counting on the descending front"
+inline constexpr uint32_t kTextKelBusRestState = 354695;  // "Etat au repos"
+inline constexpr uint32_t kTextKelBusClose = 354721;
+inline constexpr uint32_t kTextKelBusOpen = 354735;
+inline constexpr uint32_t kTextKelBusCommandLink = 354748;
+inline constexpr uint32_t kTextKelBusNoiseFilter = 354779;
+inline constexpr uint32_t kTextKelBusOffset = 354815;         // "Offset adjustment"
+inline constexpr uint32_t kTextKelBusOutputLimited = 354857;  // "Output is limited to 0..100%"
+inline constexpr uint32_t kTextKelBusOutputParameters = 107882;
+inline constexpr uint32_t kTextKelBusSafetyValue = 108209;    // "Safety output value"
+inline constexpr uint32_t kTextKelBusSafetyPercent = 108038;  // "... (%)"
+inline constexpr uint32_t kTextKelBusConversionType = 221918;
+inline constexpr uint32_t kTextKelBusConfigurePID = 354921;    // "Configure a PID in"
+inline constexpr uint32_t kTextKelBusConfigureTwoDO = 427440;  // "Configure 2 outputs as resource"

@@ -557,6 +557,13 @@ TEST_F(KelBusPointPagesTest, EachPointShowsItsParametersInBothLanguages) {
       const std::string path =
           site->Channel(s.channel)->WebPath() + "-" + std::to_string(s.section);
       ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200) << path;
+      {
+                         "_" + std::to_string(s.section) + ".html")
+                            .c_str(),
+                        "wb");
+                         fwrite(answer.data(), 1, answer.size(), f);
+                         fclose(f);
+      }
       for (uint32_t id : s.texts) EXPECT_TRUE(HasText(id)) << int(lang) << " " << path << " " << id;
     }
   }
@@ -596,6 +603,10 @@ TEST_F(KelBusPointPagesTest, TheConfigurationTabTurnsAChannelOnAnInstallersPost)
   for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
     SetLanguage(lang);
     ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200);
+    {
+      fwrite(answer.data(), 1, answer.size(), f);
+      fclose(f);
+    }
     EXPECT_TRUE(HasText(kTextKelBusConfigurePID)) << int(lang);
     EXPECT_TRUE(HasText(kTextKelBusConfigureTwoDO)) << int(lang);
     EXPECT_TRUE(Has(FieldKey(2, 3)));
@@ -617,6 +628,37 @@ TEST_F(KelBusPointPagesTest, TheConfigurationTabTurnsAChannelOnAnInstallersPost)
   Seconds(1);
   EXPECT_EQ(site->Channel(7)->ClassID(), kClassIdKelBusAO);
   EXPECT_EQ(site->Channel(3)->ClassID(), kClassIdRessKelBusSV2DO);
+}
+
+// The statistics pop-up: the exchanges and the errors counted on them,
+// "---" for a counter at 0, in both languages.
+TEST_F(KelBusPointPagesTest, TheStatisticsPopUpShowsTheCountersOfTheModule) {
+  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, KelBusIdentityOf(1, 96));
+  root->AssignMissingIDs();
+  site->ClearStatistics();
+  for (int i = 0; i < 12; ++i) KelBusCount(site->Stats().RX);
+  site->MarkExchange(6);  // busy
+  site->Stats().DelayMax = 37;
+  EXPECT_EQ(KelBusCounterText(0), "---");
+  EXPECT_EQ(KelBusCounterText(4000000000u), "4000000000");
+  EXPECT_EQ(KelBusDelayText(37), "  37");
+  const std::string path = site->WebPath() + "-1041";
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200);
+    for (uint32_t id :
+         {kTextKelBusStatistics, kTextKelBusLastExchange, kTextKelBusReceived,
+          kTextKelBusTransmitted, kTextKelBusCPUErrors, kTextKelBusWeave, kTextKelBusParity,
+          kTextKelBusOverflow, kTextKelBusCRC, kTextKelBusLength, kTextKelBusDelayMax,
+          kTextKelBusModuleErrors, kTextKelBusEeprom, kTextKelBusFrameLength,
+          kTextKelBusControlCode, kTextKelBusBusy, kTextKelBusUnknownVID, kTextKelBusOthers}) {
+      EXPECT_TRUE(HasText(id)) << int(lang) << " " << id;
+    }
+    EXPECT_TRUE(Has("12")) << "received frames";
+    EXPECT_TRUE(Has("37"));
+    EXPECT_TRUE(Has("---"));
+  }
+  SetLanguage(kLangFrench);
 }
 
 }  // namespace

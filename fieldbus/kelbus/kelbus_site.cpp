@@ -289,6 +289,10 @@ void TNodRessKelBusSite::TakeIdentificationData(std::string_view data) {
   std::copy_n(data.begin(), n, identity_.Bytes.begin() + TKelBusIdentity::kVersion);
 }
 
+int32_t TNodRessKelBusSite::LastExchangeTime() const {
+  return LocalNow() - (UptimeSecs() - last_exchange_);
+}
+
 void TNodRessKelBusSite::ClearStatistics() {
   KelBusStatsClear(1, stats_);
 }

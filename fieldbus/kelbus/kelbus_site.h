@@ -169,6 +169,8 @@ class TNodRessKelBusSite : public TNodRess {
   bool RequestPrepared() const { return !request_.empty(); }
   const std::string& PreparedRequest() const { return request_; }
   int32_t LastExchange() const { return last_exchange_; }
+  // The local time of the last exchange: now less the seconds since.
+  int32_t LastExchangeTime() const;
 
  protected:
   TNodRessKelBusSite() = default;
@@ -193,6 +195,7 @@ class TNodRessKelBusSite : public TNodRess {
   // The regulation write (command 11) of the modules with valve channels.
   void AppendRegulationWrite(std::string& request);
   void HtmlConfigurationSection(TRessPage& page);
+  void HtmlStatisticsSection(TRessPage& page);
   // While the structure file loads: the points whose class the file does
   // not tell (the display-mode output) made before their records come.
   void PrepareLoadedPoints();
@@ -232,6 +235,10 @@ class TNodRessKelBusSite : public TNodRess {
 
   static const TPropTable<TNodRessKelBusSite>& Props();
 };
+
+// A statistics counter in ten characters, a delay in four; "---" for 0.
+std::string KelBusCounterText(uint32_t value);
+std::string KelBusDelayText(uint16_t ms);
 
 // A device family whose modules need a site class of their own registers
 // it for their catalogue indexes at start (the TAVEL interface module for

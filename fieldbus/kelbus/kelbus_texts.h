@@ -67,3 +67,22 @@ inline constexpr uint32_t kTextKelBusSafetyPercent = 108038;  // "... (%)"
 inline constexpr uint32_t kTextKelBusConversionType = 221918;
 inline constexpr uint32_t kTextKelBusConfigurePID = 354921;    // "Configure a PID in"
 inline constexpr uint32_t kTextKelBusConfigureTwoDO = 427440;  // "Configure 2 outputs as resource"
+
+// A module's statistics pop-up.
+inline constexpr uint32_t kTextKelBusLastExchange = 365880;
+inline constexpr uint32_t kTextKelBusReceived = 135000;     // "Received Frames"
+inline constexpr uint32_t kTextKelBusTransmitted = 135040;  // "Transmitted Frames"
+inline constexpr uint32_t kTextKelBusCPUErrors = 135083;    // "Errors detected by the CPU"
+inline constexpr uint32_t kTextKelBusWeave = 135150;
+inline constexpr uint32_t kTextKelBusParity = 325121;
+inline constexpr uint32_t kTextKelBusOverflow = 135171;
+inline constexpr uint32_t kTextKelBusCRC = 135202;
+inline constexpr uint32_t kTextKelBusLength = 135219;
+inline constexpr uint32_t kTextKelBusDelayMax = 135244;      // "Maximum time limit (ms)"
+inline constexpr uint32_t kTextKelBusModuleErrors = 135303;  // "... by the Expansion unit"
+inline constexpr uint32_t kTextKelBusEeprom = 135386;        // "Eeprom writing"
+inline constexpr uint32_t kTextKelBusFrameLength = 135427;
+inline constexpr uint32_t kTextKelBusControlCode = 135467;
+inline constexpr uint32_t kTextKelBusBusy = 135507;  // "Expansion unit Busy"
+inline constexpr uint32_t kTextKelBusUnknownVID = 135555;
+inline constexpr uint32_t kTextKelBusOthers = 19579;

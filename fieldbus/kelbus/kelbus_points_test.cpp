@@ -557,13 +557,6 @@ TEST_F(KelBusPointPagesTest, EachPointShowsItsParametersInBothLanguages) {
       const std::string path =
           site->Channel(s.channel)->WebPath() + "-" + std::to_string(s.section);
       ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200) << path;
-      {
-                         "_" + std::to_string(s.section) + ".html")
-                            .c_str(),
-                        "wb");
-                         fwrite(answer.data(), 1, answer.size(), f);
-                         fclose(f);
-      }
       for (uint32_t id : s.texts) EXPECT_TRUE(HasText(id)) << int(lang) << " " << path << " " << id;
     }
   }
@@ -603,10 +596,6 @@ TEST_F(KelBusPointPagesTest, TheConfigurationTabTurnsAChannelOnAnInstallersPost)
   for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
     SetLanguage(lang);
     ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200);
-    {
-      fwrite(answer.data(), 1, answer.size(), f);
-      fclose(f);
-    }
     EXPECT_TRUE(HasText(kTextKelBusConfigurePID)) << int(lang);
     EXPECT_TRUE(HasText(kTextKelBusConfigureTwoDO)) << int(lang);
     EXPECT_TRUE(Has(FieldKey(2, 3)));

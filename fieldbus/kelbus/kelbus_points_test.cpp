@@ -10,6 +10,7 @@
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_net_pages.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
 #include "kernel/lib/dictionary.h"
@@ -23,6 +24,7 @@
 #include "tree/core/root.h"
 #include "tree/values/conversions.h"
 #include "tree/values/pins.h"
+#include "web/pages/net_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
@@ -648,6 +650,26 @@ TEST_F(KelBusPointPagesTest, TheStatisticsPopUpShowsTheCountersOfTheModule) {
     EXPECT_TRUE(Has("---"));
   }
   SetLanguage(kLangFrench);
+}
+
+// The network's modules grid opens each module's statistics in a window of
+// its own.
+TEST_F(KelBusPointPagesTest, TheModulesGridOpensEachModulesStatistics) {
+  RegisterNetPages();
+  RegisterKelBusNetPages();
+  auto* net =
+      NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "KelBUS", false));
+  ASSERT_NE(net, nullptr);
+  TNodRessKelBusFolder* modules = net->EnsureFolder();
+  ASSERT_NE(modules, nullptr);
+  TNodRessKelBusSite* site = KelBusSiteFactory(*modules, KelBusIdentityOf(1, 97));
+  ASSERT_NE(site, nullptr);
+  root->AssignMissingIDs();
+  ASSERT_EQ(
+      Dispatch(admin, kHttpGet, net->WebPath() + "-" + std::to_string(kKelBusTabModules), {}, {}),
+      200);
+  EXPECT_TRUE(Has("Info_" + std::string(site->GetName().View()))) << answer;
+  EXPECT_TRUE(Has(site->WebPath() + "-1041"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "fieldbus/kelbus/kelbus_net.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "links/core/links_registry.h"
+#include "resources/outputs/outputs_registry.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_registry.h"
 #include "tree/core/root.h"
@@ -25,6 +26,8 @@
 #include "tree/values/values_registry.h"
 
 namespace {
+
+constexpr uint32_t kKeptSites = 6;
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -73,6 +76,7 @@ TShared& Shared() {
     RegisterTreeGroupsClasses();
     RegisterResourcesCoreClasses();
     RegisterLinksCoreClasses();
+    RegisterResourcesOutputsClasses();
     RegisterFieldbusKelBusClasses();
     TShared s;
     s.root = TNodRoot::CreateRoot();
@@ -81,12 +85,21 @@ TShared& Shared() {
     s.net = NodCast<TFuzzMaster>(s.root->AddChild(TFuzzMaster::StaticClass(), "KelBUS", false));
     s.root->AssignMissingIDs();
     s.root->ApplyAction(kActStart);
-    // Sites of VID 1 to 3 stay for every input: inputs, mixed I/O, the
-    // module whose inputs read in sixteenths.
+    // Sites of VID 1 to 6 stay for every input: inputs, mixed I/O, the
+    // module whose inputs read in sixteenths, a valve module with an analog
+    // value, four valves one of them turned into two outputs, a pilot wire.
     if (TNodRessKelBusFolder* folder = s.net->EnsureFolder()) {
-      const size_t kinds[] = {1, 6, 10};
-      for (uint32_t vid = 1; vid <= 3; ++vid) {
-        KelBusSiteFactory(*folder, KelBusIdentityOf(kinds[vid - 1], vid));
+      const size_t kinds[] = {1, 6, 10, 14, 15, 39};
+      for (uint32_t vid = 1; vid <= kKeptSites; ++vid) {
+        TKelBusIdentity id = KelBusIdentityOf(kinds[vid - 1], vid);
+        id.Bytes[TKelBusIdentity::kVersion] = 0x21;
+        KelBusSiteFactory(*folder, id);
+      }
+      for (const auto& [vid, channel] : {std::pair{4u, 7u}, {5u, 4u}}) {
+        if (TNodRessKelBusSite* site = folder->SiteOfVID(vid)) {
+          site->SetChannelOption(channel, true);
+          site->BuildPoints();
+        }
       }
     }
     return s;
@@ -119,10 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckBody(request);
     }
   }
-  // The next input starts with the three first sites only.
+  // The next input starts with the first sites only.
   for (TNod* c = folder->FirstChild(); c != nullptr;) {
     TNod* next = c->NextSibling();
-    if (auto* site = NodCast<TNodRessKelBusSite>(c); site != nullptr && site->VID() > 3) {
+    if (auto* site = NodCast<TNodRessKelBusSite>(c); site != nullptr && site->VID() > kKeptSites) {
       folder->DeleteChild(c);
     }
     c = next;

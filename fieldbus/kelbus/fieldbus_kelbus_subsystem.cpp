@@ -4,6 +4,7 @@
 #include "fieldbus/kelbus/kelbus_gsm.h"
 #include "fieldbus/kelbus/kelbus_net.h"
 #include "fieldbus/kelbus/kelbus_net_pages.h"
+#include "fieldbus/kelbus/kelbus_output_points.h"
 #include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_port.h"
 #include "fieldbus/kelbus/kelbus_site.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "resources_core", "web_pages"};
+constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "resources_core",
+                                       "resources_outputs", "web_pages"};
 
 void Register() {
   RegisterNodClass(TNodNetKlBMaster::StaticClass());
@@ -26,6 +28,7 @@ void Register() {
   RegisterNodClass(TNodRessKelBusGSM::StaticClass());
   RegisterNodClass(TNodRessKelBusGSMTerra::StaticClass());
   RegisterKelBusGSMSites();
+  RegisterKelBusOutputs();
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ constexpr uint32_t kTextLegend = 6981;
 constexpr uint32_t kTextLabel = 346151;
 constexpr uint32_t kTextUpdating = 4759;
 constexpr uint32_t kTextStatistics = 423151;
+// The site's statistics pop-up and the picture of a module with errors.
+constexpr int32_t kKelBusSiteStatisticsPage = 1041;
+constexpr uint32_t kPicKelBusErrors = 22008;
 constexpr uint32_t kTextAdd = 16846;
 constexpr uint32_t kTextDelete = 16749;
 
@@ -119,8 +122,9 @@ void ModulesGrid(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
                                                       {80, 1, kTextLabel},
                                                       {80, 1, kTextCommunication},
                                                       {140, 1, kTextUpdating},
-                                                      {200, 1, kTextStatistics}};
-  page.BeginGridTable(kColumns, 8, false, 21, 20, 23);
+                                                      {200, 1, kTextStatistics},
+                                                      {24, 2, 0}};
+  page.BeginGridTable(kColumns, 9, false, 21, 20, 23);
   uint16_t row = 0;
   for (TNod* n = folder.FirstChild(); n != nullptr; n = n->NextSibling()) {
     auto* site = NodCast<TNodRessKelBusSite>(n);
@@ -135,6 +139,14 @@ void ModulesGrid(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
     // The local time of the last exchange (date-time format 2).
     HtmlTextTd(page, FormatSecs(LocalNow() - (UptimeSecs() - site->LastExchange()), 2));
     HtmlTextTd(page, StatsText(*site));
+    // The module's statistics in a small window; the warning picture while
+    // errors are counted.
+    page.WriteMarkup("<td>");
+    page.WriteNodPopupLink(site, kKelBusSiteStatisticsPage, {}, {},
+                           "Info_" + std::string(site->GetName().View()),
+                           site->HasErrors() ? kPicKelBusErrors : site->IconId(), kTextStatistics,
+                           320, 350, true, true);
+    page.WriteMarkup("</td>");
     page.WriteMarkup("</tr>\r");
   }
   page.EndTable();

@@ -82,6 +82,8 @@ class TNodRessKelBus_DI : public TNodRessDI_, public TKelBusChannel {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
   void ReadInput() override;
+  // "Input Parameters": integration, minimum pulse, front, rest state.
+  void HtmlInputSection(TRessPage& page) override;
 
   void DecodeChannel(std::string_view frame, size_t end, size_t& position) override;
   void EncodeChannel(std::string& request) override;
@@ -117,6 +119,9 @@ class TNodRessKelBus_DO : public TNodRessDO_, public TKelBusChannel {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ComputeOutput() override;
+  // The command link; "Output Parameters": rest state and safety value.
+  void HtmlInputSection(TRessPage& page) override;
+  void HtmlOutputSection(TRessPage& page) override;
 
   void DecodeChannel(std::string_view frame, size_t end, size_t& position) override;
   void EncodeChannel(std::string& request) override;
@@ -149,6 +154,8 @@ class TNodRessKelBus_AI : public TNodRessAI_, public TKelBusChannel {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ChildRemoved(TNod* child) override;
   void ReadInput() override;
+  // "Input Parameters": filter, offset, conversion type.
+  void HtmlInputSection(TRessPage& page) override;
 
   void DecodeChannel(std::string_view frame, size_t end, size_t& position) override;
   void EncodeChannel(std::string& request) override;
@@ -179,6 +186,9 @@ class TNodRessKelBus_AO : public TNodRessAO_, public TKelBusChannel {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ComputeOutput() override;
+  // The command link; "Output Parameters": the safety value.
+  void HtmlInputSection(TRessPage& page) override;
+  void HtmlOutputSection(TRessPage& page) override;
 
   void DecodeChannel(std::string_view frame, size_t end, size_t& position) override;
   void EncodeChannel(std::string& request) override;

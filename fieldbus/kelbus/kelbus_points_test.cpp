@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_net_pages.h"
 #include "fieldbus/kelbus/kelbus_site.h"
-#include "links/core/links_registry.h"
-#include "kernel/lib/dictionary.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
+#include "kernel/lib/dictionary.h"
+#include "links/core/links_registry.h"
+#include "resources/outputs/outputs_ids.h"
+#include "resources/outputs/outputs_registry.h"
 #include "resources/pages/ress_pages.h"
 #include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
@@ -20,8 +24,10 @@
 #include "tree/core/root.h"
 #include "tree/values/conversions.h"
 #include "tree/values/pins.h"
+#include "web/pages/net_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/server/session_test_tree.h"
+#include "web/toolkit/html_text.h"
 #include "web/toolkit/node_page.h"
 
 namespace {
@@ -496,7 +502,8 @@ class KelBusPointPagesTest : public session_test::DispatchFixture<PointPagesTree
 };
 
 TEST_F(KelBusPointPagesTest, TheDisplayModeIsChosenFromTheInputSection) {
-  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, KelBusIdentityOf(kKelBusDisplayModuleIndex, 91));
+  TNodRessKelBusSite* site =
+      KelBusSiteFactory(*bus, KelBusIdentityOf(kKelBusDisplayModuleIndex, 91));
   auto* af = NodCast<TNodRessKelBus_AOAF>(site->Channel(9));
   ASSERT_NE(af, nullptr);
   root->AssignMissingIDs();
@@ -504,9 +511,9 @@ TEST_F(KelBusPointPagesTest, TheDisplayModeIsChosenFromTheInputSection) {
   for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
     SetLanguage(lang);
     ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200);
-    for (uint32_t id : {kTextKelBusInputParameters, kTextKelBusScreenMode, kTextKelBusScreenModes[0],
-                        kTextKelBusScreenModes[1], kTextKelBusScreenModes[2],
-                        kTextKelBusScreenModes[3]}) {
+    for (uint32_t id :
+         {kTextKelBusInputParameters, kTextKelBusScreenMode, kTextKelBusScreenModes[0],
+          kTextKelBusScreenModes[1], kTextKelBusScreenModes[2], kTextKelBusScreenModes[3]}) {
       EXPECT_TRUE(HasText(id)) << int(lang) << " " << id;
     }
   }
@@ -520,6 +527,149 @@ TEST_F(KelBusPointPagesTest, TheDisplayModeIsChosenFromTheInputSection) {
   EXPECT_EQ(af->ScreenMode(), 0) << "level 2";
   Dispatch(admin, kHttpPost, path, {}, WithToken(admin, field));
   EXPECT_EQ(af->ScreenMode(), 3);
+}
+
+// Each point's input and output sections, in both languages, for an
+// installer; a setting changes only on a tokened post at that level.
+TEST_F(KelBusPointPagesTest, EachPointShowsItsParametersInBothLanguages) {
+  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, KelBusIdentityOf(6, 92));  // 2.2.3.1
+  root->AssignMissingIDs();
+  struct Section {
+    size_t channel;
+    int32_t section;
+    std::vector<uint32_t> texts;
+  };
+  const Section sections[] = {
+      {1,
+       38,
+       {kTextKelBusInputParameters, kTextKelBusIntegration, kTextKelBusMinPulse, kTextKelBusFall,
+        kTextKelBusRestState, kTextKelBusClose, kTextKelBusOpen}},
+      {3, 38, {kTextKelBusCommandLink}},
+      {3, 39, {kTextKelBusOutputParameters, kTextKelBusRestState, kTextKelBusSafetyValue}},
+      {5,
+       38,
+       {kTextKelBusInputParameters, kTextKelBusNoiseFilter, kTextKelBusOffset,
+        kTextKelBusConversionType}},
+      {8, 38, {kTextKelBusCommandLink}},
+      {8, 39, {kTextKelBusOutputLimited, kTextKelBusOutputParameters, kTextKelBusSafetyPercent}},
+  };
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    for (const Section& s : sections) {
+      const std::string path =
+          site->Channel(s.channel)->WebPath() + "-" + std::to_string(s.section);
+      ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200) << path;
+      for (uint32_t id : s.texts) EXPECT_TRUE(HasText(id)) << int(lang) << " " << path << " " << id;
+    }
+  }
+  SetLanguage(kLangFrench);
+  // The module's version chooses the integration times offered.
+  ASSERT_EQ(Dispatch(admin, kHttpGet, site->Channel(1)->WebPath() + "-38", {}, {}), 200);
+  EXPECT_TRUE(Has("250&nbsp;ms") || Has("250 ms"));
+  EXPECT_FALSE(Has("5000"));
+  // The AI of an "IAV" module gives its measure itself: no conversion.
+  TNodRessKelBusSite* iav = KelBusSiteFactory(*bus, KelBusIdentityOf(10, 93));
+  root->AssignMissingIDs();
+  ASSERT_EQ(Dispatch(admin, kHttpGet, iav->Channel(4)->WebPath() + "-38", {}, {}), 200);
+  EXPECT_TRUE(HasText(kTextKelBusOffset));
+  EXPECT_FALSE(HasText(kTextKelBusConversionType));
+
+  auto* di = NodCast<TNodRessKelBus_DI>(site->Channel(1));
+  const std::string path = di->WebPath() + "-38";
+  const std::string field = di->PropertyNode(kKelBusDIPropNot)->FullPath() + "=1";
+  Dispatch(admin, kHttpPost, path, {}, field);
+  EXPECT_FALSE(di->PropertyNode(kKelBusDIPropNot)->AsBoolean()) << "no token";
+  Dispatch(viewer, kHttpPost, path, {}, WithToken(viewer, field));
+  EXPECT_FALSE(di->PropertyNode(kKelBusDIPropNot)->AsBoolean()) << "level 2";
+  Dispatch(admin, kHttpPost, path, {}, WithToken(admin, field));
+  EXPECT_TRUE(di->PropertyNode(kKelBusDIPropNot)->AsBoolean());
+}
+
+// The site's "Configuration" tab: a check box per configurable channel;
+// a tokened installer's post turns the channel, any other post nothing.
+TEST_F(KelBusPointPagesTest, TheConfigurationTabTurnsAChannelOnAnInstallersPost) {
+  RegisterResourcesOutputsClasses();
+  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, KelBusIdentityOf(14, 94));  // ACR
+  TNodRessKelBusSite* plain = KelBusSiteFactory(*bus, KelBusIdentityOf(1, 95));
+  root->AssignMissingIDs();
+  ASSERT_EQ(Dispatch(admin, kHttpGet, plain->WebPath() + "-10", {}, {}), 200);
+  EXPECT_FALSE(HasText(kTextKelBusConfigurePID)) << "no configurable channel";
+  const std::string path = site->WebPath() + "-38";
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200);
+    EXPECT_TRUE(HasText(kTextKelBusConfigurePID)) << int(lang);
+    EXPECT_TRUE(HasText(kTextKelBusConfigureTwoDO)) << int(lang);
+    EXPECT_TRUE(Has(FieldKey(2, 3)));
+    EXPECT_TRUE(Has(FieldKey(2, 7)));
+  }
+  SetLanguage(kLangFrench);
+  const std::string field = FieldKey(2, 7) + "=1";
+  Dispatch(admin, kHttpPost, path, {}, field);
+  Dispatch(viewer, kHttpPost, path, {}, WithToken(viewer, field));
+  EXPECT_EQ(site->Option(), 0u) << "untokened or below the level";
+  Dispatch(admin, kHttpPost, path, {}, WithToken(admin, field));
+  EXPECT_EQ(site->Option(), 0x40u);
+  Seconds(1);
+  EXPECT_EQ(site->Channel(7)->ClassID(), kClassIdRessKelBusAV);
+  // Posted clear, the channel is an analog output again.
+  Dispatch(admin, kHttpPost, path, {},
+           WithToken(admin, FieldKey(2, 3) + "=1&" + FieldKey(2, 7) + "=0"));
+  EXPECT_EQ(site->Option(), 0x04u);
+  Seconds(1);
+  EXPECT_EQ(site->Channel(7)->ClassID(), kClassIdKelBusAO);
+  EXPECT_EQ(site->Channel(3)->ClassID(), kClassIdRessKelBusSV2DO);
+}
+
+// The statistics pop-up: the exchanges and the errors counted on them,
+// "---" for a counter at 0, in both languages.
+TEST_F(KelBusPointPagesTest, TheStatisticsPopUpShowsTheCountersOfTheModule) {
+  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, KelBusIdentityOf(1, 96));
+  root->AssignMissingIDs();
+  site->ClearStatistics();
+  for (int i = 0; i < 12; ++i) KelBusCount(site->Stats().RX);
+  site->MarkExchange(6);  // busy
+  site->Stats().DelayMax = 37;
+  EXPECT_EQ(KelBusCounterText(0), "---");
+  EXPECT_EQ(KelBusCounterText(4000000000u), "4000000000");
+  EXPECT_EQ(KelBusDelayText(37), "  37");
+  const std::string path = site->WebPath() + "-1041";
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    ASSERT_EQ(Dispatch(admin, kHttpGet, path, {}, {}), 200);
+    for (uint32_t id :
+         {kTextKelBusStatistics, kTextKelBusLastExchange, kTextKelBusReceived,
+          kTextKelBusTransmitted, kTextKelBusCPUErrors, kTextKelBusWeave, kTextKelBusParity,
+          kTextKelBusOverflow, kTextKelBusCRC, kTextKelBusLength, kTextKelBusDelayMax,
+          kTextKelBusModuleErrors, kTextKelBusEeprom, kTextKelBusFrameLength,
+          kTextKelBusControlCode, kTextKelBusBusy, kTextKelBusUnknownVID, kTextKelBusOthers}) {
+      EXPECT_TRUE(HasText(id)) << int(lang) << " " << id;
+    }
+    EXPECT_TRUE(Has("12")) << "received frames";
+    EXPECT_TRUE(Has("37"));
+    EXPECT_TRUE(Has("---"));
+  }
+  SetLanguage(kLangFrench);
+}
+
+// The network's modules grid opens each module's statistics in a window of
+// its own.
+TEST_F(KelBusPointPagesTest, TheModulesGridOpensEachModulesStatistics) {
+  RegisterNetPages();
+  RegisterKelBusNetPages();
+  auto* net =
+      NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "KelBUS", false));
+  ASSERT_NE(net, nullptr);
+  TNodRessKelBusFolder* modules = net->EnsureFolder();
+  ASSERT_NE(modules, nullptr);
+  TNodRessKelBusSite* site = KelBusSiteFactory(*modules, KelBusIdentityOf(1, 97));
+  ASSERT_NE(site, nullptr);
+  root->AssignMissingIDs();
+  ASSERT_EQ(
+      Dispatch(admin, kHttpGet, net->WebPath() + "-" + std::to_string(kKelBusTabModules), {}, {}),
+      200);
+  EXPECT_TRUE(Has("Info_" + std::string(site->GetName().View()))) << answer;
+  EXPECT_TRUE(Has(site->WebPath() + "-1041"));
 }
 
 }  // namespace

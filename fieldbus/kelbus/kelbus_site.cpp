@@ -6,11 +6,16 @@
 #include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_output_points.h"
 #include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_port.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "resources/outputs/analog_output.h"
+#include "resources/outputs/pid_point.h"
+#include "resources/outputs/pilot_wire.h"
+#include "resources/outputs/valve_outputs.h"
 #include "resources/ress_folder.h"
 #include "tree/core/root.h"
 #include "tree/values/pins.h"
@@ -284,6 +289,10 @@ void TNodRessKelBusSite::TakeIdentificationData(std::string_view data) {
   std::copy_n(data.begin(), n, identity_.Bytes.begin() + TKelBusIdentity::kVersion);
 }
 
+int32_t TNodRessKelBusSite::LastExchangeTime() const {
+  return LocalNow() - (UptimeSecs() - last_exchange_);
+}
+
 void TNodRessKelBusSite::ClearStatistics() {
   KelBusStatsClear(1, stats_);
 }
@@ -355,6 +364,9 @@ void TNodRessKelBusSite::PrepareRequest() {
       } else if (write_requests_[kKelBusWriteAOChanged] != 0) {
         write_requests_[kKelBusWriteAOChanged] = 0;
         AppendOutputWrite(request, kKelBusWriteAO, TNodRessKelBus_AO::StaticClass());
+      } else if (write_requests_[kKelBusWriteRegulationChanged] != 0) {
+        write_requests_[kKelBusWriteRegulationChanged] = 0;
+        AppendRegulationWrite(request);
       }
       if (!request.empty()) {
         write_sent_ = true;
@@ -396,26 +408,102 @@ void TNodRessKelBusSite::ChildRemoved(TNod* child) {
 void TNodRessKelBusSite::AppendOutputWrite(std::string& request, uint8_t command,
                                            const TNodClass& cls) {
   FrameHeader(request, command);
+  bool has_cls = false;
   for (size_t i = 0; i < channel_count_; ++i) {
+    has_cls = has_cls || (channels_[i] != nullptr && channels_[i]->IsA(cls));
+  }
+  for (size_t i = 0; i < channel_count_; ++i) {
+    TNodRess* point = channels_[i];
+    if (point == nullptr) continue;
     // The analog-output write carries the display-mode output too.
-    if (channels_[i] == nullptr || !channels_[i]->IsA(cls)) continue;
-    if (auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i])) {
-      channel->EncodeOutputWrite(request);
+    if (point->IsA(cls)) {
+      if (auto* channel = dynamic_cast<TKelBusChannel*>(point)) channel->EncodeOutputWrite(request);
+      continue;
+    }
+    const TKelBusOutputKind kind = KelBusOutputKind(point);
+    if (command == kKelBusWriteAO &&
+        (kind == TKelBusOutputKind::kAnalogValue || kind == TKelBusOutputKind::kPilotWire)) {
+      KelBusEncodeAnalogWrite(point, request);
+    } else if (command == kKelBusWriteDO && !has_cls &&
+               (kind == TKelBusOutputKind::kTwoOutputs || kind == TKelBusOutputKind::kRegulation)) {
+      // A module without digital outputs takes its valve channels' outputs
+      // in the digital write.
+      KelBusEncodeDigitalWrite(point, request);
     }
   }
   if (request.size() == kKelBusDataStart) request.clear();
 }
 
+void TNodRessKelBusSite::AppendRegulationWrite(std::string& request) {
+  uint8_t kind = 0;
+  switch (type_index_) {
+    case 14:
+      kind = 2;
+      break;
+    case 15:
+      kind = 3;
+      break;
+    case 18:
+      kind = 6;
+      break;
+    default:
+      return;
+  }
+  FrameHeader(request, kKelBusRegulation);
+  request.push_back(static_cast<char>(kind));
+  const bool masked = type_index_ != 14;
+  const size_t mask_at = request.size();
+  if (masked) request.push_back(0);
+  uint8_t mask = 0;
+  int k = 0;
+  for (size_t i = 0; i < channel_count_; ++i) {
+    const TKelBusOutputKind what = KelBusOutputKind(channels_[i]);
+    if (what != TKelBusOutputKind::kTwoOutputs && what != TKelBusOutputKind::kRegulation) continue;
+    bool changed = false;
+    KelBusEncodeRegulationWrite(channels_[i], request, changed);
+    if (changed && k < 8) mask = static_cast<uint8_t>(mask | (1u << k));
+    ++k;
+  }
+  if (k == 0) {
+    request.clear();
+    return;
+  }
+  if (masked) request[mask_at] = static_cast<char>(mask);
+}
+
+bool TNodRessKelBusSite::RegulationInRead() const {
+  const uint8_t version = identity_.Bytes[TKelBusIdentity::kVersion];
+  if (type_index_ == 14) return version > 0x20;
+  return (type_index_ == 15 || type_index_ == 18) && version >= 0x20;
+}
+
+void TNodRessKelBusSite::SetChannelOption(size_t n, bool on) {
+  if (n < 1 || n > 32) return;
+  const uint32_t bit = 1u << (n - 1);
+  const uint32_t next = on ? (Option() | bit) : (Option() & ~bit);
+  if (next == Option()) return;
+  TVODRecord rec;
+  MakeValueLong(rec, static_cast<int32_t>(next));
+  SetProperty(kKelBusSitePropOption, rec);
+}
+
 void TNodRessKelBusSite::AppendReadRequest(std::string& request) {
   const uint8_t ports = identity_.Bytes[TKelBusIdentity::kPorts];
   current_port_ = static_cast<uint8_t>(current_port_ >= ports ? 1 : current_port_ + 1);
+  const bool regulation = RegulationInRead();
   for (size_t i = 0; i < channel_count_ && channels_[i] != nullptr; ++i) {
     auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i]);
-    if (channel == nullptr) break;
+    const TKelBusOutputKind kind = KelBusOutputKind(channels_[i]);
+    if (channel == nullptr && kind == TKelBusOutputKind::kNone) break;
+    if (kind == TKelBusOutputKind::kRegulation && !regulation) continue;
     // A request too long for a frame once escaped is never sent: the
     // channels that do not fit are left out.
     std::string next = request;
-    channel->EncodeChannel(next);
+    if (channel != nullptr) {
+      channel->EncodeChannel(next);
+    } else {
+      KelBusEncodeOutputRead(channels_[i], next);
+    }
     next[1] = static_cast<char>(next.size() - 2);
     if (!KelBusBodyFits(next)) return;
     request.swap(next);
@@ -428,10 +516,28 @@ void TNodRessKelBusSite::AppendReadRequest(std::string& request) {
 void TNodRessKelBusSite::DecodeAnswer(std::string_view frame, size_t end, size_t& position) {
   write_requests_[kKelBusWriteDOChanged] = 0;
   write_requests_[kKelBusWriteAOChanged] = 0;
+  const bool regulation = RegulationInRead();
+  size_t first_regulation = kKelBusChannelMax;
   for (size_t i = 0; i < channel_count_ && position < end && channels_[i] != nullptr; ++i) {
     auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i]);
-    if (channel == nullptr) break;
-    channel->DecodeChannel(frame, end, position);
+    const TKelBusOutputKind kind = KelBusOutputKind(channels_[i]);
+    if (channel != nullptr) {
+      channel->DecodeChannel(frame, end, position);
+      continue;
+    }
+    if (kind == TKelBusOutputKind::kNone) break;
+    if (kind == TKelBusOutputKind::kRegulation) {
+      first_regulation = std::min(first_regulation, i);
+      if (!regulation) continue;
+    }
+    KelBusDecodeOutputRead(channels_[i], frame, end, position, false);
+  }
+  // After the channels, the movement of every regulation from the first.
+  for (size_t i = first_regulation; i < channel_count_; ++i) {
+    if (KelBusOutputKind(channels_[i]) != TKelBusOutputKind::kRegulation) continue;
+    // A short answer leaves the movements it lacks as they were.
+    if (position + 2 > end) break;
+    KelBusDecodeOutputRead(channels_[i], frame, end, position, true);
   }
   // The port the answer's status byte names takes the rest.
   if (position < end && position < frame.size()) {
@@ -440,9 +546,23 @@ void TNodRessKelBusSite::DecodeAnswer(std::string_view frame, size_t end, size_t
   }
 }
 
-void TNodRessKelBusSite::CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count,
-                                      size_t& channel) {
+void TNodRessKelBusSite::CreatePoints(const TNodClass& kind_cls, std::string_view base,
+                                      uint8_t count, size_t& channel) {
+  const bool analog_output = &kind_cls == &TNodRessKelBus_AO::StaticClass() ||
+                             &kind_cls == &TNodRessKelBus_AOAF::StaticClass();
+  const bool regulation = &kind_cls == &TNodRessKelBus_PID_SVA::StaticClass();
   for (uint8_t k = 1; k <= count && channel < kKelBusChannelMax; ++k) {
+    const TNodClass* chosen = &kind_cls;
+    if ((analog_output || regulation) && channel < 32) {
+      // The Option bit turns the channel into an analog value or a
+      // two-output point.
+      configurable_ |= 1u << channel;
+      if ((Option() & (1u << channel)) != 0) {
+        chosen = analog_output ? &TNodRessKelBus_AV::StaticClass()
+                               : &TNodRessKelBus_SV2DO::StaticClass();
+      }
+    }
+    const TNodClass& cls = *chosen;
     TNodRess*& slot = channels_[channel++];
     if (slot != nullptr && &slot->Class() != &cls) DeleteChild(slot);  // clears the slot
     if (slot != nullptr) continue;
@@ -473,13 +593,29 @@ void TNodRessKelBusSite::CreatePoints(const TNodClass& cls, std::string_view bas
 
 void TNodRessKelBusSite::BuildPoints() {
   size_t channel = 0;
+  configurable_ = 0;
   if (type_index_ < 52 || type_index_ > 54) {
-    const auto& b = identity_.Bytes;
+    auto& b = identity_.Bytes;
     CreatePoints(TNodRessKelBus_DI::StaticClass(), "DI", b[TKelBusIdentity::kDI], channel);
-    CreatePoints(TNodRessKelBus_DO::StaticClass(), "DO", b[TKelBusIdentity::kDO], channel);
+    const uint8_t valves = type_index_ == 14   ? 1
+                           : type_index_ == 15 ? 4
+                           : type_index_ == 18 ? 2
+                                               : 0;
+    const bool pilot_wires =
+        type_index_ == kKelBusPilotWireIndex || type_index_ == kKelBusPilotWireIOIndex;
+    if (valves != 0) {
+      CreatePoints(TNodRessKelBus_PID_SVA::StaticClass(), "SV", valves, channel);
+    } else if (type_index_ == kKelBusPilotWireIndex) {
+      CreatePoints(TNodRessKelBus_FP::StaticClass(), "FP", 4, channel);
+    } else {
+      CreatePoints(TNodRessKelBus_DO::StaticClass(), "DO", b[TKelBusIdentity::kDO], channel);
+    }
+    if (pilot_wires) b[TKelBusIdentity::kAO] = 0;
     CreatePoints(TNodRessKelBus_AI::StaticClass(), "AI", b[TKelBusIdentity::kAI], channel);
     if (type_index_ == kKelBusDisplayModuleIndex) {
       CreatePoints(TNodRessKelBus_AOAF::StaticClass(), "AO", 1, channel);
+    } else if (type_index_ == kKelBusPilotWireIOIndex) {
+      CreatePoints(TNodRessKelBus_FP::StaticClass(), "FP", 1, channel);
     } else {
       CreatePoints(TNodRessKelBus_AO::StaticClass(), "AO", b[TKelBusIdentity::kAO], channel);
     }
@@ -497,6 +633,11 @@ void TNodRessKelBusSite::PrepareLoadedPoints() {
   // before its record is read, it takes the record (ScreenMode included)
   // instead of coming back as a plain AO.
   if (type_index_ != kKelBusDisplayModuleIndex) return;
+  // Unless its Option bit made it an analog value, stored as itself.
+  const auto& b = identity_.Bytes;
+  const size_t ao_channel =
+      size_t{b[TKelBusIdentity::kDI]} + b[TKelBusIdentity::kDO] + b[TKelBusIdentity::kAI];
+  if (ao_channel < 32 && (Option() & (1u << ao_channel)) != 0) return;
   const TNodClass& cls = TNodRessKelBus_AOAF::StaticClass();
   if (ChildByName("AO1") != nullptr) return;
   loaded_display_point_ = AddChild(cls, "AO1", false);

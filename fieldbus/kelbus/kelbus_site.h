@@ -52,12 +52,17 @@ inline constexpr size_t kKelBusChannelMax = 64;
 inline constexpr size_t kKelBusDisplayModuleIndex = 16;
 // The catalogue entry of the text panel module (its site: terminals/text).
 inline constexpr size_t kKelBusTextPanelIndex = 28;
+// The pilot-wire modules: four pilot wires, or inputs and one pilot wire.
+inline constexpr size_t kKelBusPilotWireIndex = 38;
+inline constexpr size_t kKelBusPilotWireIOIndex = 39;
 
 // The write requests the points raise.
 enum : uint8_t {
   kKelBusWriteDOChanged = 0,
   kKelBusWriteAOChanged = 1,
+  kKelBusWriteRegulationChanged = 2,
 };
+inline constexpr size_t kKelBusWriteKinds = 3;
 
 class TKelBusChannel;
 class TNodKelBUS_COM;
@@ -84,6 +89,12 @@ class TNodRessKelBusSite : public TNodRess {
   // The status section: for installers the module's VID and version
   // (kelbus_site_pages.cpp).
   void HtmlPageSection(TRessPage& page) override;
+  // "Configuration" (38) for installers when a channel is configurable.
+  void HtmlPageTabs(TRessPage& page) override;
+  // A posted box (2, n) of the configuration section sets or clears the
+  // Option bit of channel n.
+  bool HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
+                      std::string_view value) override;
 
   // ---- What a device family overrides ------------------------------------
   // Decodes the data of an answer from position up to end (L + 2).
@@ -130,6 +141,16 @@ class TNodRessKelBusSite : public TNodRess {
   TNodKelBUS_COM* Port(size_t n) const { return n >= 1 && n <= 2 ? ports_[n - 1] : nullptr; }
   uint8_t CurrentPort() const { return current_port_; }
   bool IsStation() const { return identity_.TypeCode() > 191; }
+  // Bit n - 1 for channel n when it is an analog output or a regulation
+  // (the Option bits turn them into an analog value or a two-output point).
+  uint32_t ConfigurableChannels() const { return configurable_; }
+  uint32_t Option() const { return static_cast<uint32_t>(option_); }
+  // Sets or clears the Option bit of channel n (1..32); the channels are
+  // rebuilt at the next cycle when it changed.
+  void SetChannelOption(size_t n, bool on);
+  // Whether the read request carries the regulation channels (a module's
+  // version tells whether it takes them).
+  bool RegulationInRead() const;
   bool HasErrors() const;
 
   // One 25 ms step: alive, errors, loss, decoding, the next request.
@@ -148,6 +169,8 @@ class TNodRessKelBusSite : public TNodRess {
   bool RequestPrepared() const { return !request_.empty(); }
   const std::string& PreparedRequest() const { return request_; }
   int32_t LastExchange() const { return last_exchange_; }
+  // The local time of the last exchange: now less the seconds since.
+  int32_t LastExchangeTime() const;
 
  protected:
   TNodRessKelBusSite() = default;
@@ -169,6 +192,10 @@ class TNodRessKelBusSite : public TNodRess {
   // The output write of one kind (command 6 or 8) when a point asked.
   void AppendOutputWrite(std::string& request, uint8_t command, const TNodClass& cls);
   void CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count, size_t& channel);
+  // The regulation write (command 11) of the modules with valve channels.
+  void AppendRegulationWrite(std::string& request);
+  void HtmlConfigurationSection(TRessPage& page);
+  void HtmlStatisticsSection(TRessPage& page);
   // While the structure file loads: the points whose class the file does
   // not tell (the display-mode output) made before their records come.
   void PrepareLoadedPoints();
@@ -196,7 +223,8 @@ class TNodRessKelBusSite : public TNodRess {
   uint8_t last_status_ = 0;
   uint16_t skip_counter_ = 0;
   uint16_t answer_timeout_ms_ = kKelBusAnswerTimeoutMs;
-  uint8_t write_requests_[2] = {0, 0};
+  uint8_t write_requests_[kKelBusWriteKinds] = {0, 0, 0};
+  uint32_t configurable_ = 0;
   size_t channel_count_ = 0;
   TNodRess* channels_[kKelBusChannelMax] = {};
   // The ports follow the points in a request and an answer; they are not
@@ -207,6 +235,10 @@ class TNodRessKelBusSite : public TNodRess {
 
   static const TPropTable<TNodRessKelBusSite>& Props();
 };
+
+// A statistics counter in ten characters, a delay in four; "---" for 0.
+std::string KelBusCounterText(uint32_t value);
+std::string KelBusDelayText(uint16_t ms);
 
 // A device family whose modules need a site class of their own registers
 // it for their catalogue indexes at start (the TAVEL interface module for

@@ -46,8 +46,43 @@ inline constexpr uint32_t kTextKelBusRelease = 226040;  // "Version" / "Release"
 inline constexpr uint32_t kTextKelBusGSMLabel = 62700;       // "Module KelBUS GSM"
 inline constexpr uint32_t kTextKelBusGSMTerraLabel = 62750;  // "Module KelBUS GSM Terra"
 
-// The display-mode output's page (data/dictionary/fieldbus.tsv).
+// The points' pages (data/dictionary/fieldbus.tsv).
 inline constexpr uint32_t kTextKelBusInputParameters = 354300;  // "Input Parameters"
 inline constexpr uint32_t kTextKelBusScreenMode = 354340;       // "Display mode"
 // The four modes' captions, mode 0 to 3.
 inline constexpr uint32_t kTextKelBusScreenModes[4] = {354375, 354420, 354465, 354510};
+inline constexpr uint32_t kTextKelBusIntegration = 354560;
+inline constexpr uint32_t kTextKelBusMinPulse = 354586;   // "Minimum pulse (s)"
+inline constexpr uint32_t kTextKelBusFall = 354628;       // "Counting on the descending front"
+inline constexpr uint32_t kTextKelBusRestState = 354695;  // "Etat au repos"
+inline constexpr uint32_t kTextKelBusClose = 354721;
+inline constexpr uint32_t kTextKelBusOpen = 354735;
+inline constexpr uint32_t kTextKelBusCommandLink = 354748;
+inline constexpr uint32_t kTextKelBusNoiseFilter = 354779;
+inline constexpr uint32_t kTextKelBusOffset = 354815;         // "Offset adjustment"
+inline constexpr uint32_t kTextKelBusOutputLimited = 354857;  // "Output is limited to 0..100%"
+inline constexpr uint32_t kTextKelBusOutputParameters = 107882;
+inline constexpr uint32_t kTextKelBusSafetyValue = 108209;    // "Safety output value"
+inline constexpr uint32_t kTextKelBusSafetyPercent = 108038;  // "... (%)"
+inline constexpr uint32_t kTextKelBusConversionType = 221918;
+inline constexpr uint32_t kTextKelBusConfigurePID = 354921;    // "Configure a PID in"
+inline constexpr uint32_t kTextKelBusConfigureTwoDO = 427440;  // "Configure 2 outputs as resource"
+
+// A module's statistics pop-up.
+inline constexpr uint32_t kTextKelBusLastExchange = 365880;
+inline constexpr uint32_t kTextKelBusReceived = 135000;     // "Received Frames"
+inline constexpr uint32_t kTextKelBusTransmitted = 135040;  // "Transmitted Frames"
+inline constexpr uint32_t kTextKelBusCPUErrors = 135083;    // "Errors detected by the CPU"
+inline constexpr uint32_t kTextKelBusWeave = 135150;
+inline constexpr uint32_t kTextKelBusParity = 325121;
+inline constexpr uint32_t kTextKelBusOverflow = 135171;
+inline constexpr uint32_t kTextKelBusCRC = 135202;
+inline constexpr uint32_t kTextKelBusLength = 135219;
+inline constexpr uint32_t kTextKelBusDelayMax = 135244;      // "Maximum time limit (ms)"
+inline constexpr uint32_t kTextKelBusModuleErrors = 135303;  // "... by the Expansion unit"
+inline constexpr uint32_t kTextKelBusEeprom = 135386;        // "Eeprom writing"
+inline constexpr uint32_t kTextKelBusFrameLength = 135427;
+inline constexpr uint32_t kTextKelBusControlCode = 135467;
+inline constexpr uint32_t kTextKelBusBusy = 135507;  // "Expansion unit Busy"
+inline constexpr uint32_t kTextKelBusUnknownVID = 135555;
+inline constexpr uint32_t kTextKelBusOthers = 19579;

@@ -14,13 +14,22 @@ significant byte first, absent in a short frame), data, CRC-16 (0xA001
 reflected, start 0xFFFF, low byte first), all escaped (0x02, 0x03 and 0x10
 sent as 0x10 and the byte plus 0x80), then ETX.
 
-Usage: kelbus_modules.py DEVICE LOG [--control FILE] --module VID:DI,DO,AI,AO,PORTS:CODE ...
+Usage: kelbus_modules.py DEVICE LOG [--control FILE] --module VID:DI,DO,AI,AO,PORTS:CODE[:VERSION] ...
 A control file, read and removed as soon as it appears, changes the modules:
 "DI vid n 0|1" sets input n, "MUTE vid" makes the module silent, "UNMUTE
 vid" brings it back. A DO write (command 6) sets the outputs the module
 reports.
 The log gets "READY" once the line is open, then one line per request heard
 ("REQ cmd=.. vid=.. data=<hex>") and per write ("WRITE ...").
+
+Valve modules (type codes 2, 3 and 6: 1, 4 and 2 valve channels after
+the DI) answer, from version 2.0 (above it for code 2), four bytes per
+valve channel (bit 0 of the first and third: its two outputs, set by a
+command 6 of two bytes a valve), and after all channels each valve's
+movement (a signed word, most significant byte first) as the last command
+11 set it. Pilot-wire modules (codes 136 and 143: 4 and 1 pilot wires)
+answer two bytes per pilot wire, the second the last value command 8 set;
+so do analog outputs.
 
 A module given with --tavel VID:PLACE=CODE,... is an interface module
 (type code 8) holding modules at places 1..10 (501, 502, 511 and 505 I/O
@@ -143,26 +152,48 @@ class Deframer:
         return [f for f in frames if len(f) >= 4 and crc16(f) == 0]
 
 
+# Valve and pilot-wire modules by type code: valve channels in place of
+# the digital outputs, pilot wires (FP) in place of the analog outputs.
+VALVES = {2: 1, 3: 4, 6: 2}
+PILOT_WIRES = {136: 4, 143: 1}
+
+
 class Module:
     def __init__(self, text):
-        vid, counts, code = text.split(":")
+        vid, counts, code, *version = text.split(":")
         self.vid = int(vid, 0)
         self.counts = [int(x) for x in counts.split(",")]
         self.code = int(code, 0)
+        self.version = int(version[0], 0) if version else 0x10
         self.enrolled = False
         self.wink = False
         self.muted = False
         self.di = [0] * self.counts[0]
         self.do = [0] * self.counts[1]
         self.ports = {n: Port() for n in range(1, self.counts[4] + 1)} if len(self.counts) > 4 else {}
+        # Each valve channel: its two outputs and its last movement.
+        self.valves = [[0, 0, 0] for _ in range(VALVES.get(self.code, 0))]
+        self.analog = [0] * (PILOT_WIRES.get(self.code) or self.counts[3])
+
+    def valves_in_request(self):
+        if self.code == 2:
+            return self.version > 0x20
+        return self.code in (3, 6) and self.version >= 0x20
 
     def read_answer(self, request, log):
         data = bytearray()
         for state in self.di:
             data += bytes((state & 1, 0))
+        if self.valves and self.valves_in_request():
+            for out1, out2, _ in self.valves:
+                data += bytes((out1, 0, out2, 0))
         for state in self.do:
             data += bytes((state & 1, 0))
-        data += bytes(2 * (self.counts[2] + self.counts[3]))
+        data += bytes(2 * self.counts[2])
+        for echo in self.analog:
+            data += bytes((0, echo))
+        for _, _, movement in self.valves:
+            data += (movement & 0xFFFF).to_bytes(2, "big")
         at = sum(self.counts[:4])
         if self.ports and len(request) > at:
             data += self.port_exchange(request[at], request[at + 1:], len(data), log)
@@ -201,7 +232,29 @@ class Module:
 
     def identity(self):
         # version, DI, DO, AI, AO, ports, type code, module byte
-        return bytes([0x10] + self.counts + [self.code, 0])
+        return bytes([self.version] + self.counts + [self.code, 0])
+
+    def write(self, command, data):
+        """The output writes: 6 digital, 8 analog (0 and the value for each
+        analog channel), 11 the valves (kind, a mask but for type code 2,
+        one movement word per valve)."""
+        if command == 6 and self.valves:
+            for n, valve in enumerate(self.valves):
+                if 2 * n + 1 < len(data):
+                    valve[0], valve[1] = data[2 * n] & 1, data[2 * n + 1] & 1
+        elif command == 6:
+            for n, b in enumerate(data[: len(self.do)]):
+                self.do[n] = b & 1
+        elif command == 8:
+            for n in range(min(len(self.analog), len(data) // 2)):
+                self.analog[n] = data[2 * n + 1]
+        elif command == 11 and self.valves and data:
+            masked = self.code != 2
+            mask = data[1] if masked and len(data) > 1 else 0xFF
+            words = data[2:] if masked else data[1:]
+            for n, valve in enumerate(self.valves):
+                if mask & (1 << n) and 2 * n + 1 < len(words):
+                    valve[2] = int.from_bytes(words[2 * n:2 * n + 2], "big", signed=True)
 
     def vid_bytes(self):
         return self.vid.to_bytes(4, "big")
@@ -407,11 +460,9 @@ def handle(frame, modules, log):
     if command in (27, 28):
         module.wink = command == 27
         return module.status(1)
-    if command in (6, 8):
+    if command in (6, 8) or (command == 11 and getattr(module, "valves", None)):
         log(f"WRITE cmd={command} vid={vid} data={data.hex()}")
-        if command == 6:
-            for n, b in enumerate(data[: len(module.do)]):
-                module.do[n] = b & 1
+        module.write(command, data)
         return module.status(1)
     return module.status(5)
 

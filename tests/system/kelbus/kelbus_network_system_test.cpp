@@ -31,6 +31,11 @@
 #include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"
 #include "links/core/net_monitor.h"
+#include "resources/outputs/outputs_ids.h"
+#include "resources/outputs/outputs_registry.h"
+#include "resources/outputs/pid_point.h"
+#include "resources/outputs/pilot_wire.h"
+#include "resources/outputs/valve_outputs.h"
 #include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
 #include "tests/system/kelbus/kelbus_simulator_fixture.h"
@@ -39,7 +44,9 @@ namespace {
 
 class KelBusNetworkTest : public kelbus_test::KelBusSimulatorFixture {
  protected:
-  void StartModules(const std::vector<std::string>& modules) { StartSimulator("--module", modules); }
+  void StartModules(const std::vector<std::string>& modules) {
+    StartSimulator("--module", modules);
+  }
 };
 
 TEST_F(KelBusNetworkTest, ModulesAreFoundReadInTurnAndLostWhenTheBusFallsSilent) {
@@ -154,6 +161,68 @@ TEST_F(KelBusNetworkTest, InputsAndOutputsGoBothWaysAndAMissingModuleComesBack) 
   ASSERT_TRUE(RunUntil([&] { return mixed->Connected(); }, 30000)) << "phase " << int(net->Phase());
   EXPECT_FALSE(mixed->Fault());
   ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2; }, 500));
+}
+
+// A valve module (4SVA, version 2.0) and a pilot-wire module: the valves'
+// strokes go out in the regulation write and their movements come back;
+// the pilot wire's order is written until the module echoes it; a valve
+// channel turned into two outputs writes them in the digital write.
+TEST_F(KelBusNetworkTest, ValvesAndPilotWiresTakeTheirWritesAndTheModulesReportBack) {
+  RegisterResourcesOutputsClasses();
+  StartModules({"5:0,0,0,0,0:3:0x20", "6:7,0,1,0,0:143"});
+  TNodNetKlBMaster* net = AddMaster();
+  Pass(10);
+  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = net->Folder();
+  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2 && bus->Count() == 2; }, 3000)) << Log();
+  TNodRessKelBusSite* valves = bus->SiteOfVID(5);
+  TNodRessKelBusSite* wires = bus->SiteOfVID(6);
+  ASSERT_EQ(valves->TypeIndex(), 15u);
+  ASSERT_EQ(wires->TypeIndex(), 39u);
+  auto* sv1 = NodCast<TNodRessKelBus_PID_SVA>(valves->Channel(1));
+  auto* sv2 = NodCast<TNodRessKelBus_PID_SVA>(valves->Channel(2));
+  auto* fp = NodCast<TNodRessKelBus_FP>(wires->Channel(9));
+  ASSERT_NE(sv1, nullptr);
+  ASSERT_NE(sv2, nullptr);
+  ASSERT_NE(fp, nullptr);
+
+  // New valves close fully first: one write for the four, then the module
+  // reports the movements.
+  ASSERT_TRUE(
+      RunUntil([&] { return LogHas("WRITE cmd=11 vid=5 data=030ffb50fb50fb50fb50"); }, 3000))
+      << Log();
+  ASSERT_TRUE(RunUntil([&] { return sv1->Movement() == -1200 && sv1->CloseOut(); }, 3000));
+  sv2->SetCommand(300);
+  ASSERT_TRUE(
+      RunUntil([&] { return LogHas("WRITE cmd=11 vid=5 data=03020000012c00000000"); }, 3000))
+      << Log();
+  ASSERT_TRUE(RunUntil([&] { return sv2->Movement() == 300 && sv2->OpenOut(); }, 3000));
+  EXPECT_EQ(sv1->Movement(), -1200);
+
+  // The pilot wire at rest (Stop, 3), then forced to Reduced (1).
+  ASSERT_TRUE(RunUntil([&] { return LogHas("WRITE cmd=8 vid=6 data=0003"); }, 3000)) << Log();
+  fp->SetBoolean(true);
+  TVODRecord reduced;
+  MakeValueLong(reduced, kFpReduced);
+  fp->SetProperty(kFpPropManual, reduced);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("WRITE cmd=8 vid=6 data=0001"); }, 3000)) << Log();
+  // Echoed: the writes stop.
+  RunUntil([] { return false; }, 50);
+  const size_t writes = Log().size();
+  RunUntil([] { return false; }, 50);
+  EXPECT_EQ(Log().substr(writes).find("WRITE cmd=8"), std::string::npos);
+
+  // The fourth valve channel as two outputs, the first forced on.
+  valves->SetChannelOption(4, true);
+  ASSERT_TRUE(
+      RunUntil([&] { return NodCast<TNodRessKelBus_SV2DO>(valves->Channel(4)) != nullptr; }, 300));
+  auto* two = NodCast<TNodRessKelBus_SV2DO>(valves->Channel(4));
+  two->SetBoolean(true);
+  TVODRecord on;
+  MakeValueLong(on, 1);
+  two->SetProperty(kDoPropDO1Manual, on);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("WRITE cmd=6 vid=5 data=0000000000000100"); }, 3000))
+      << Log();
 }
 
 // With several masters (MultiM) the master listens for 3 s before it drives

@@ -212,9 +212,9 @@ void TATActionTeleAlarmData::FollowDialling() {
     CallEvent(kCallEventConnected);
     return;
   }
-  // A busy or unanswered number can leave a calling data connection waiting
-  // on its line for ever: an attempt not connected after kDialLimitSecs has
-  // failed, whatever the connection says.
+  // A line that never reports how its dialling ended (a silent modem, a
+  // connection still setting up) must not hold the call: an attempt not
+  // connected after kDialLimitSecs has failed, whatever the line says.
   if (UptimeSecs() - dial_since_ >= kDialLimitSecs) {
     Fail(kComNoConnexion, {});
     return;

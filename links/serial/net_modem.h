@@ -280,6 +280,8 @@ class TNodConnexionTCPNetU : public TNodConnexionTCP {
   // Resolves the remote name (at most 60 s), opens the link, and for an
   // IP link waits until PPP has IP open both ways before opening it again.
   void Connect() override;
+  // Switching it off or on ends the phase a call left (a failed one too).
+  bool SetValue(const TVODRecord& rec) override;
 
   // 0 start, 1 resolving the name, 2 waiting for PPP.
   uint8_t ConnectPhase() const { return phase_; }
@@ -290,8 +292,12 @@ class TNodConnexionTCPNetU : public TNodConnexionTCP {
  private:
   TNodNetU* FindNet() const;
   TComResult OpenLink();
+  // The phase after the network answered the opening of the link.
+  TComResult OpenedLink(TComResult result);
 
   bool guard_ = false;
+  // The network refused to open the link on this pass.
+  bool refused_ = false;
   bool active_ = false;
   uint8_t phase_ = 0;
   int32_t timer_ = 0;

@@ -45,9 +45,38 @@ TComResult TNodConnexionTCPNetU::OpenLink() {
   return net->Connect(this, record);
 }
 
+bool TNodConnexionTCPNetU::SetValue(const TVODRecord& rec) {
+  const bool before = Value();
+  TNodConnexionTCP::SetValue(rec);
+  // Switched off or on (a requester's call starts so): the next link opens
+  // from the start, never in the phase a failed call left.
+  if (Value() != before) {
+    active_ = false;
+    phase_ = 0;
+  }
+  return true;
+}
+
+TComResult TNodConnexionTCPNetU::OpenedLink(TComResult result) {
+  if (result == kComOk || result == kComWait || result == kComNo) {
+    // An IP link waits for PPP; a data call of the network's own connection
+    // is followed by its session.
+    auto* net = NodCast<TNodNetU>(Parent());
+    const bool data_call = net != nullptr && net->CnxAT() == this &&
+                           Record().CallMedium != kCallMediumIP;
+    phase_ = data_call ? 0 : 2;
+  } else {
+    // The network refused the link (no protocol for it, a wrong parameter):
+    // a final error, not a wait that only a restart of the modem ends.
+    refused_ = true;
+  }
+  return result;
+}
+
 void TNodConnexionTCPNetU::Connect() {
   if (guard_) return;
   guard_ = true;
+  refused_ = false;
   auto* dest = NodCast<TNodPropAddIPDNS>(PropertyNode(kCnxPropDestIP));
   TComResult result = kComWait;
   if (Session() != nullptr) {
@@ -70,8 +99,7 @@ void TNodConnexionTCPNetU::Connect() {
       case 0:
         result = kComWait;
         if (dest == nullptr || !dest->IsUnresolved()) {
-          result = OpenLink();
-          phase_ = 2;
+          result = OpenedLink(OpenLink());
         } else {
           timer_ = UptimeSecs() + kResolveSecs;
           phase_ = 1;
@@ -81,8 +109,7 @@ void TNodConnexionTCPNetU::Connect() {
         result = kComWait;
         uint32_t address = 0;
         if (dest == nullptr || dest->PeekAddress(address)) {
-          result = address != 0 || dest == nullptr ? OpenLink() : kComNoConnexion;
-          if (result == kComOk || result == kComWait || result == kComNo) phase_ = 2;
+          result = address != 0 || dest == nullptr ? OpenedLink(OpenLink()) : kComNoConnexion;
         } else if (UptimeSecs() >= timer_) {
           result = kComNoConnexion;
         }
@@ -119,7 +146,12 @@ void TNodConnexionTCPNetU::Connect() {
       result = kComWait;
       break;
     case kComWait: break;
-    case kComErrorParam: result = kComWait; break;
+    case kComErrorParam:
+      if (!refused_) {
+        result = kComWait;
+        break;
+      }
+      [[fallthrough]];
     default:
       active_ = false;
       phase_ = 0;

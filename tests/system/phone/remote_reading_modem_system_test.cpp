@@ -5,6 +5,9 @@
 // B answers VidUZ. A's remote-reading agent calls its site "B" when the
 // site asks for it: the call dials the site's number, collects B's journal
 // and states over VidUZ, and the site shows the agent's report ("Log!").
+// Two more sites have a busy and an unanswered number: their calls fail,
+// and the modem dials the next call at once; a call to B lost in the
+// middle of its dialogue (the simulator's drop) is retried and collected.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +15,9 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 
+#include "alarms/core/tele_agent.h"
 #include "alarms/core/tele_folder.h"
 #include "alarms/phone/remote_reading.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
@@ -40,6 +45,21 @@ using namespace std::chrono_literals;
 
 constexpr const char* kOperPassword = "Oper-Pw7x";
 constexpr const char* kNumberOfB = "0478000000";
+constexpr const char* kNumberBusy = "0478111111";
+constexpr const char* kNumberSilent = "0478222222";
+
+// The site's Call pin, its report and the report's id.
+struct TSitePaths {
+  std::string call;
+  std::string report;
+  std::string report_id;
+};
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 // The first node of the class in the subtree, depth first.
 TNod* FirstOfClass(TNod* top, const TNodClass& cls) {
@@ -58,7 +78,9 @@ class RemoteReadingModemSystem : public ::testing::Test {
     line_b_ = new TPtyPair();
     modem_ = new TModemSim();
     if (!line_b_->Start()) return;
-    if (!modem_->Start(PEERS_DIR, {"--bridge", line_b_->A()})) return;
+    if (!modem_->Start(PEERS_DIR, {"--bridge", line_b_->A(), "--busy", kNumberBusy,
+                                   "--no-answer", kNumberSilent}))
+      return;
     dir_a_ = new TStationDir();
     dir_b_ = new TStationDir();
     prepared_ = dir_a_->WriteConfig("STATION-A") && dir_b_->WriteConfig("STATION-B") &&
@@ -152,7 +174,29 @@ class RemoteReadingModemSystem : public ::testing::Test {
     auto* agent = static_cast<TNodAgentTeleReleve*>(tele->NewAgent(TNodAgentTeleReleve::StaticClass()));
     if (agent == nullptr) return false;
     agent->SetChildLong(kRelevePropProtocol, kProtocolVidUZNumber);
+    // Two attempts ten seconds apart: a lost call is tried once more.
+    agent->SetChildLong(kAgentPropMaxTenta, 2);
+    agent->SetChildLong(kAgentPropDelayTenta, 10);
     agent->SetBoolean(true);
+    // Sites whose numbers the modem answers BUSY and NO ANSWER.
+    for (auto [name, number, paths] :
+         {std::tuple{"Busy", kNumberBusy, &busy_}, std::tuple{"Silent", kNumberSilent, &silent_}}) {
+      auto* other =
+          NodCast<TNodRessIESiteVN>(folder->AddChild(TNodRessIESiteVN::StaticClass(), name, true));
+      if (other == nullptr) return false;
+      other->SetIdentity("STATION-B");
+      other->SetPSW(kOperPassword);
+      other->SetChildLong(kIESitePropBuild, 0);
+      other->SetChildLong(kTeleSitePropRecordJrnl, 1);
+      other->PropertyNode(kTeleSitePropPhoneNumber)->SetText(number);
+      auto* to_agent = NodCast<TNodAlias>(other->PropertyNode(kTeleSitePropAgent));
+      if (to_agent == nullptr) return false;
+      to_agent->SetTargetPath(agent->FullPath());
+      other->SetBoolean(true);
+      *paths = {other->PropertyNode(kTeleSitePropCall)->FullPath(),
+                other->PropertyNode(kTeleSitePropAgentStatus)->FullPath(),
+                other->PropertyNode(kTeleSitePropAgentStatusId)->FullPath()};
+    }
     auto* site =
         NodCast<TNodRessIESiteVN>(folder->AddChild(TNodRessIESiteVN::StaticClass(), "B", true));
     if (site == nullptr) return false;
@@ -191,13 +235,48 @@ class RemoteReadingModemSystem : public ::testing::Test {
   static inline std::string report_path_;
   static inline std::string report_id_path_;
   static inline std::string state_path_;
+  static inline TSitePaths busy_;
+  static inline TSitePaths silent_;
+
+  // The modem network comes up idle before anything is asked of it.
+  static void WaitModemIdle() {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!modem_->LogHas("ATE0") && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(200ms);
+  }
+  // The Call pin asks while it is on: a pulse, as a push button gives.
+  // True once the site's call is under way (report id 2).
+  static bool AskCall(const TSitePaths& site) {
+    if (ConsoleNode(*dir_a_, site.call, "1") != "ok") return false;
+    const bool asked = ConsoleNodeBecomes(*dir_a_, site.report_id, "2", 60s);
+    return ConsoleNode(*dir_a_, site.call, "0") == "ok" && asked;
+  }
+  // A site whose number the modem refuses: both attempts dial it and the
+  // call ends failed (5); then B is called on the same modem and collected.
+  void RefusedThenB(const TSitePaths& site, const char* number) {
+    WaitModemIdle();
+    const int dialled_b = Count(modem_->Log(), std::string("DIAL:") + kNumberOfB + "\n");
+    ASSERT_TRUE(AskCall(site)) << ConsoleNode(*dir_a_, site.report) << "\n" << modem_->Log();
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ConsoleNodeBecomes(*dir_a_, site.report_id, "5", 240s))
+        << ConsoleNode(*dir_a_, site.report) << "\n" << modem_->Log();
+    // Each attempt ends with the modem's answer, not with a dialling limit
+    // of minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 100s);
+    EXPECT_EQ(Count(modem_->Log(), std::string("DIAL:") + number + "\n"), 2) << modem_->Log();
+    ASSERT_TRUE(AskCall({call_path_, report_path_, report_id_path_}))
+        << ConsoleNode(*dir_a_, report_path_) << "\n" << modem_->Log();
+    const bool confirmed = ConsoleNodeBecomes(*dir_a_, report_id_path_, "4", 180s);
+    const std::string report = ConsoleNode(*dir_a_, report_path_);
+    ASSERT_TRUE(confirmed) << report << "\n" << modem_->Log() << "\n" << Describe(*station_a_);
+    EXPECT_NE(report.find("Log!"), std::string::npos) << report;
+    EXPECT_EQ(Count(modem_->Log(), std::string("DIAL:") + kNumberOfB + "\n"), dialled_b + 1)
+        << modem_->Log();
+  }
 };
 
 TEST_F(RemoteReadingModemSystem, ASiteAskingToBeCalledIsCollectedThroughTheModem) {
-  // The modem network comes up idle before anything is asked of it.
-  const auto end = std::chrono::steady_clock::now() + 60s;
-  while (!modem_->LogHas("ATE0") && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(200ms);
+  WaitModemIdle();
   // The Call pin asks while it is on: a pulse, as a push button gives.
   ASSERT_EQ(ConsoleNode(*dir_a_, call_path_, "1"), "ok") << Describe(*station_a_);
   ASSERT_TRUE(ConsoleNodeBecomes(*dir_a_, report_id_path_, "2", 60s))
@@ -211,13 +290,39 @@ TEST_F(RemoteReadingModemSystem, ASiteAskingToBeCalledIsCollectedThroughTheModem
                          << Describe(*station_b_);
   for (const char* mark : {"Log!", "Status!"}) EXPECT_NE(report.find(mark), std::string::npos) << report;
   // One number dialled, the site's, and B's answers came back over the leg.
-  EXPECT_EQ(log.find("DIAL:"), log.rfind("DIAL:")) << log;
-  EXPECT_NE(log.find(std::string("DIAL:") + kNumberOfB + "\n"), std::string::npos) << log;
+  EXPECT_EQ(Count(log, std::string("DIAL:") + kNumberOfB + "\n"), 1) << log;
   EXPECT_NE(log.find("FAR:"), std::string::npos) << log;
   // The state of B's Valve reached A's point.
   const std::string state = ConsoleNode(*dir_a_, state_path_);
   EXPECT_NE(state, "");
   EXPECT_NE(state, "?");
+}
+
+TEST_F(RemoteReadingModemSystem, ABusyNumberFailsAndTheNextCallOnTheModemReachesB) {
+  RefusedThenB(busy_, kNumberBusy);
+}
+
+TEST_F(RemoteReadingModemSystem, AnUnansweredNumberFailsAndTheNextCallOnTheModemReachesB) {
+  RefusedThenB(silent_, kNumberSilent);
+}
+
+TEST_F(RemoteReadingModemSystem, ACallLostInItsDialogueIsRetriedAndCollected) {
+  WaitModemIdle();
+  const std::string dial_b = std::string("DIAL:") + kNumberOfB + "\n";
+  const int dialled_b = Count(modem_->Log(), dial_b);
+  const int drops = Count(modem_->Log(), "EVENT:DROP");
+  // The line drops once B has sent its first answer bytes.
+  modem_->Control("dropafter", "10");
+  ASSERT_TRUE(AskCall({call_path_, report_path_, report_id_path_}))
+      << ConsoleNode(*dir_a_, report_path_) << "\n" << modem_->Log();
+  const bool confirmed = ConsoleNodeBecomes(*dir_a_, report_id_path_, "4", 240s);
+  const std::string report = ConsoleNode(*dir_a_, report_path_);
+  const std::string log = modem_->Log();
+  ASSERT_TRUE(confirmed) << report << "\n" << log << "\n" << Describe(*station_a_);
+  EXPECT_EQ(Count(log, "EVENT:DROP"), drops + 1) << log;
+  // The lost attempt and the one that collected.
+  EXPECT_EQ(Count(log, dial_b), dialled_b + 2) << log;
+  EXPECT_NE(report.find("Log!"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Remote reading through the station's modem network against the scripted
-// Hayes modem (tests/peers/hayes_modem.py): a site whose number is busy.
-// The modem answers BUSY, and the calling data connection keeps waiting on
-// its line; the call's attempt ends after its dialling limit, and the site
-// shows the failed call. (The call that reaches a second station is the
-// two-process test's, remote_reading_modem_system_test.cpp.)
+// Hayes modem (tests/peers/hayes_modem.py): a call to a busy or unanswered
+// number, or one dropped in the middle, ends as the modem says, and the
+// next call on the same modem dials at once. The far end is silent here
+// (the call that reaches a second station is the two-process test's,
+// remote_reading_modem_system_test.cpp).
 //
 // The tree runs on the manual clock, 25 ms a pass after 5 ms of real time.
 #include <gtest/gtest.h>
@@ -17,11 +17,13 @@
 #include "alarms/phone/remote_reading.h"
 #include "links/core/links_test_support.h"
 #include "links/serial/links_serial_subsystem.h"
+#include "links/serial/hayes.h"
 #include "links/serial/net_modem.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
 #include "links/tcpip/tcpip_node.h"
 #include "remote/core/tele_site.h"
 #include "remote/core/vn_site.h"
+#include "remote/viduz/viduz_driver.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_registry.h"
 #include "tests/system/serial/modem_sim_test_support.h"
@@ -47,6 +49,7 @@ class RemoteReadingModemTest : public links_test::LinkFixture {
     RegisterNodClass(TNodRessIESite::StaticClass());
     RegisterNodClass(TNodRessIESiteVN::StaticClass());
     RegisterRemoteReadingAgent();
+    RegisterVidUZProtocols();
     SetJrnlLinks(&links);
     root->AddChild(TNodTCPIP::StaticClass(), "TCPIP", true);
     root->AddChild(TNodFolderUser::StaticClass(), "User", true);
@@ -125,27 +128,102 @@ class RemoteReadingModemTest : public links_test::LinkFixture {
   TNod* hardware = nullptr;
   TNodAgentTeleReleve* agent = nullptr;
   TNodNetU* net = nullptr;
+  // The site's action, once it exists.
+  TATActionTeleAlarmData* CallOf(TNodRessIESiteTele* site) {
+    return dynamic_cast<TATActionTeleAlarmData*>(folder->FindAction(agent, site));
+  }
+  // Asks the site's call and runs until it has ended failed; the station
+  // time it took.
+  int32_t CallFails(TNodRessIESiteTele* site) {
+    site->RequestCall();
+    const int32_t asked_at = UptimeSecs();
+    const bool ended = Run([&] {
+      TATActionTeleAlarmData* call = CallOf(site);
+      return call != nullptr && call->State() == kActionError;
+    });
+    EXPECT_TRUE(ended) << (CallOf(site) ? CallOf(site)->StatusText() : "no action") << "\n"
+                       << modem.Log();
+    return ended ? UptimeSecs() - asked_at : -1;
+  }
+  // Asks the site's call and runs until the modem has connected it.
+  bool CallConnects(TNodRessIESiteTele* site) {
+    site->RequestCall();
+    return Run([&] {
+      TATActionTeleAlarmData* call = CallOf(site);
+      return call != nullptr && call->CallStep() == kCallConnected && net->IsConnected();
+    });
+  }
 };
 
-TEST_F(RemoteReadingModemTest, ABusyNumberEndsTheCallFailedAfterTheDiallingLimit) {
-  StartModem({"--busy", "0478111111"});
-  TNodRessIESiteTele* site = AddSite("Busy", "0478111111");
-  ASSERT_NE(site, nullptr);
-  site->RequestCall();
-  TATActionTeleAlarmData* call = nullptr;
-  ASSERT_TRUE(Run([&] {
-    call = dynamic_cast<TATActionTeleAlarmData*>(folder->FindAction(agent, site));
-    return call != nullptr && call->CallStep() == kCallDialling;
-  })) << modem.Log();
-  const int32_t dialled_at = UptimeSecs();
-  ASSERT_TRUE(Run([&] { return call->State() == kActionError; }))
-      << call->StatusText() << "\n" << modem.Log();
-  EXPECT_GE(UptimeSecs() - dialled_at, kDialLimitSecs - 1);
-  EXPECT_LE(UptimeSecs() - dialled_at, kDialLimitSecs + 2);
-  EXPECT_TRUE(call->TriesExhausted());
+// Each refused call ends failed with the modem's answer, well before the
+// dialling limit, and the modem dials the next call at once.
+TEST_F(RemoteReadingModemTest, ARefusedCallEndsAndTheNextCallOnTheModemDials) {
+  StartModem({"--busy", "0478111111", "--no-answer", "0478222222"});
+  TNodRessIESiteTele* busy = AddSite("Busy", "0478111111");
+  TNodRessIESiteTele* silent = AddSite("Silent", "0478222222");
+  TNodRessIESiteTele* good = AddSite("Good", "0478333333");
+  ASSERT_NE(busy, nullptr);
+  ASSERT_NE(silent, nullptr);
+  ASSERT_NE(good, nullptr);
+  for (TNodRessIESiteTele* site : {busy, silent}) {
+    SCOPED_TRACE(site->GetName().View());
+    const int32_t took = CallFails(site);
+    EXPECT_GE(took, 0);
+    EXPECT_LT(took, kDialLimitSecs / 2) << modem.Log();
+    EXPECT_TRUE(CallOf(site)->TriesExhausted());
+    // The site shows the failed call.
+    EXPECT_EQ(Long(*site, kTeleSitePropAgentStatusId), kActionError);
+    ASSERT_TRUE(Run([&] { return net->IsReadyToDial(); }, 4000)) << modem.Log();
+  }
   EXPECT_EQ(Count(modem.Log(), "DIAL:0478111111\n"), 1) << modem.Log();
-  // The site shows the failed call.
-  EXPECT_EQ(Long(*site, kTeleSitePropAgentStatusId), kActionError);
+  EXPECT_EQ(Count(modem.Log(), "DIAL:0478222222\n"), 1) << modem.Log();
+  // The good number is dialled and connected on the same modem.
+  ASSERT_TRUE(CallConnects(good)) << modem.Log();
+  EXPECT_EQ(Count(modem.Log(), "DIAL:0478333333\n"), 1) << modem.Log();
+  // The far end hangs up: the call ends as a lost one.
+  modem.Control("nocarrier");
+  ASSERT_TRUE(Run([&] { return CallOf(good)->State() == kActionError; }))
+      << CallOf(good)->StatusText() << "\n" << modem.Log();
+  EXPECT_TRUE(CallOf(good)->CallConnected());
+}
+
+// The simulator drops a call once the far end has sent its bytes; the next
+// call on the modem dials and connects.
+TEST_F(RemoteReadingModemTest, ACallDroppedMidwayEndsAndTheNextCallDials) {
+  StartModem({});
+  TNodRessIESiteTele* first = AddSite("First", "0478444444");
+  TNodRessIESiteTele* second = AddSite("Second", "0478555555");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(CallConnects(first)) << modem.Log();
+  modem.Control("nocarrier");
+  ASSERT_TRUE(Run([&] { return CallOf(first)->State() == kActionError; }))
+      << CallOf(first)->StatusText() << "\n" << modem.Log();
+  ASSERT_TRUE(Run([&] { return net->IsReadyToDial(); }, 4000)) << modem.Log();
+  ASSERT_TRUE(CallConnects(second)) << modem.Log();
+  EXPECT_EQ(Count(modem.Log(), "DIAL:0478555555\n"), 1) << modem.Log();
+}
+
+// A call whose protocol the modem's line cannot open (protocol 3 has no
+// driver in this program) fails at once, and leaves the modem's data
+// connection free: the next call, in VidUZ, dials and connects.
+TEST_F(RemoteReadingModemTest, ACallTheLineRefusesLeavesTheModemFreeForTheNext) {
+  StartModem({});
+  TNodRessIESiteTele* refused = AddSite("Refused", "0478666666");
+  TNodRessIESiteTele* good = AddSite("Good", "0478777777");
+  ASSERT_NE(refused, nullptr);
+  ASSERT_NE(good, nullptr);
+  SetLong(*agent, kRelevePropProtocol, 3);
+  ASSERT_EQ(Long(*agent, kRelevePropProtocol), 3);
+  const int32_t took = CallFails(refused);
+  EXPECT_GE(took, 0);
+  EXPECT_LT(took, kDialLimitSecs / 2) << modem.Log();
+  EXPECT_NE(net->CnxAT()->Status(), kNetStart);
+  SetLong(*agent, kRelevePropProtocol, 2);
+  ASSERT_TRUE(Run([&] { return net->IsReadyToDial(); }, 4000)) << modem.Log();
+  ASSERT_TRUE(CallConnects(good)) << net->CnxAT()->Status() << " "
+                                  << int(ComCode(net->CnxAT()->Error())) << "\n" << modem.Log();
+  EXPECT_EQ(Count(modem.Log(), "DIAL:0478777777\n"), 1) << modem.Log();
 }
 
 }  // namespace

@@ -7,51 +7,24 @@
 //
 // The tree runs on the manual clock (100 ms a pass); between passes the
 // simulator is given a moment of real time. Waits are bounded by passes.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <functional>
 #include <string>
 
-#include "alarms/core/alarm_test_tree.h"
 #include "alarms/core/tele_pages.h"
 #include "alarms/phone/dtmf_agent.h"
 #include "alarms/phone/modem_lines.h"
-#include "links/core/links_test_support.h"
 #include "links/serial/hayes.h"
-#include "links/serial/links_serial_subsystem.h"
-#include "links/serial/net_modem.h"
-#include "links/tcpip/links_tcpip_subsystem.h"
-#include "links/tcpip/tcpip_node.h"
-#include "tests/system/serial/modem_sim_test_support.h"
+#include "tests/system/phone/modem_line_fixture.h"
 
 namespace {
 
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using phone_test::Count;
 
-class DtmfModemTest : public links_test::LinkFixture {
+class DtmfModemTest : public phone_test::ModemLineFixture {
  protected:
+  DtmfModemTest() : ModemLineFixture(100, 2000, 3000) {}
   void SetUp() override {
-    LinkFixture::SetUp();
-    check_buffers = false;
-    alarm_test::RegisterAlarmTestClasses();
-    RegisterLinksTcpipClasses();
-    RegisterLinksSerialClasses();
-    RegisterDtmfPagerAgent();
-    SetJrnlLinks(&links);
-    root->AddChild(TNodTCPIP::StaticClass(), "TCPIP", true);
-    users = NodCast<TNodFolderUser>(root->AddChild(TNodFolderUser::StaticClass(), "User", true));
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
-    jrnl = NodCast<TNodJrnl>(root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true));
-    folder = NodCast<TNodFolderTelegestion>(
-        root->AddChild(TNodFolderTelegestion::StaticClass(), "Telegestion", true));
-    hardware = root->AddChild(TNodFolder::StaticClass(), "Net", true);
+    BuildTree([] { RegisterDtmfPagerAgent(); });
     source = root->AddChild(TNodFolder::StaticClass(), "Pump", true);
-    ASSERT_NE(folder, nullptr);
     pager = static_cast<TNodAgentRTCPagerDTMF*>(folder->NewAgent(TNodAgentRTCPagerDTMF::StaticClass()));
     ASSERT_NE(pager, nullptr);
     pager->PropertyNode(kDtmfPropIdentity)->SetText("4711");
@@ -62,40 +35,8 @@ class DtmfModemTest : public links_test::LinkFixture {
     root->AssignMissingIDs();
     Run([] { return false; }, 50);
   }
-  void TearDown() override {
-    if (net != nullptr) {
-      net->SetBoolean(false);
-      Pass();
-    }
-    root.reset();
-    modem.Stop();
-    SetJrnlLinks(nullptr);
-    LinkFixture::TearDown();
-  }
-
-  // The PSTN modem network on the simulator's line, once it is idle.
-  void StartModem(std::vector<std::string> extra) {
-    ASSERT_TRUE(modem.Start(PEERS_DIR, std::move(extra))) << modem.Failure();
-    net = static_cast<TNodNetU*>(hardware->AddChild(TNodNetU::StaticClass(), "Modem", true));
-    ASSERT_NE(net, nullptr);
-    net->SetChildText(kModemPropFormat, modem.Device() + "|115200|N|8|1");
-    net->SetBoolean(true);
-    ASSERT_TRUE(Run([&] { return net->IsReadyToDial(); }, 2000)) << modem.Log();
-  }
-  // Passes of 100 ms, each after a moment of real time, until done holds.
-  bool Run(const std::function<bool()>& done, int passes = 3000) {
-    for (int i = 0; i < passes; ++i) {
-      if (done()) return true;
-      usleep(2000);
-      Pass(100);
-    }
-    return done();
-  }
-  void SetLong(int32_t index, int32_t value) {
-    TVODRecord rec;
-    MakeValueLong(rec, value);
-    pager->SetProperty(index, rec);
-  }
+  void StartModem(std::vector<std::string> extra) { ModemLineFixture::StartModem(std::move(extra), 2000); }
+  void SetLong(int32_t index, int32_t value) { ModemLineFixture::SetLong(*pager, index, value); }
   TATActionRTCPagerDTMF* Page() {
     JrnlEvent ev;
     ev.StatusText = "On";
@@ -111,16 +52,9 @@ class DtmfModemTest : public links_test::LinkFixture {
     return dynamic_cast<TATActionRTCPagerDTMF*>(folder->FindAction(pager, user));
   }
 
-  journal_test::TUserGroupJrnlLinks links{20};
-  TModemSim modem;
-  TNodFolderUser* users = nullptr;
-  TNodJrnl* jrnl = nullptr;
-  TNodFolderTelegestion* folder = nullptr;
-  TNod* hardware = nullptr;
   TNod* source = nullptr;
   TNodAgentRTCPagerDTMF* pager = nullptr;
   TNodUser* user = nullptr;
-  TNodNetU* net = nullptr;
 };
 
 TEST_F(DtmfModemTest, ThePageIsDialledInOneCommandAndDeliveredWhenTheLineDrops) {

@@ -10,75 +10,40 @@
 //
 // The tree runs on the manual clock, 25 ms a pass after 5 ms of real time
 // (five times the wall's pace: the peer's own waits are real seconds).
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "alarms/core/alarm_test_tree.h"
 #include "alarms/drivers/selvo_driver.h"
 #include "alarms/phone/pc_agent.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
-#include "links/core/links_test_support.h"
-#include "links/serial/links_serial_subsystem.h"
-#include "links/serial/net_modem.h"
-#include "links/tcpip/links_tcpip_subsystem.h"
-#include "links/tcpip/tcpip_node.h"
 #include "logic/scripted/scripted_peer_process.h"
-#include "tests/system/serial/modem_sim_test_support.h"
+#include "tests/system/phone/modem_line_fixture.h"
 
 namespace {
 
 using scripted_test::TPeerProcess;
 
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using phone_test::Count;
 
-class PCAgentModemTest : public links_test::LinkFixture {
+class PCAgentModemTest : public phone_test::ModemLineFixture {
  protected:
+  PCAgentModemTest() : ModemLineFixture(25, 5000, 12000) {}
   void SetUp() override {
-    LinkFixture::SetUp();
-    check_buffers = false;
-    alarm_test::RegisterAlarmTestClasses();
-    RegisterLinksTcpipClasses();
-    RegisterLinksSerialClasses();
-    RegisterSelvoProtocol();
-    RegisterPhoneAgents();
-    SetJrnlLinks(&links);
-    root->AddChild(TNodTCPIP::StaticClass(), "TCPIP", true);
-    users = NodCast<TNodFolderUser>(root->AddChild(TNodFolderUser::StaticClass(), "User", true));
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
-    jrnl = NodCast<TNodJrnl>(root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true));
-    folder = NodCast<TNodFolderTelegestion>(
-        root->AddChild(TNodFolderTelegestion::StaticClass(), "Telegestion", true));
-    hardware = root->AddChild(TNodFolder::StaticClass(), "Net", true);
+    BuildTree([] {
+      RegisterSelvoProtocol();
+      RegisterPhoneAgents();
+    });
     source = root->AddChild(TNodFolder::StaticClass(), "Pump", true);
-    ASSERT_NE(folder, nullptr);
     user = users->GetOrCreateUser("Bob", kUserLevelUser, false);
     ASSERT_NE(user, nullptr);
     user->PropertyNode(kUserPropGroupDiff)->SetText("1;");
     root->AssignMissingIDs();
     Run([] { return false; }, 50);
   }
-  void TearDown() override {
-    if (net != nullptr) {
-      net->SetBoolean(false);
-      Pass();
-    }
-    root.reset();
-    modem.Stop();
-    pc_line.Stop();
-    SetJrnlLinks(nullptr);
-    LinkFixture::TearDown();
-  }
+  void StopPeers() override { pc_line.Stop(); }
 
   // The agent of the class, on, calling with the Selvo protocol.
   TNodATARTCPC* AddAgent(const TNodClass& cls, const std::vector<std::string>& numbers) {
@@ -97,26 +62,7 @@ class PCAgentModemTest : public links_test::LinkFixture {
   // to the PC's line, once the modem is idle.
   void StartModem(std::vector<std::string> extra) {
     extra.insert(extra.begin(), {"--bridge", pc_line.A()});
-    ASSERT_TRUE(modem.Start(PEERS_DIR, std::move(extra))) << modem.Failure();
-    net = static_cast<TNodNetU*>(hardware->AddChild(TNodNetU::StaticClass(), "Modem", true));
-    ASSERT_NE(net, nullptr);
-    net->SetChildText(kModemPropFormat, modem.Device() + "|115200|N|8|1");
-    net->SetBoolean(true);
-    ASSERT_TRUE(Run([&] { return net->IsReadyToDial(); }, 4000)) << modem.Log();
-  }
-  // Passes of 25 ms, each after 5 ms of real time, until done holds.
-  bool Run(const std::function<bool()>& done, int passes = 12000) {
-    for (int i = 0; i < passes; ++i) {
-      if (done()) return true;
-      usleep(5000);
-      Pass(25);
-    }
-    return done();
-  }
-  static void SetLong(TNod& node, int32_t index, int32_t value) {
-    TVODRecord rec;
-    MakeValueLong(rec, value);
-    node.SetProperty(index, rec);
+    ModemLineFixture::StartModem(std::move(extra), 4000);
   }
   // An appearance for Bob, and the agent's call for it.
   TATActionTeleAlarmRTCPC* Alarm(TNodATARTCPC& agent) {
@@ -158,16 +104,9 @@ class PCAgentModemTest : public links_test::LinkFixture {
     return "Q: id=" + IntToTextPadded(event_id % 10000, 4) + " date=";
   }
 
-  journal_test::TUserGroupJrnlLinks links{20};
-  TModemSim modem;
   TPtyPair pc_line;
-  TNodFolderUser* users = nullptr;
-  TNodJrnl* jrnl = nullptr;
-  TNodFolderTelegestion* folder = nullptr;
-  TNod* hardware = nullptr;
   TNod* source = nullptr;
   TNodUser* user = nullptr;
-  TNodNetU* net = nullptr;
   int32_t event_id = 0;
 };
 

@@ -6,62 +6,37 @@
 // remote_reading_modem_system_test.cpp).
 //
 // The tree runs on the manual clock, 25 ms a pass after 5 ms of real time.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "alarms/core/alarm_test_tree.h"
 #include "alarms/phone/remote_reading.h"
-#include "links/core/links_test_support.h"
-#include "links/serial/links_serial_subsystem.h"
 #include "links/serial/hayes.h"
-#include "links/serial/net_modem.h"
-#include "links/tcpip/links_tcpip_subsystem.h"
-#include "links/tcpip/tcpip_node.h"
 #include "remote/core/tele_site.h"
 #include "remote/core/vn_site.h"
 #include "remote/viduz/viduz_driver.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_registry.h"
-#include "tests/system/serial/modem_sim_test_support.h"
+#include "tests/system/phone/modem_line_fixture.h"
 #include "tree/values/links.h"
 
 namespace {
 
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using phone_test::Count;
 
-class RemoteReadingModemTest : public links_test::LinkFixture {
+class RemoteReadingModemTest : public phone_test::ModemLineFixture {
  protected:
+  RemoteReadingModemTest() : ModemLineFixture(25, 5000, 12000) {}
   void SetUp() override {
-    LinkFixture::SetUp();
-    check_buffers = false;
-    alarm_test::RegisterAlarmTestClasses();
-    RegisterLinksTcpipClasses();
-    RegisterLinksSerialClasses();
-    RegisterResourcesCoreClasses();
-    RegisterNodClass(TNodRessIESite::StaticClass());
-    RegisterNodClass(TNodRessIESiteVN::StaticClass());
-    RegisterRemoteReadingAgent();
-    RegisterVidUZProtocols();
-    SetJrnlLinks(&links);
-    root->AddChild(TNodTCPIP::StaticClass(), "TCPIP", true);
-    root->AddChild(TNodFolderUser::StaticClass(), "User", true);
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
-    root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true);
-    ress = NodCast<TNodFolderRessource>(
-        root->AddChild(TNodFolderRessource::StaticClass(), "RESS", true));
-    folder = NodCast<TNodFolderTelegestion>(
-        root->AddChild(TNodFolderTelegestion::StaticClass(), "Telegestion", true));
-    hardware = root->AddChild(TNodFolder::StaticClass(), "Net", true);
+    BuildTree([this] {
+      RegisterResourcesCoreClasses();
+      RegisterNodClass(TNodRessIESite::StaticClass());
+      RegisterNodClass(TNodRessIESiteVN::StaticClass());
+      RegisterRemoteReadingAgent();
+      RegisterVidUZProtocols();
+      ress = NodCast<TNodFolderRessource>(
+          root->AddChild(TNodFolderRessource::StaticClass(), "RESS", true));
+    });
     ASSERT_NE(ress, nullptr);
-    ASSERT_NE(folder, nullptr);
     agent = static_cast<TNodAgentTeleReleve*>(folder->NewAgent(TNodAgentTeleReleve::StaticClass()));
     ASSERT_NE(agent, nullptr);
     SetLong(*agent, kRelevePropProtocol, 2);
@@ -71,38 +46,7 @@ class RemoteReadingModemTest : public links_test::LinkFixture {
     root->AssignMissingIDs();
     Run([] { return false; }, 50);
   }
-  void TearDown() override {
-    if (net != nullptr) {
-      net->SetBoolean(false);
-      Pass();
-    }
-    root.reset();
-    modem.Stop();
-    SetJrnlLinks(nullptr);
-    LinkFixture::TearDown();
-  }
-
-  void StartModem(std::vector<std::string> extra) {
-    ASSERT_TRUE(modem.Start(PEERS_DIR, std::move(extra))) << modem.Failure();
-    net = static_cast<TNodNetU*>(hardware->AddChild(TNodNetU::StaticClass(), "Modem", true));
-    ASSERT_NE(net, nullptr);
-    net->SetChildText(kModemPropFormat, modem.Device() + "|115200|N|8|1");
-    net->SetBoolean(true);
-    ASSERT_TRUE(Run([&] { return net->IsReadyToDial(); }, 4000)) << modem.Log();
-  }
-  bool Run(const std::function<bool()>& done, int passes = 12000) {
-    for (int i = 0; i < passes; ++i) {
-      if (done()) return true;
-      usleep(5000);
-      Pass(25);
-    }
-    return done();
-  }
-  static void SetLong(TNod& node, int32_t index, int32_t value) {
-    TVODRecord rec;
-    MakeValueLong(rec, value);
-    node.SetProperty(index, rec);
-  }
+  void StartModem(std::vector<std::string> extra) { ModemLineFixture::StartModem(std::move(extra), 4000); }
   static int32_t Long(TNod& node, int32_t index) {
     TVODRecord rec;
     return node.GetProperty(index, rec) ? ValueAsLong(rec) : -1;
@@ -121,13 +65,8 @@ class RemoteReadingModemTest : public links_test::LinkFixture {
     return site;
   }
 
-  journal_test::TUserGroupJrnlLinks links{20};
-  TModemSim modem;
   TNodFolderRessource* ress = nullptr;
-  TNodFolderTelegestion* folder = nullptr;
-  TNod* hardware = nullptr;
   TNodAgentTeleReleve* agent = nullptr;
-  TNodNetU* net = nullptr;
   // The site's action, once it exists.
   TATActionTeleAlarmData* CallOf(TNodRessIESiteTele* site) {
     return dynamic_cast<TATActionTeleAlarmData*>(folder->FindAction(agent, site));

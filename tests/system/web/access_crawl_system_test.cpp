@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "http_session.h"
+#include "kernel/host/linux/http_session_for_tests.h"
 #include "saved_tree_edit.h"
 #include "station_process.h"
 #include "tree/users/user.h"
@@ -33,6 +33,7 @@
 namespace {
 
 using namespace station_system;
+using host_test::THttpSession;
 
 struct TForm {
   std::string Action;  // without the session prefix

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace station_system {
+namespace host_test {
 
 class THttpSession {
  public:
@@ -184,4 +184,4 @@ class THttpSession {
   std::map<std::string, std::string> cookies_;
 };
 
-}  // namespace station_system
+}  // namespace host_test

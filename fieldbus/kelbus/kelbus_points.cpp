@@ -409,6 +409,11 @@ const TPropTable<TNodRessKelBus_AOAF>& TNodRessKelBus_AOAF::Props() {
   static constexpr P::Row kRows[] = {
       P::Small({kKelBusAOAFPropScreenMode, kVSmall, kPropFlagsStored, 0}, &T::screen_mode_, 0, 9)
           .Named("ScreenMode"),
+      // The AO's safety value, declared by the AO, kept to the display's
+      // output range rather than 0..100.
+      P::Long({kKelBusAOPropDefAO, kVLong, kPropFlagsStored, 0}, &T::def_ao_, int32_t(kDisplayOutMin),
+              int32_t(kDisplayOutMax))
+          .Named("DefAO"),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -427,21 +432,13 @@ bool TNodRessKelBus_AOAF::GetProperty(int32_t index, TVODRecord& rec) {
 
 bool TNodRessKelBus_AOAF::SetProperty(int32_t index, const TVODRecord& rec) {
   if (const auto served = Props().Set(*this, index, rec)) return *served;
-  if (index == kKelBusAOPropDefAO) {
-    // The safety value follows the display's output range, not 0..100.
-    const double v = ValueAsDouble(rec);
-    if (std::isnan(v)) return false;
-    def_ao_ = static_cast<int32_t>(std::clamp(v, kDisplayOutMin, kDisplayOutMax));
-    NotifyChildChange(index);
-    return true;
-  }
   return TNodRessKelBus_AO::SetProperty(index, rec);
 }
 
 void TNodRessKelBus_AOAF::Action(int action) {
   TNodRessKelBus_AO::Action(action);
   if (action != kActCreate) return;
-  Props().Declare(*this);
+  Props().Declare(*this, kKelBusAOAFPropScreenMode);
   screen_mode_ = 0;
   SetOutputRange(kDisplayOutMin, kDisplayOutMax);
 }

@@ -13,6 +13,7 @@
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_points.h"
+#include "fieldbus/kelbus/kelbus_points_fixture.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "links/core/links_registry.h"
 #include "resources/outputs/analog_output.h"
@@ -26,31 +27,16 @@
 
 namespace {
 
-constexpr size_t kStructureHeaderBytes = 64;
-constexpr size_t kStructureCheckBytes = 4;
+using kelbus_test::Bytes;
+using kelbus_test::kStructureCheckBytes;
+using kelbus_test::kStructureHeaderBytes;
 
-std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
-
-class KelBusOutputPointsTest : public ress_test::RessFixture {
+class KelBusOutputPointsTest : public kelbus_test::KelBusPointsFixture {
  protected:
-  void SetUp() override {
-    RessFixture::SetUp();
-    RegisterLinksCoreClasses();
-    RegisterResourcesOutputsClasses();
-    RegisterFieldbusKelBusClasses();
-    bus = NodCast<TNodRessKelBusFolder>(
-        folder->GetOrCreateChild(TNodRessKelBusFolder::StaticClass(), folder, "KelBUS"));
-    bus->SetBoolean(true);
-  }
-
+  void RegisterMore() override { RegisterResourcesOutputsClasses(); }
+  // Modules of version 1.0 unless told (the valves' bytes need 2.0).
   TNodRessKelBusSite* Site(size_t index, uint32_t vid, uint8_t version = 0x10) {
-    TKelBusIdentity id = KelBusIdentityOf(index, vid);
-    id.Bytes[TKelBusIdentity::kVersion] = version;
-    return KelBusSiteFactory(*bus, id);
+    return KelBusPointsFixture::Site(index, vid, version);
   }
   static std::string ClassesOf(TNodRessKelBusSite* site) {
     std::string out;
@@ -96,8 +82,6 @@ class KelBusOutputPointsTest : public ress_test::RessFixture {
       Dump(c, out);
     }
   }
-
-  TNodRessKelBusFolder* bus = nullptr;
 };
 
 // Valve modules get regulation channels in place of digital outputs,

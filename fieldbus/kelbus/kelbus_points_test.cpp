@@ -11,6 +11,7 @@
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_net.h"
 #include "fieldbus/kelbus/kelbus_net_pages.h"
+#include "fieldbus/kelbus/kelbus_points_fixture.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
 #include "kernel/lib/dictionary.h"
@@ -32,34 +33,12 @@
 
 namespace {
 
-constexpr size_t kStructureHeaderBytes = 64;
-constexpr size_t kStructureCheckBytes = 4;
+using kelbus_test::Bytes;
+using kelbus_test::kStructureCheckBytes;
+using kelbus_test::kStructureHeaderBytes;
 
-std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
-
-class KelBusPointsTest : public ress_test::RessFixture {
+class KelBusPointsTest : public kelbus_test::KelBusPointsFixture {
  protected:
-  void SetUp() override {
-    RessFixture::SetUp();
-    RegisterLinksCoreClasses();
-    RegisterFieldbusKelBusClasses();
-    bus = NodCast<TNodRessKelBusFolder>(
-        folder->GetOrCreateChild(TNodRessKelBusFolder::StaticClass(), folder, "KelBUS"));
-    bus->SetBoolean(true);
-  }
-
-  // A site for a module of the catalogue index with that VID.
-  TNodRessKelBusSite* Site(size_t index, uint32_t vid) {
-    return KelBusSiteFactory(*bus, KelBusIdentityOf(index, vid));
-  }
-  template <class T>
-  T* Point(TNodRessKelBusSite* site, size_t channel) {
-    return NodCast<T>(site->Channel(channel));
-  }
   // A read answer of the module carrying data, decoded by the site.
   static void Answer(TNodRessKelBusSite* site, const std::string& data) {
     std::string frame;
@@ -78,8 +57,6 @@ class KelBusPointsTest : public ress_test::RessFixture {
     MakeValueDouble(rec, v);
     Put(owner, index, rec);
   }
-
-  TNodRessKelBusFolder* bus = nullptr;
 };
 
 // The layout follows the identity; a point keeps its channel's class, and

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "alarms/core/agent_pages_tree.h"
 #include "alarms/core/alarm_test_tree.h"
 #include "alarms/drivers/sia_pages.h"
 #include "alarms/drivers/sia_set.h"
@@ -22,30 +23,15 @@ namespace {
 
 using namespace alarm_test;
 
-class SiaPagesTree : public session_test::SessionFixture {
+class SiaPagesTree : public alarm_test::AgentPagesTree {
  protected:
-  void SetUp() override {
-    RegisterAlarmTestClasses();
-    RegisterLinksCoreClasses();
+  void RegisterAgents() override {
     RegisterTcpipAgents();
-    SetJrnlLinks(&links);
-    SessionFixture::SetUp();
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
-    root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true);
-    folder = NodCast<TNodFolderTelegestion>(root->AddChild(TNodFolderTelegestion::StaticClass(), "Telegestion", true));
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
-    for (const char* name : {"Door", "Window", "Smoke"}) nodes.push_back(root->AddChild(TNodFolder::StaticClass(), name, true));
-    root->AssignMissingIDs();
-    RunFor(10);
   }
-  void TearDown() override {
-    SessionFixture::TearDown();
-    SetJrnlLinks(nullptr);
+  void AddMore() override {
+    for (const char* name : {"Door", "Window", "Smoke"}) nodes.push_back(root->AddChild(TNodFolder::StaticClass(), name, true));
   }
 
-  journal_test::TUserGroupJrnlLinks links{20};
-  TNodFolderTelegestion* folder = nullptr;
   std::vector<TNod*> nodes;
 };
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "alarms/core/agent_pages_tree.h"
 #include "alarms/core/alarm_test_tree.h"
 #include "alarms/mail/mail_agent.h"
 #include "kernel/lib/dictionary.h"
@@ -23,34 +24,24 @@ using namespace alarm_test;
 
 constexpr const char* kMailPassword = "Mail-Secret-77";
 
-class MailPagesTree : public session_test::SessionFixture {
+class MailPagesTree : public alarm_test::AgentPagesTree {
  protected:
-  void SetUp() override {
-    RegisterAlarmTestClasses();
-    RegisterLinksCoreClasses();
+  void RegisterAgents() override {
     RegisterMailAgents();
-    SetJrnlLinks(&links);
-    SessionFixture::SetUp();
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
-    root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true);
-    folder = NodCast<TNodFolderTelegestion>(
-        root->AddChild(TNodFolderTelegestion::StaticClass(), "Telegestion", true));
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
+  }
+  void AddMore() override {
     net = root->AddChild(links_test::TTestNet::StaticClass(), "Net", true);
     smtp = net->AddChild(links_test::TTestConnexion::StaticClass(), "Smtp", true);
-    root->AssignMissingIDs();
-    RunFor(10);
+  }
+  void SetUp() override {
+    AgentPagesTree::SetUp();
     StationTexts().SetMailPassword(kMailPassword);
   }
   void TearDown() override {
     StationTexts().SetMailPassword("");
-    SessionFixture::TearDown();
-    SetJrnlLinks(nullptr);
+    AgentPagesTree::TearDown();
   }
 
-  journal_test::TUserGroupJrnlLinks links{20};
-  TNodFolderTelegestion* folder = nullptr;
   TNod* net = nullptr;
   TNod* smtp = nullptr;
 };

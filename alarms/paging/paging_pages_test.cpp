@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "alarms/core/agent_pages_tree.h"
 #include "alarms/core/alarm_test_tree.h"
 #include "alarms/paging/espa_agent.h"
 #include "alarms/paging/gsm_sms_agent.h"
@@ -25,33 +26,14 @@ namespace {
 
 using namespace alarm_test;
 
-class PagingPagesTree : public session_test::SessionFixture {
+class PagingPagesTree : public alarm_test::AgentPagesTree {
  protected:
-  void SetUp() override {
-    RegisterAlarmTestClasses();
-    RegisterLinksCoreClasses();
+  void RegisterAgents() override {
     RegisterEspaAgent();
     RegisterPagerAgents();
     RegisterRouterSmsAgent();
     RegisterGsmSmsAgent();
-    SetJrnlLinks(&links);
-    SessionFixture::SetUp();
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
-    root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true);
-    folder = NodCast<TNodFolderTelegestion>(
-        root->AddChild(TNodFolderTelegestion::StaticClass(), "Telegestion", true));
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
-    root->AssignMissingIDs();
-    RunFor(10);
   }
-  void TearDown() override {
-    SessionFixture::TearDown();
-    SetJrnlLinks(nullptr);
-  }
-
-  journal_test::TUserGroupJrnlLinks links{20};
-  TNodFolderTelegestion* folder = nullptr;
 };
 
 class PagingPagesTest : public session_test::DispatchFixture<PagingPagesTree> {

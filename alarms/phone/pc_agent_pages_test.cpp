@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "alarms/core/agent_pages_tree.h"
 #include "alarms/core/alarm_test_tree.h"
 #include "alarms/phone/dtmf_agent.h"
 #include "alarms/phone/message_agent.h"
@@ -41,33 +42,14 @@ namespace {
 
 using namespace alarm_test;
 
-class PhonePagesTree : public session_test::SessionFixture {
+class PhonePagesTree : public alarm_test::AgentPagesTree {
  protected:
-  void SetUp() override {
-    RegisterAlarmTestClasses();
-    RegisterLinksCoreClasses();
+  void RegisterAgents() override {
     RegisterPhoneAgents();
     RegisterRemoteReadingAgent();
     RegisterDtmfPagerAgent();
     RegisterAgentClass(TTestMessAgent::StaticClass());
-    SetJrnlLinks(&links);
-    SessionFixture::SetUp();
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
-    root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true);
-    folder = NodCast<TNodFolderTelegestion>(
-        root->AddChild(TNodFolderTelegestion::StaticClass(), "Telegestion", true));
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
-    root->AssignMissingIDs();
-    RunFor(10);
   }
-  void TearDown() override {
-    SessionFixture::TearDown();
-    SetJrnlLinks(nullptr);
-  }
-
-  journal_test::TUserGroupJrnlLinks links{20};
-  TNodFolderTelegestion* folder = nullptr;
 };
 
 class PhonePagesTest : public session_test::DispatchFixture<PhonePagesTree> {

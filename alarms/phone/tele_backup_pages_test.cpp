@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "alarms/core/agent_pages_tree.h"
 #include "alarms/core/alarm_test_tree.h"
 #include "alarms/phone/tele_backup.h"
 #include "kernel/lib/dictionary.h"
@@ -22,31 +23,12 @@ namespace {
 
 using namespace alarm_test;
 
-class BackupPagesTree : public session_test::SessionFixture {
+class BackupPagesTree : public alarm_test::AgentPagesTree {
  protected:
-  void SetUp() override {
-    RegisterAlarmTestClasses();
-    RegisterLinksCoreClasses();
+  void RegisterAgents() override {
     RegisterResourcesCoreClasses();
     RegisterTeleBackupClasses();
-    SetJrnlLinks(&links);
-    SessionFixture::SetUp();
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
-    root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true);
-    folder = NodCast<TNodFolderTelegestion>(
-        root->AddChild(TNodFolderTelegestion::StaticClass(), "Telegestion", true));
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
-    root->AssignMissingIDs();
-    RunFor(10);
   }
-  void TearDown() override {
-    SessionFixture::TearDown();
-    SetJrnlLinks(nullptr);
-  }
-
-  journal_test::TUserGroupJrnlLinks links{20};
-  TNodFolderTelegestion* folder = nullptr;
 };
 
 class BackupPagesTest : public session_test::DispatchFixture<BackupPagesTree> {

@@ -257,16 +257,10 @@ TEST_F(KelBusOutputPointsTest, TheNewPointsSaveAndLoadAsThemselves) {
   // The valve at rest, as the module reports it (its pins are stored).
   Answer(acr, std::string(18, '\0'));
   TMemoryStore store;
-  root->SetStructureStore(&store);
   std::vector<std::string> before;
   Dump(bus, before);
-  ASSERT_TRUE(root->SaveStructure());
+  ASSERT_NO_FATAL_FAILURE(SaveAndReload(store));
   const std::string first = store.file;
-  root.reset();
-  Build();
-  root->SetStructureStore(&store);
-  ASSERT_TRUE(root->LoadStructure());
-  Seconds(1);
   auto* loaded = NodCast<TNodRessKelBusFolder>(folder->ChildByName("KelBUS"));
   ASSERT_NE(loaded, nullptr);
   TNodRessKelBusSite* la = loaded->SiteOfVID(21);

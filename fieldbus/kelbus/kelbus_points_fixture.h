@@ -16,6 +16,8 @@
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "links/core/links_registry.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/core/memory_store_for_tests.h"
+#include "tree/core/root.h"
 
 namespace kelbus_test {
 
@@ -52,6 +54,16 @@ class KelBusPointsFixture : public ress_test::RessFixture {
   template <class T>
   T* Point(TNodRessKelBusSite* site, size_t channel) {
     return NodCast<T>(site->Channel(channel));
+  }
+  // Saves the tree into the store, builds a new one and loads it back.
+  void SaveAndReload(TMemoryStore& store) {
+    root->SetStructureStore(&store);
+    ASSERT_TRUE(root->SaveStructure());
+    root.reset();
+    Build();
+    root->SetStructureStore(&store);
+    ASSERT_TRUE(root->LoadStructure());
+    Seconds(1);
   }
 
   TNodRessKelBusFolder* bus = nullptr;

@@ -113,8 +113,10 @@ TEST_F(SiaAgentPeerTest, EventThenLinkTestReachTheReceiver) {
   TPeerProcess second("dc09_receiver.py", "0 tcp ack 0");
   TNodATTCPIPSIA* agent = NewSiaAgent();
   ASSERT_NE(agent, nullptr);
+  // The link test waits an hour until the event is through: on a loaded
+  // machine 20 s of the loop's clock can pass before the event is written.
   TVODRecord delay;
-  MakeValueLong(delay, 20);
+  MakeValueLong(delay, 3600);
   agent->SetProperty(kSiaAgentPropWDDelay, delay);
   TNodConnexionTCP* cnx = Receiver(peer, "Centre");
   agent->ConnexionAlias(0)->SetTargetPath(cnx->FullPath());
@@ -130,6 +132,9 @@ TEST_F(SiaAgentPeerTest, EventThenLinkTestReachTheReceiver) {
   EXPECT_EQ(agent->SequenceOf(0), 2);
   // Nothing more to send: after WDDelay the silent path gets a link test
   // with the next sequence number.
+  MakeValueLong(delay, 20);
+  agent->SetProperty(kSiaAgentPropWDDelay, delay);
+  agent->RearmLinkTest(0);
   ASSERT_TRUE(RunUntil([&] { return Has(peer.Output(), "F: \"NULL\"0002L0#00001234[]_"); }, 60000))
       << peer.Output();
   ASSERT_TRUE(RunUntil([&] { return agent->SequenceOf(0) == 3; }, 30000)) << peer.Output();

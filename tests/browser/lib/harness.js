@@ -154,6 +154,9 @@ async function shotFull(p, name) {
   console.log(`     screenshot: ${file}`);
 }
 
+// How long a wait on the station's pages lasts before it fails.
+const STATION_WAIT_MS = 30000;
+
 // Logs in through the station's log-in page at base ("http://host:port"):
 // the anonymous request is sent on to it; its button posts BP_12 (a submit
 // input or a script button). Gives the session prefix "/VSID" + 10 digits;
@@ -162,7 +165,7 @@ async function logIn(p, base, login, password) {
   await p.goto(`${base}/`);
   const user = p.locator("input[name=C_00010001]");
   try {
-    await user.waitFor({ timeout: 15000 });
+    await user.waitFor({ timeout: STATION_WAIT_MS });
   } catch (e) {
     skip(`no login form at ${base}/`);
   }
@@ -181,7 +184,10 @@ async function stationPage(port) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const watch = new ErrorWatch(context);
   const page = await context.newPage();
-  page.setDefaultTimeout(15000);
+  // The station runs under the sanitizers beside the rest of the suite: on a
+  // loaded machine a page can take many seconds. Waits end as soon as their
+  // page is there; only a failure waits this long.
+  page.setDefaultTimeout(STATION_WAIT_MS);
   return { browser, context, watch, page };
 }
 
@@ -205,7 +211,7 @@ async function closeFixture({ browser, server }) {
 }
 
 // Waits until the frame of that name exists and shows a URL matching re.
-async function frameAt(page, name, re, timeout = 15000) {
+async function frameAt(page, name, re, timeout = STATION_WAIT_MS) {
   const end = Date.now() + timeout;
   for (;;) {
     const f = page.frame({ name });
@@ -221,7 +227,7 @@ async function frameAt(page, name, re, timeout = 15000) {
 }
 
 // The frame whose URL matches re, once loaded.
-async function frameMatching(p, re, timeout = 15000) {
+async function frameMatching(p, re, timeout = STATION_WAIT_MS) {
   const end = Date.now() + timeout;
   for (;;) {
     const f = p.frames().find((x) => re.test(x.url()));

@@ -19,6 +19,21 @@ endif()
 # optimise.
 set(BRIXY_TEST_OPTIONS "" CACHE STRING "Extra compile options of the test programs")
 
+# GoogleTest's header costs a test file most of its compile time: each test
+# program parses it once, into a precompiled header its files include.
+option(BRIXY_TEST_PCH "Precompile GoogleTest's header once per test program" ON)
+
+function(brixy_test_compile target)
+  target_compile_options(${target} PRIVATE ${BRIXY_WARNINGS} ${BRIXY_TEST_OPTIONS})
+  if(BRIXY_TEST_PCH)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # No build time in the header, so ccache can reuse what includes it.
+      target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
+  endif()
+endfunction()
+
 function(brixy_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -49,7 +64,7 @@ endfunction()
 # the build does not wait on each program's listing).
 function(brixy_test_program target)
   add_executable(${target} ${ARGN})
-  target_compile_options(${target} PRIVATE ${BRIXY_WARNINGS} ${BRIXY_TEST_OPTIONS})
+  brixy_test_compile(${target})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
@@ -64,7 +79,7 @@ set_property(GLOBAL PROPERTY BRIXY_LIBS "")
 # entry per suite that shares one station (brixy_suite_test).
 function(brixy_station_test_program target)
   add_executable(${target} ${ARGN})
-  target_compile_options(${target} PRIVATE ${BRIXY_WARNINGS} ${BRIXY_TEST_OPTIONS})
+  brixy_test_compile(${target})
   target_compile_definitions(${target} PRIVATE
     BRIXY_STATION_PROGRAM="$<TARGET_FILE:brixy-data-pc>")
   target_link_libraries(${target} PRIVATE station GTest::gtest GTest::gtest_main)

@@ -6,14 +6,16 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 #include "kernel/lib/vep_record.h"
 #include "services/codes/birth_record.h"
+#include "services/codes/id_code.h"
 #include "services/records/vca_text.h"
 #include "services/vep/vep_exchange.h"
 
 namespace {
 
-constexpr uint8_t kCmdVID = 2, kCmdPTSyn = 5, kCmdVRV = 16;
+constexpr uint8_t kCmdVID = 2, kCmdPTSyn = 5, kCmdVCACancel = 11, kCmdVRV = 16;
 constexpr uint32_t kTextIdle = 154100;
 constexpr uint32_t kTextPreparing = 154200;
 constexpr uint32_t kTextTalking = 154300;
@@ -73,6 +75,35 @@ void TVepCustomer::RequestCallAt(int32_t time) {
 }
 
 void TVepCustomer::SetActive(bool active) { FActive = active; }
+
+void TVepCustomer::AddCancel(int32_t identity) {
+  if (identity == 0 || identity == -1) return;
+  if (std::find(FCancelList.begin(), FCancelList.end(), identity) != FCancelList.end()) return;
+  FCancelList.push_back(identity);
+  ++FCancelVersion;
+}
+
+std::string TVepCustomer::CancelListText() const {
+  std::string text;
+  for (int32_t identity : FCancelList) text += IntToVciCode(identity) + "|";
+  return text;
+}
+
+void TVepCustomer::SetCancelListText(std::string_view text) {
+  FCancelList.clear();
+  for (int n = 1;; ++n) {
+    const std::string code = StrField(text, n, '|');
+    if (code.empty()) break;
+    const int32_t identity = VciCodeToInt(code);
+    // "VCI************" (all tables) is never put in the list: a saved
+    // list holding it must not drop every table of the station.
+    if (identity != 0 && identity != -1 &&
+        std::find(FCancelList.begin(), FCancelList.end(), identity) == FCancelList.end()) {
+      FCancelList.push_back(identity);
+    }
+  }
+  ++FCancelVersion;
+}
 
 TVepChannel* TVepCustomer::Channel(int number) const {
   if (number < 1 || size_t(number) > FChannels.size()) return nullptr;
@@ -177,7 +208,11 @@ void TVepCustomer::Enter(uint8_t state, int32_t uptime) {
                     : FMode == kVepModeAll   ? kVepEvAllData
                     : FMode == kVepModeSync  ? kVepEvDeclare
                                              : kVepEvOptimised);
-      if (FSendList.empty() && FMode != kVepModeRendezvous) {
+      // A record table to drop is reason enough to call, but not for the
+      // per-minute check: a centre that never confirms would be called
+      // every minute.
+      if (FSendList.empty() && FMode != kVepModeRendezvous &&
+          (FCancelList.empty() || FMode == kVepModeMinute)) {
         Enter(kVepCustIdle, uptime);
         return;
       }
@@ -295,7 +330,7 @@ std::string TVepCustomer::VidRecord(int32_t utc) {
     SoftHeaderToText(&data, h);
   }
   VepRecord vid;
-  vid.ID = "ID0";
+  vid.ID = "ID1";
   vid.Cmd = kCmdVID;
   vid.St = TimeToCompactText(utc) + "|" + FSessionKey;
   vid.Arg = VepBirthArg(birth);
@@ -319,6 +354,15 @@ std::string TVepCustomer::BuildBody(int32_t utc, int32_t uptime) {
   }
   body.AppendStr(VidRecord(utc));
   FSendHeader = false;
+  int id = 2;
+  for (int32_t identity : FCancelList) {
+    if (body.Count() >= kVepBodyMax) break;
+    VepRecord cancel;
+    cancel.ID = "ID" + IntToText(id++);
+    cancel.Cmd = kCmdVCACancel;
+    cancel.Arg = IntToVciCode(identity);
+    body.AppendVepTag(cancel);
+  }
   int records = 0;
   while (body.Count() < kVepBodyMax && FCursor < FSendList.size() &&
          records < kVepChannelsPerRequest) {
@@ -354,6 +398,15 @@ bool TVepCustomer::ReplyReceived(std::string_view body, int32_t utc, int32_t upt
       FSessionKey = std::string(VepField(record.St, 3).substr(0, 31));
       const int32_t asked = AskedCallIn(data.View());
       if (asked != 0) FAskedCall = asked;
+      continue;
+    }
+    if (record.Cmd == kCmdVCACancel) {
+      const int32_t identity = VciCodeToInt(StrField(record.Arg, 1, '|'));
+      const auto it = std::find(FCancelList.begin(), FCancelList.end(), identity);
+      if (identity != 0 && it != FCancelList.end()) {
+        FCancelList.erase(it);
+        ++FCancelVersion;
+      }
       continue;
     }
     if (record.Cmd == kCmdVRV) {

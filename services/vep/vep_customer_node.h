@@ -39,6 +39,10 @@ enum : int32_t {
   kVepCustPropTopPeriod = 44,
   kVepCustPropTopGMT = 45,
   kVepCustPropTopOffset = 46,
+  // Kept in the structure file: the station's account at the data centre
+  // (a VAC code) and the record tables still to drop there.
+  kVepCustPropVAC = 47,
+  kVepCustPropCancelList = 48,
 };
 
 // Config.ini (section COM) key of the hardware serial an installer gives
@@ -76,6 +80,8 @@ class TNodVEPCustomerRess : public TNodRess {
   static void HttpEvent(void* data, TNodConnexion* connection, TNetSocket* session,
                         TSocketEventRecord& record, int kind);
   void Second();
+  // A change of the cancel list is announced, so that it is saved.
+  void AnnounceCancelList();
   void Open();
   void Release();
 
@@ -87,6 +93,8 @@ class TNodVEPCustomerRess : public TNodRess {
   int8_t top_period_ = 13;
   bool top_gmt_ = false;
   int32_t top_offset_ = 0;
+  int32_t vac_ = 0;
+  uint32_t cancel_version_ = 0;  // the customer's list as last announced
 };
 
 void RegisterVepCustomerClasses();

@@ -8,7 +8,9 @@
 #include "kernel/lib/dictionary.h"
 #include "resources/ress_test_fixture.h"
 #include "resources/pages/ress_pages_test_support.h"
+#include "services/codes/id_code.h"
 #include "services/vep/vep_customer_node.h"
+#include "tree/core/memory_store_for_tests.h"
 #include "tree/users/user.h"
 #include "web/gui/gui_node.h"
 #include "web/toolkit/html_buffer.h"
@@ -22,14 +24,49 @@ class CustomerTree : public ress_test::RessFixture {
   void SetUp() override {
     RegisterVepCustomerClasses();
     RessFixture::SetUp();
+    Populate();
+  }
+  void Populate() {
+    root->SetStructureStore(&store);
     root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
     root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
     customer = NodCast<TNodVEPCustomerRess>(folder->ChildByName("RVEPCust"));
     ASSERT_NE(customer, nullptr);
     root->AssignMissingIDs();
   }
+  // The station saved and started again from its structure file.
+  void Restart() {
+    ASSERT_TRUE(root->SaveStructure());
+    root.reset();
+    Build();
+    Populate();
+    ASSERT_TRUE(root->LoadStructure());
+    customer = NodCast<TNodVEPCustomerRess>(folder->ChildByName("RVEPCust"));
+    ASSERT_NE(customer, nullptr);
+  }
   TNodVEPCustomerRess* customer = nullptr;
+  TMemoryStore store;
 };
+
+// The account and the record tables still to drop at the centre are kept
+// with the structure; the list is never taken from anything else.
+TEST_F(CustomerTree, AccountAndCancelListComeBackFromTheStructureFile) {
+  TVODRecord rec;
+  MakeValueString(rec, IntToVacCode(123456));
+  ASSERT_TRUE(customer->SetProperty(kVepCustPropVAC, rec));
+  EXPECT_EQ(customer->Customer().Settings.VAC, 123456u);
+  customer->Customer().AddCancel(77);
+  customer->Customer().AddCancel(78);
+  MakeValueString(rec, IntToVciCode(99) + "|");
+  EXPECT_FALSE(customer->SetProperty(kVepCustPropCancelList, rec)) << "outside loading";
+  EXPECT_EQ(customer->Customer().CancelList(), (std::vector<int32_t>{77, 78}));
+
+  Restart();
+  EXPECT_EQ(customer->Customer().Settings.VAC, 123456u);
+  EXPECT_EQ(customer->Customer().CancelList(), (std::vector<int32_t>{77, 78}));
+  ASSERT_TRUE(customer->GetProperty(kVepCustPropVAC, rec));
+  EXPECT_EQ(ValueAsText(rec), IntToVacCode(123456));
+}
 
 class CustomerPages : public ress_test::RessPagesFixture<CustomerTree> {
  protected:

@@ -62,7 +62,12 @@ class TNodVEPCustomerRess : public TNodRess {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
   std::string ValueText() override { return customer_.StatusText(); }
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlToolButtons(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  // The big windows of the channel lists (1041, 1042); the rest is the
+  // resource's page.
+  void HtmlPage(THTMLBuffer& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
   bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
   void CreatePTC() override;

@@ -8,7 +8,14 @@
 #include "kernel/lib/dictionary.h"
 #include "resources/ress_test_fixture.h"
 #include "resources/pages/ress_pages_test_support.h"
+#include "resources/outputs/outputs_registry.h"
+#include "resources/outputs/setpoint.h"
 #include "services/codes/id_code.h"
+#include "services/records/flow_resource.h"
+#include "services/records/record_table.h"
+#include "services/records/records_registry.h"
+#include "services/reflections/ptc_kinds.h"
+#include "services/vep/vep_texts.h"
 #include "services/vep/vep_customer_node.h"
 #include "tree/core/memory_store_for_tests.h"
 #include "tree/users/user.h"
@@ -18,11 +25,15 @@
 namespace {
 
 constexpr int32_t kSecStatus = 10;
+constexpr int32_t kSecParameters = 13;
 
 class CustomerTree : public ress_test::RessFixture {
  protected:
   void SetUp() override {
     RegisterVepCustomerClasses();
+    RegisterServicesRecordsClasses();
+    RegisterResourcesOutputsClasses();
+    RegisterReflectionClasses();
     RessFixture::SetUp();
     Populate();
   }
@@ -77,7 +88,9 @@ class CustomerPages : public ress_test::RessPagesFixture<CustomerTree> {
     }
     return Has(text) || HasText(id);
   }
-  std::string Path() const { return customer->WebPath() + "-" + std::to_string(kSecStatus); }
+  std::string Path(int32_t section = kSecStatus) const {
+    return customer->WebPath() + "-" + std::to_string(section);
+  }
 };
 
 TEST_F(CustomerPages, ConnectionButtonsTakeOnlyATokenedPost) {
@@ -107,6 +120,76 @@ TEST_F(CustomerPages, StatusPageSpeaksBothLanguages) {
     EXPECT_TRUE(Has("'BP_26'"));
   }
   SetLanguage(kLangFrench);
+}
+
+// The installers' tab: the account, the schedule and the connection, in
+// both languages; a viewer below the installers' level sees none of it, and
+// only an editor's tokened post sets the account.
+TEST_F(CustomerPages, ParametersTabSetsTheAccountByATokenedPost) {
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    Get(admin, customer, kSecParameters);
+    for (uint32_t id : {kTextCustAccount, kTextCustAccountId, kTextCustAutoExchanges,
+                        kTextCustExchangePeriod, kTextCustOffset, kTextCustDelayCnxMax,
+                        kTextCustDCConnection, kTextCustAttempts}) {
+      EXPECT_TRUE(HasCaption(id)) << int(lang) << " " << id;
+    }
+    EXPECT_FALSE(HasCaption(kTextCustGMT)) << "hourly exchanges follow the local clock";
+    EXPECT_TRUE(Has("value=\"13\" selected")) << "the hourly period";
+    EXPECT_TRUE(Has(IntToVacCode(0)));
+  }
+  SetLanguage(kLangFrench);
+  Get(viewer, customer, kSecParameters);
+  EXPECT_FALSE(HasCaption(kTextCustAccountId));
+
+  const std::string field = customer->PropertyNode(kVepCustPropVAC)->FullPath();
+  ExpectOnlyTokenedPostChanges(Path(kSecParameters), field + "=" + IntToVacCode(4242),
+                               [&] { return customer->Customer().Settings.VAC; }, 0u, 4242u);
+  // A day's period may follow UTC.
+  const std::string period = customer->PropertyNode(kVepCustPropTopPeriod)->FullPath();
+  Post(admin, customer, kSecParameters, WithToken(admin, period + "=19"));
+  Get(admin, customer, kSecParameters);
+  EXPECT_TRUE(HasCaption(kTextCustGMT)) << answer;
+}
+
+// The lists of the channels: the record tables on page 38, the point
+// reflections on page 39, each with its own columns, and the big windows
+// with the row count in their titles.
+TEST_F(CustomerPages, ChannelListsShowTheRecordTablesAndThePoints) {
+  customer->Customer().SetActive(true);
+  auto* flow = NodCast<TNodRessVCA>(folder->CreateRessource(TNodRessVCA::StaticClass(), nullptr));
+  ASSERT_NE(flow, nullptr);
+  SetText(flow, kRessPropTitle, "Chaudiere");
+  Set(flow->Table(), kVCAPropSend, 1);
+  ASSERT_TRUE(flow->Table()->ChannelRegistered());
+  auto* sp = NodCast<TNodRessSetPointDigital>(
+      folder->CreateRessource(TNodRessSetPointDigital::StaticClass(), nullptr));
+  ASSERT_NE(sp, nullptr);
+  SetText(sp, kRessPropTitle, "Consigne");
+  Set(sp, kRessPropPTClass, kClassIdPtcDigital);
+  ASSERT_NE(sp->PTChild(), nullptr);
+  Set(sp->PTChild(), kPtcPropSend, 1);
+
+  Get(admin, customer, 38);
+  EXPECT_TRUE(Has("Chaudiere")) << answer;
+  EXPECT_FALSE(Has("Consigne"));
+  EXPECT_TRUE(HasCaption(kTextCustRecordsInMemory));
+  EXPECT_TRUE(Has("VepCustVacList"));
+  Get(admin, customer, 39);
+  EXPECT_TRUE(Has("Consigne")) << answer;
+  EXPECT_FALSE(Has("Chaudiere"));
+  EXPECT_TRUE(HasCaption(kTextCustPlannedCount));
+  EXPECT_TRUE(Has("VepCustPTList"));
+
+  SetLanguage(kLangEnglish);
+  Get(admin, customer, 1041);
+  EXPECT_TRUE(Has("List&nbsp;of&nbsp;flows&nbsp;(1)")) << answer;
+  EXPECT_TRUE(Has("Chaudiere"));
+  Get(admin, customer, 1042);
+  EXPECT_TRUE(Has("List&nbsp;of&nbsp;reflections&nbsp;(1)")) << answer;
+  EXPECT_TRUE(Has("Consigne"));
+  SetLanguage(kLangFrench);
+  Set(flow->Table(), kVCAPropSend, 0);
 }
 
 }  // namespace

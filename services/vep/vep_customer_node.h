@@ -85,6 +85,9 @@ class TNodVEPCustomerRess : public TNodRess {
   static void HttpEvent(void* data, TNodConnexion* connection, TNetSocket* session,
                         TSocketEventRecord& record, int kind);
   void Second();
+  // The window where installers choose the resources that publish a point
+  // (1043: those with a reflection, 1044: the others).
+  void HtmlEditPage(THTMLBuffer& page);
   // A change of the cancel list is announced, so that it is saved.
   void AnnounceCancelList();
   void Open();

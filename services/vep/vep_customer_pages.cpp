@@ -16,6 +16,9 @@
 #include "links/core/connexion.h"
 #include "links/http/http_client.h"
 #include "services/records/periods.h"
+#include "resources/ress_folder.h"
+#include "resources/ress_ids.h"
+#include "services/vep/vep_customer_edit_grid.h"
 #include "services/vep/vep_customer_grid.h"
 #include "services/vep/vep_customer_node.h"
 #include "services/vep/vep_texts.h"
@@ -32,6 +35,11 @@ constexpr int32_t kSecFlows = 38;
 constexpr int32_t kSecReflections = 39;
 constexpr int32_t kSecFlowsWindow = 1041;
 constexpr int32_t kSecReflectionsWindow = 1042;
+constexpr int32_t kSecEditWith = 1043;
+constexpr int32_t kSecEditWithout = 1044;
+constexpr int32_t kEditWindowWidth = 1000;
+constexpr int32_t kEditWindowHeight = 800;
+constexpr uint32_t kPicEdit = 15622;
 constexpr int32_t kRowsInPage = 10;
 constexpr int32_t kRowsInWindow = 100;
 constexpr int32_t kWindowWidth = 600;
@@ -116,7 +124,78 @@ uint32_t ListTitle(int32_t section) {
                                                     : kTextCustListReflections;
 }
 
+// The resource below the resource folder that a post of the edit window
+// names: an installer who may change that resource sets its reflection
+// class, and its reflection's commandable and "sent" values; nothing else.
+TNodRess* EditableResourceOf(THTMLBuffer& page, TNod* node) {
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  if (node == nullptr || folder == nullptr) return nullptr;
+  for (TNod* p = node->Parent(); p != nullptr && p != folder; p = p->Parent()) {
+    auto* r = NodCast<TNodRess>(p);
+    if (r == nullptr || !r->IsWithin(folder)) continue;
+    if (!THMLGridVEPPTEdit::IsEditableNode(*r, *node)) return nullptr;
+    return page.UserLevel >= kUserLevelInstaller && page_access::MayChange(page, *r) ? r : nullptr;
+  }
+  return nullptr;
+}
+
+void ApplyEditPost(THTMLBuffer& page) {
+  if (page.Method != kHttpPost || !page.HasPostedValues() || !page_access::IsGenuinePost(page)) {
+    return;
+  }
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  if (folder == nullptr) return;
+  std::string name, value;
+  page.Seek(0);
+  while (page.NextPair(name, value)) {
+    if (name.empty() || name.front() != ':') continue;
+    TNod* target = folder->FindByPath(name);
+    if (EditableResourceOf(page, target) == nullptr || !target->IsSettable()) continue;
+    TVODRecord rec;
+    MakeValueString(rec, value);
+    target->SetValueIfSettable(rec);
+  }
+  page.Seek(0);
+}
+
+// The removal a row's link asks for: the link carries the session's token.
+void ApplyRemoval(THTMLBuffer& page) {
+  const int32_t id = page.TakeQueryParamInt("NodId");
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  if (id <= 0 || folder == nullptr || !page_access::IsGenuineLink(page)) return;
+  auto* r = NodCast<TNodRess>(folder->FindByID(id));
+  if (r == nullptr || r->PTChild() == nullptr) return;
+  if (EditableResourceOf(page, r->PropertyNode(kRessPropPTClass)) != r) return;
+  TVODRecord none;
+  MakeValueLong(none, 0);
+  r->SetProperty(kRessPropPTClass, none);
+}
+
 }  // namespace
+
+void TNodVEPCustomerRess::HtmlEditPage(THTMLBuffer& page) {
+  const int32_t section = page.Arg;
+  if (page.UserLevel < kUserLevelInstaller) {
+    page.Clear();
+    return;
+  }
+  ApplyEditPost(page);
+  if (section == kSecEditWith) ApplyRemoval(page);
+  // Freed with the page's controls when the page ends.
+  auto* grid = new THMLGridVEPPTEdit(&page, this, section == kSecEditWith, kSecEditWith);
+  grid->EnableSearch();
+  grid->Prepare();
+  page.Clear();
+  page.SetCompact();
+  page.BeginFormPage(Lang(kTextCustEditReflections), IconId(), false, true, 0, 0, 0, section,
+                     this);
+  page.BeginTabBar();
+  page.WriteTab(Lang(kTextCustWithReflections), this, kSecEditWith, 0, {});
+  page.WriteTab(Lang(kTextCustAddReflections), this, kSecEditWithout, 0, {});
+  page.EndTabBar();
+  grid->Render();
+  page.EndPage();
+}
 
 void TNodVEPCustomerRess::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
@@ -134,11 +213,19 @@ void TNodVEPCustomerRess::HtmlToolButtons(TRessPage& page) {
   } else if (page.Section() == kSecReflections) {
     page.Html.AddTitleWindowButton(IconId(), kTextCustBigWindow, kWindowHeight, kWindowWidth,
                                    "VepCustPTList", this, kSecReflectionsWindow);
+    if (page.Installer()) {
+      page.Html.AddTitleWindowButton(kPicEdit, kTextCustEdit, kEditWindowHeight, kEditWindowWidth,
+                                     "VepCustPTEdit", this, kSecEditWith);
+    }
   }
 }
 
 void TNodVEPCustomerRess::HtmlPage(THTMLBuffer& page) {
   const int32_t section = page.Arg;
+  if (section == kSecEditWith || section == kSecEditWithout) {
+    HtmlEditPage(page);
+    return;
+  }
   if (section != kSecFlowsWindow && section != kSecReflectionsWindow) {
     TNodRess::HtmlPage(page);
     return;

@@ -192,4 +192,47 @@ TEST_F(CustomerPages, ChannelListsShowTheRecordTablesAndThePoints) {
   Set(flow->Table(), kVCAPropSend, 0);
 }
 
+// The window where installers choose which resources publish a point: a
+// resource without reflection is given one from the "add" tab by an
+// installer's tokened post (and nothing else of it changes), and the link
+// of the other tab removes it only with the session's token.
+TEST_F(CustomerPages, InstallersAddAndRemoveReflectionsInTheEditWindow) {
+  auto* sp = NodCast<TNodRessSetPointDigital>(
+      folder->CreateRessource(TNodRessSetPointDigital::StaticClass(), nullptr));
+  ASSERT_NE(sp, nullptr);
+  SetText(sp, kRessPropTitle, "Consigne");
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    Get(admin, customer, 1044);
+    EXPECT_TRUE(HasCaption(kTextCustEditReflections)) << answer;
+    EXPECT_TRUE(HasCaption(kTextCustAddReflections));
+    EXPECT_TRUE(HasCaption(kTextCustWithReflections));
+    EXPECT_TRUE(Has("Consigne"));
+  }
+  SetLanguage(kLangFrench);
+  Get(admin, customer, 1043);
+  EXPECT_FALSE(Has("Consigne"));
+  Get(viewer, customer, 1044);
+  EXPECT_FALSE(Has("Consigne")) << "below the installers";
+
+  const std::string ptclass = sp->PropertyNode(kRessPropPTClass)->FullPath();
+  const std::string title = sp->PropertyNode(kRessPropTitle)->FullPath();
+  ExpectOnlyTokenedPostApplies(Path(1044), ptclass + "=720&" + title + "=Autre",
+                               [&] { return sp->PTChild() != nullptr; });
+  EXPECT_EQ(sp->GetCaption(), "Consigne") << "only the reflection's nodes are set here";
+  Get(admin, customer, 1043);
+  EXPECT_TRUE(Has("Consigne"));
+  EXPECT_TRUE(Has("NodId=" + std::to_string(sp->NodId())));
+
+  const std::string path = Path(1043);
+  const std::string remove = "NodId=" + std::to_string(sp->NodId());
+  Dispatch(admin, kHttpGet, path, remove, {});
+  EXPECT_NE(sp->PTChild(), nullptr) << "a link without the token";
+  Dispatch(viewer, kHttpGet, path, remove + "&" + std::string(kSessionTokenKey) + "=" + Token(viewer), {});
+  EXPECT_NE(sp->PTChild(), nullptr) << "below the installers";
+  Dispatch(admin, kHttpGet, path, remove + "&" + std::string(kSessionTokenKey) + "=" + Token(admin), {});
+  EXPECT_EQ(sp->PTChild(), nullptr);
+  EXPECT_FALSE(Has("Consigne")) << "no longer listed with the reflections";
+}
+
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint8_t kCmdVID = 2, kCmdPTSyn = 5, kCmdVCACancel = 11, kCmdVRV = 16;
+constexpr uint8_t kCmdVID = 2, kCmdPTSyn = 5, kCmdVCASyn = 9, kCmdVCACancel = 11, kCmdVRV = 16;
 constexpr uint32_t kTextIdle = 154100;
 constexpr uint32_t kTextPreparing = 154200;
 constexpr uint32_t kTextTalking = 154300;
@@ -182,7 +182,11 @@ void TVepCustomer::Schedule(int32_t utc, int32_t uptime) {
     // replace it, and a pressed "Connexion" would be lost for a question
     // that the pending session answers anyway.
     if (FPendingMode == 0) RequestMode(kVepModeMinute);
+    return;
   }
+  FRendezvousTop.AlignUTC = Settings.TopGMT;
+  FRendezvousTop.Offset = Settings.TopOffset;
+  if (PeriodTick(Settings.RendezvousPeriod, FRendezvousTop)) RequestMode(kVepModeRendezvous);
 }
 
 void TVepCustomer::Supervise(int32_t uptime) {
@@ -241,6 +245,25 @@ void TVepCustomer::Select(uint8_t mode, uint8_t kind) {
   FSendList.clear();
   FCursor = 0;
   if (mode == kVepModeRendezvous) return;
+  if (kind == kVepEvDeclare) {
+    // A structure synchronisation: each channel taking part gives its
+    // descriptor, listed by its class.
+    FVcaSyn.clear();
+    FPtSyn.clear();
+    for (size_t n = 1; n <= FChannels.size(); ++n) {
+      TVepChannel* channel = FChannels[n - 1];
+      if (channel == nullptr) continue;
+      VepRecord record;
+      VepClientEvent event;
+      event.Kind = kind;
+      event.Record = &record;
+      if (!channel->HandleVepEvent(event)) continue;
+      FSendList.push_back(int(n));
+      std::string& list = event.ClientClass == kVepClassRecordTable ? FVcaSyn : FPtSyn;
+      list += VepAttrText(record.Arg, kVepArgMax) + "\r";
+    }
+    return;
+  }
   const uint8_t cls = kind == kVepEvUrgent ? kVepClassPoint : kVepClassAll;
   for (size_t n = 1; n <= FChannels.size(); ++n) {
     if (Ask(int(n), kind, nullptr, cls)) FSendList.push_back(int(n));
@@ -346,9 +369,13 @@ std::string TVepCustomer::BuildBody(int32_t utc, int32_t uptime) {
   FInRequest.clear();
   TBuffer body;
   if (FMode == kVepModeRendezvous) {
+    // The poll alone: the station's birth text of sequence 0.
+    TBirthRecord birth;
+    BirthFill(HardwareHeader, uint32_t(utc), 0, Settings.VAC, 0, birth);
     VepRecord vrv;
-    vrv.ID = "ID0";
+    vrv.ID = "IDVRV";
     vrv.Cmd = kCmdVRV;
+    vrv.Arg = VepBirthArg(birth);
     body.AppendVepTag(vrv);
     return std::string(body.View());
   }
@@ -362,6 +389,18 @@ std::string TVepCustomer::BuildBody(int32_t utc, int32_t uptime) {
     cancel.Cmd = kCmdVCACancel;
     cancel.Arg = IntToVciCode(identity);
     body.AppendVepTag(cancel);
+  }
+  for (const auto& [cmd, list] : {std::pair<uint8_t, const std::string*>{kCmdVCASyn, &FVcaSyn},
+                                  {kCmdPTSyn, &FPtSyn}}) {
+    if (list->empty()) continue;
+    TBuffer lines;
+    lines.AppendStr(*list);
+    VepRecord syn;
+    syn.ID = "ID" + IntToText(id++);
+    syn.Cmd = cmd;
+    syn.Coding = kVepCodingBase64;
+    syn.Data = &lines;
+    body.AppendVepTag(syn);
   }
   int records = 0;
   while (body.Count() < kVepBodyMax && FCursor < FSendList.size() &&
@@ -380,7 +419,6 @@ std::string TVepCustomer::BuildBody(int32_t utc, int32_t uptime) {
     FInRequest.push_back(n);
     ++records;
   }
-  (void)kCmdPTSyn;
   return std::string(body.View());
 }
 
@@ -391,7 +429,7 @@ bool TVepCustomer::ReplyReceived(std::string_view body, int32_t utc, int32_t upt
   TVepBodyReader reader(body);
   VepRecord record;
   TBuffer data;
-  bool identified = FMode == kVepModeRendezvous;
+  bool identified = false;
   while (reader.Next(record, data)) {
     if (record.Cmd == kCmdVID) {
       identified = VepReplyStatus(record.St) == kVepStatusOk;
@@ -410,7 +448,11 @@ bool TVepCustomer::ReplyReceived(std::string_view body, int32_t utc, int32_t upt
       continue;
     }
     if (record.Cmd == kCmdVRV) {
-      if (VepReplyStatus(record.St) == kVepStatusOk) FNextCall = utc;
+      // 1: the server wants a call now; 2: nothing to do. Both answer the
+      // poll; anything else fails it.
+      const uint8_t status = VepReplyStatus(record.St);
+      if (status == kVepStatusOk) FNextCall = utc;
+      if (FMode == kVepModeRendezvous) identified = status == 1 || status == 2;
       continue;
     }
     // "IDS" and the channel number; only a channel of this request.
@@ -422,6 +464,14 @@ bool TVepCustomer::ReplyReceived(std::string_view body, int32_t utc, int32_t upt
   FInRequest.clear();
   if (!identified) {
     Fail(uptime);
+    return false;
+  }
+  // The centre has the synchronisation's lists.
+  FVcaSyn.clear();
+  FPtSyn.clear();
+  if (FMode == kVepModeRendezvous) {
+    FConnected = false;
+    Enter(kVepCustSuccess, uptime);
     return false;
   }
   bool more = FCursor < FSendList.size();

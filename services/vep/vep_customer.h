@@ -72,6 +72,8 @@ struct TVepCustomerSettings {
   uint8_t TopPeriod = 13;     // 0..21
   bool TopGMT = false;
   int32_t TopOffset = 0;      // -604800..604800
+  // Period code of the rendezvous polls (mode 1), aligned as Top; 0 = none.
+  uint8_t RendezvousPeriod = 0;
   uint32_t VAC = 0;
   std::string Identity;       // the station's identity, in the software description
 };
@@ -146,6 +148,10 @@ class TVepCustomer : public TVepChannelHost {
   size_t Cursor() const { return FCursor; }
   const std::string& SessionKey() const { return FSessionKey; }
   uint16_t SessionCounter() const { return FSessionCounter; }
+  // The descriptor lists of a structure synchronisation still to send, one
+  // CR-ended line per record table (VCASyn) or point (PTSyn).
+  const std::string& VcaSynBody() const { return FVcaSyn; }
+  const std::string& PtSynBody() const { return FPtSyn; }
   // "Repos", "Préparation appel Data-Center" ... with the attempt dots and
   // the last result.
   std::string StatusText() const;
@@ -166,6 +172,7 @@ class TVepCustomer : public TVepChannelHost {
   bool FEverRegistered = false;
   bool FActive = true;
   TPeriodState FTop;
+  TPeriodState FRendezvousTop;
   int32_t FLastMinute = -1;
   int32_t FNextCall = 0;
   int32_t FAskedCall = 0;
@@ -189,5 +196,9 @@ class TVepCustomer : public TVepChannelHost {
   size_t FCursor = 0;
   std::vector<int> FInRequest;  // channel numbers of the request posted
   std::vector<int32_t> FCancelList;
+  // Kept until a reply identifies the station: a failed attempt sends them
+  // again.
+  std::string FVcaSyn;
+  std::string FPtSyn;
   uint32_t FCancelVersion = 0;
 };

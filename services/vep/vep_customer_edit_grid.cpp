@@ -121,7 +121,7 @@ void THMLGridVEPPTEdit::WriteRow(void* row, int32_t pos, int flag) {
   page->CanEdit = edit;
   WriteRowStart();
   page->WriteMarkup("<td align=\"center\">");
-  page->WriteLibImageHint(r->IconId(), r->GetCaption());
+  page->WriteLibImageHint(r->IconID(), r->GetCaption());
   page->WriteMarkup("</td>");
   page->WriteAlignedTextCell(r->GetCaption(), kAlignLeft, false);
   page->WriteAlignedTextCell(ClassLabel(*r), kAlignLeft, false);

@@ -122,7 +122,7 @@ void THMLGridVEPSender::WriteRow(void* row, int32_t pos, int flag) {
   WriteRowStart();
   page->WriteAlignedTextCell(GetCellText(row, kFieldId), kAlignCenter, false);
   page->WriteMarkup("<td align=\"center\">");
-  page->WriteLibImageHint(resource->IconId(), resource->GetCaption());
+  page->WriteLibImageHint(resource->IconID(), resource->GetCaption());
   page->WriteMarkup("</td><td>");
   if (links_) {
     page->WriteNodLink(resource, 0, {}, resource->GetCaption(), "_blank", 0, 0);

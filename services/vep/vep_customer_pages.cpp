@@ -187,7 +187,7 @@ void TNodVEPCustomerRess::HtmlEditPage(THTMLBuffer& page) {
   grid->Prepare();
   page.Clear();
   page.SetCompact();
-  page.BeginFormPage(Lang(kTextCustEditReflections), IconId(), false, true, 0, 0, 0, section,
+  page.BeginFormPage(Lang(kTextCustEditReflections), IconID(), false, true, 0, 0, 0, section,
                      this);
   page.BeginTabBar();
   page.WriteTab(Lang(kTextCustWithReflections), this, kSecEditWith, 0, {});
@@ -208,10 +208,10 @@ void TNodVEPCustomerRess::HtmlPageTabs(TRessPage& page) {
 void TNodVEPCustomerRess::HtmlToolButtons(TRessPage& page) {
   TNodRess::HtmlToolButtons(page);
   if (page.Section() == kSecFlows) {
-    page.Html.AddTitleWindowButton(IconId(), kTextCustBigWindow, kWindowHeight, kWindowWidth,
+    page.Html.AddTitleWindowButton(IconID(), kTextCustBigWindow, kWindowHeight, kWindowWidth,
                                    "VepCustVacList", this, kSecFlowsWindow);
   } else if (page.Section() == kSecReflections) {
-    page.Html.AddTitleWindowButton(IconId(), kTextCustBigWindow, kWindowHeight, kWindowWidth,
+    page.Html.AddTitleWindowButton(IconID(), kTextCustBigWindow, kWindowHeight, kWindowWidth,
                                    "VepCustPTList", this, kSecReflectionsWindow);
     if (page.Installer()) {
       page.Html.AddTitleWindowButton(kPicEdit, kTextCustEdit, kEditWindowHeight, kEditWindowWidth,
@@ -237,7 +237,7 @@ void TNodVEPCustomerRess::HtmlPage(THTMLBuffer& page) {
   grid->Prepare();
   page.SetCompact();
   page.BeginFormPage(Lang(ListTitle(section)) + " (" + IntToText(grid->RowCount()) + ")",
-                     IconId(), false, true, 0, 0, 0, section, this);
+                     IconID(), false, true, 0, 0, 0, section, this);
   grid->Render();
   page.EndPage();
 }

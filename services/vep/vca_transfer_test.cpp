@@ -178,6 +178,39 @@ TEST_F(RecordTableThroughTheCustomer, SendOffWithdrawsTheTable) {
   EXPECT_TRUE(centre.uploads.empty());
 }
 
+// The connection is cut after the centre took an upload but before its
+// answer came back: nothing counts as acknowledged, and the next session
+// sends the same records again, then only what is newer.
+TEST_F(RecordTableThroughTheCustomer, AnUploadCutHalfWayIsSentAgainFromWhereItStopped) {
+  Record(1);
+  Session();  // identity, layout and the first record
+  ASSERT_EQ(table->AckTime(), table->LastRecordTime());
+  Record(2);
+  Record(3);
+  customer.Settings.Tenta = 1;
+  customer.RequestMode(kVepModeOptimised);
+  customer.Step(UTCNow(), UptimeSecs());
+  ASSERT_TRUE(customer.TakeConnectRequest());
+  customer.ConnectionOpened(UptimeSecs());
+  const std::string request = customer.BuildBody(UTCNow(), UptimeSecs());
+  TBuffer lost;
+  ASSERT_TRUE(VepServeExchange(request, sessions, centre, uint32_t(UptimeSecs()), UTCNow(), lost));
+  ASSERT_EQ(centre.uploads.size(), 2u);
+  EXPECT_EQ(RecordLines(centre.uploads.back()), 2);
+  customer.ConnectionClosed(UptimeSecs());
+  EXPECT_EQ(customer.LastResult(), 2);
+  EXPECT_LT(table->AckTime(), table->LastRecordTime()) << "nothing acknowledged";
+
+  Seconds(1);
+  Session();
+  ASSERT_EQ(centre.uploads.size(), 3u);
+  EXPECT_EQ(RecordLines(centre.uploads.back()), 2) << "both records again";
+  EXPECT_EQ(table->AckTime(), table->LastRecordTime());
+  Record(4);
+  Session();
+  EXPECT_EQ(RecordLines(centre.uploads.back()), 1);
+}
+
 // A table removed from the running station is dropped at the centre: its
 // identity waits in the customer's list, goes as a VCACancel record in each
 // request until the centre's answer names it, and is enough reason for a

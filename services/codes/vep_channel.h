@@ -65,6 +65,10 @@ class TVepChannelHost {
   // that a result the centre waits for leaves at once; hosts without modes
   // ignore it.
   virtual void RaiseCallLevel(uint8_t mode) { (void)mode; }
+  // Asks the data centre, at the next session, to drop the record table of
+  // that identity (a table removed from the running station); hosts without
+  // record tables ignore it.
+  virtual void AddCancel(int32_t identity) { (void)identity; }
 
  protected:
   ~TVepChannelHost() = default;

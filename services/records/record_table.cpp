@@ -90,6 +90,9 @@ void TNodVCA::Action(int action) {
     case kActStop:
       running_ = false;
       TransferChannelChanged();
+      // A table removed from a running station goes at the centre too; one
+      // stopped with the whole tree (shutdown, a new structure) stays.
+      if (Root() != nullptr && Root()->State() == kNodRunning) CancelIdentity();
       break;
     case kActRelease:
       edit_.reset();

@@ -202,6 +202,9 @@ class TNodVCA : public TRessRecordTable, public TVepChannel {
   // records, and keeps what the data centre acknowledged.
   bool HandleVepEvent(VepClientEvent& event) override;
   bool ChannelRegistered() const { return registered_; }
+  // A table with an identity asks the customer to have the data centre drop
+  // it at the next session (a table removed from the running station).
+  void CancelIdentity();
 
   // ---- Pages and exports (record_table_pages.cpp) ----------------------------
 

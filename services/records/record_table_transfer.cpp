@@ -42,6 +42,11 @@ void TNodVCA::TransferChannelChanged() {
   registered_ = want && done;
 }
 
+void TNodVCA::CancelIdentity() {
+  if (vci_ == 0) return;
+  if (TVepChannelHost* host = VepChannelHost()) host->AddCancel(vci_);
+}
+
 bool TNodVCA::SomethingToSend(bool layout_only) {
   if (vci_ == 0 || schema_sent_.empty() || schema_sent_ != schema_acked_) return true;
   return !layout_only && LastRecordTime() > AckTime();

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr uint32_t kSerial = 4343;
-constexpr uint8_t kVCANew = 10, kVCAData = 12;
+constexpr uint8_t kVCANew = 10, kVCACancel = 11, kVCAData = 12;
 constexpr int32_t kTableId = 77;
 
 // The data centre: it identifies the station, gives a new table its
@@ -37,6 +37,12 @@ class RecordCentre : public TVepUnitDirectory {
     if (request.Cmd == kVCANew) {
       asked.push_back(request.Arg);
       reply.Arg = IntToVciCode(kTableId) + "|";
+      return 1;
+    }
+    if (request.Cmd == kVCACancel) {
+      cancels.push_back(request.Arg);
+      if (!confirm_cancels) return 2;
+      reply.Arg = request.Arg;
       return 1;
     }
     if (request.Cmd != kVCAData) return unit.HandleRecord(request, reply, nullptr);
@@ -54,6 +60,8 @@ class RecordCentre : public TVepUnitDirectory {
   std::vector<uint8_t> answers;
   std::vector<std::string> asked;    // the VCANew arguments
   std::vector<std::string> uploads;  // the VCAData bodies
+  std::vector<std::string> cancels;  // the VCACancel arguments
+  bool confirm_cancels = true;       // else answered 2, without the identity
 };
 
 // The records' lines of an upload ("[VCAD]" block, one line per record).
@@ -81,7 +89,7 @@ class RecordTableThroughTheCustomer : public records_test::RecordsFixture {
     Set(table, kVCAPropSend, 1);
   }
   void TearDown() override {
-    Set(table, kVCAPropSend, 0);
+    if (table != nullptr) Set(table, kVCAPropSend, 0);
     RecordsFixture::TearDown();
   }
 
@@ -168,6 +176,108 @@ TEST_F(RecordTableThroughTheCustomer, SendOffWithdrawsTheTable) {
   Session();
   EXPECT_TRUE(centre.asked.empty());
   EXPECT_TRUE(centre.uploads.empty());
+}
+
+// The connection is cut after the centre took an upload but before its
+// answer came back: nothing counts as acknowledged, and the next session
+// sends the same records again, then only what is newer.
+TEST_F(RecordTableThroughTheCustomer, AnUploadCutHalfWayIsSentAgainFromWhereItStopped) {
+  Record(1);
+  Session();  // identity, layout and the first record
+  ASSERT_EQ(table->AckTime(), table->LastRecordTime());
+  Record(2);
+  Record(3);
+  customer.Settings.Tenta = 1;
+  customer.RequestMode(kVepModeOptimised);
+  customer.Step(UTCNow(), UptimeSecs());
+  ASSERT_TRUE(customer.TakeConnectRequest());
+  customer.ConnectionOpened(UptimeSecs());
+  const std::string request = customer.BuildBody(UTCNow(), UptimeSecs());
+  TBuffer lost;
+  ASSERT_TRUE(VepServeExchange(request, sessions, centre, uint32_t(UptimeSecs()), UTCNow(), lost));
+  ASSERT_EQ(centre.uploads.size(), 2u);
+  EXPECT_EQ(RecordLines(centre.uploads.back()), 2);
+  customer.ConnectionClosed(UptimeSecs());
+  EXPECT_EQ(customer.LastResult(), 2);
+  EXPECT_LT(table->AckTime(), table->LastRecordTime()) << "nothing acknowledged";
+
+  Seconds(1);
+  Session();
+  ASSERT_EQ(centre.uploads.size(), 3u);
+  EXPECT_EQ(RecordLines(centre.uploads.back()), 2) << "both records again";
+  EXPECT_EQ(table->AckTime(), table->LastRecordTime());
+  Record(4);
+  Session();
+  EXPECT_EQ(RecordLines(centre.uploads.back()), 1);
+}
+
+// A table removed from the running station is dropped at the centre: its
+// identity waits in the customer's list, goes as a VCACancel record in each
+// request until the centre's answer names it, and is enough reason for a
+// session of its own. A table stopped with the whole tree stays.
+TEST_F(RecordTableThroughTheCustomer, ARemovedTableIsDroppedAtTheCentre) {
+  Record(1);
+  Session();
+  ASSERT_EQ(table->Identity(), kTableId);
+  EXPECT_TRUE(customer.CancelList().empty());
+
+  TNod::Free(flow);
+  flow = nullptr;
+  table = nullptr;
+  Pass(100);  // a node is freed between the nodes' actions
+  ASSERT_EQ(customer.CancelList(), std::vector<int32_t>{kTableId});
+
+  // A centre that does not confirm: the identity stays and goes again.
+  centre.confirm_cancels = false;
+  EXPECT_GE(Session(), 1) << "no other channel, yet a session";
+  ASSERT_EQ(centre.cancels.size(), 1u);
+  EXPECT_EQ(centre.cancels[0], IntToVciCode(kTableId));
+  EXPECT_EQ(customer.CancelList().size(), 1u);
+
+  centre.confirm_cancels = true;
+  Session();
+  EXPECT_EQ(centre.cancels.size(), 2u);
+  EXPECT_TRUE(customer.CancelList().empty());
+  Session();
+  EXPECT_EQ(centre.cancels.size(), 2u) << "sent no more once confirmed";
+}
+
+TEST_F(RecordTableThroughTheCustomer, ATableWithoutIdentityOrStoppedWithTheTreeIsNotDropped) {
+  // Never identified: nothing to drop.
+  TNodRessVCA* other = NewFlow();
+  ASSERT_NE(other, nullptr);
+  TNod::Free(other);
+  Pass(100);
+  EXPECT_TRUE(customer.CancelList().empty());
+
+  Record(1);
+  Session();
+  ASSERT_EQ(table->Identity(), kTableId);
+  table = nullptr;
+  flow = nullptr;
+  root.reset();  // the whole station stops
+  EXPECT_TRUE(customer.CancelList().empty());
+}
+
+// The list as the structure file keeps it: codes each followed by "|";
+// an unreadable code or the all-tables code is never taken back.
+TEST(CustomerCancelList, ComesBackFromItsTextAndSkipsWhatItCannotRead) {
+  TVepCustomer customer;
+  customer.AddCancel(12);
+  customer.AddCancel(34);
+  customer.AddCancel(12);
+  customer.AddCancel(0);
+  customer.AddCancel(-1);
+  ASSERT_EQ(customer.CancelList(), (std::vector<int32_t>{12, 34}));
+  const std::string text = customer.CancelListText();
+  EXPECT_EQ(text, IntToVciCode(12) + "|" + IntToVciCode(34) + "|");
+
+  TVepCustomer reloaded;
+  reloaded.SetCancelListText(text + "VCI************|garbage|" + IntToVacCode(56) + "|" +
+                             IntToVciCode(34) + "|");
+  EXPECT_EQ(reloaded.CancelList(), (std::vector<int32_t>{12, 34}));
+  reloaded.SetCancelListText("");
+  EXPECT_TRUE(reloaded.CancelList().empty());
 }
 
 }  // namespace

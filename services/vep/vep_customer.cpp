@@ -6,14 +6,16 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 #include "kernel/lib/vep_record.h"
 #include "services/codes/birth_record.h"
+#include "services/codes/id_code.h"
 #include "services/records/vca_text.h"
 #include "services/vep/vep_exchange.h"
 
 namespace {
 
-constexpr uint8_t kCmdVID = 2, kCmdPTSyn = 5, kCmdVRV = 16;
+constexpr uint8_t kCmdVID = 2, kCmdPTSyn = 5, kCmdVCASyn = 9, kCmdVCACancel = 11, kCmdVRV = 16;
 constexpr uint32_t kTextIdle = 154100;
 constexpr uint32_t kTextPreparing = 154200;
 constexpr uint32_t kTextTalking = 154300;
@@ -73,6 +75,35 @@ void TVepCustomer::RequestCallAt(int32_t time) {
 }
 
 void TVepCustomer::SetActive(bool active) { FActive = active; }
+
+void TVepCustomer::AddCancel(int32_t identity) {
+  if (identity == 0 || identity == -1) return;
+  if (std::find(FCancelList.begin(), FCancelList.end(), identity) != FCancelList.end()) return;
+  FCancelList.push_back(identity);
+  ++FCancelVersion;
+}
+
+std::string TVepCustomer::CancelListText() const {
+  std::string text;
+  for (int32_t identity : FCancelList) text += IntToVciCode(identity) + "|";
+  return text;
+}
+
+void TVepCustomer::SetCancelListText(std::string_view text) {
+  FCancelList.clear();
+  for (int n = 1;; ++n) {
+    const std::string code = StrField(text, n, '|');
+    if (code.empty()) break;
+    const int32_t identity = VciCodeToInt(code);
+    // "VCI************" (all tables) is never put in the list: a saved
+    // list holding it must not drop every table of the station.
+    if (identity != 0 && identity != -1 &&
+        std::find(FCancelList.begin(), FCancelList.end(), identity) == FCancelList.end()) {
+      FCancelList.push_back(identity);
+    }
+  }
+  ++FCancelVersion;
+}
 
 TVepChannel* TVepCustomer::Channel(int number) const {
   if (number < 1 || size_t(number) > FChannels.size()) return nullptr;
@@ -151,7 +182,11 @@ void TVepCustomer::Schedule(int32_t utc, int32_t uptime) {
     // replace it, and a pressed "Connexion" would be lost for a question
     // that the pending session answers anyway.
     if (FPendingMode == 0) RequestMode(kVepModeMinute);
+    return;
   }
+  FRendezvousTop.AlignUTC = Settings.TopGMT;
+  FRendezvousTop.Offset = Settings.TopOffset;
+  if (PeriodTick(Settings.RendezvousPeriod, FRendezvousTop)) RequestMode(kVepModeRendezvous);
 }
 
 void TVepCustomer::Supervise(int32_t uptime) {
@@ -177,7 +212,11 @@ void TVepCustomer::Enter(uint8_t state, int32_t uptime) {
                     : FMode == kVepModeAll   ? kVepEvAllData
                     : FMode == kVepModeSync  ? kVepEvDeclare
                                              : kVepEvOptimised);
-      if (FSendList.empty() && FMode != kVepModeRendezvous) {
+      // A record table to drop is reason enough to call, but not for the
+      // per-minute check: a centre that never confirms would be called
+      // every minute.
+      if (FSendList.empty() && FMode != kVepModeRendezvous &&
+          (FCancelList.empty() || FMode == kVepModeMinute)) {
         Enter(kVepCustIdle, uptime);
         return;
       }
@@ -206,6 +245,25 @@ void TVepCustomer::Select(uint8_t mode, uint8_t kind) {
   FSendList.clear();
   FCursor = 0;
   if (mode == kVepModeRendezvous) return;
+  if (kind == kVepEvDeclare) {
+    // A structure synchronisation: each channel taking part gives its
+    // descriptor, listed by its class.
+    FVcaSyn.clear();
+    FPtSyn.clear();
+    for (size_t n = 1; n <= FChannels.size(); ++n) {
+      TVepChannel* channel = FChannels[n - 1];
+      if (channel == nullptr) continue;
+      VepRecord record;
+      VepClientEvent event;
+      event.Kind = kind;
+      event.Record = &record;
+      if (!channel->HandleVepEvent(event)) continue;
+      FSendList.push_back(int(n));
+      std::string& list = event.ClientClass == kVepClassRecordTable ? FVcaSyn : FPtSyn;
+      list += VepAttrText(record.Arg, kVepArgMax) + "\r";
+    }
+    return;
+  }
   const uint8_t cls = kind == kVepEvUrgent ? kVepClassPoint : kVepClassAll;
   for (size_t n = 1; n <= FChannels.size(); ++n) {
     if (Ask(int(n), kind, nullptr, cls)) FSendList.push_back(int(n));
@@ -295,7 +353,7 @@ std::string TVepCustomer::VidRecord(int32_t utc) {
     SoftHeaderToText(&data, h);
   }
   VepRecord vid;
-  vid.ID = "ID0";
+  vid.ID = "ID1";
   vid.Cmd = kCmdVID;
   vid.St = TimeToCompactText(utc) + "|" + FSessionKey;
   vid.Arg = VepBirthArg(birth);
@@ -311,14 +369,39 @@ std::string TVepCustomer::BuildBody(int32_t utc, int32_t uptime) {
   FInRequest.clear();
   TBuffer body;
   if (FMode == kVepModeRendezvous) {
+    // The poll alone: the station's birth text of sequence 0.
+    TBirthRecord birth;
+    BirthFill(HardwareHeader, uint32_t(utc), 0, Settings.VAC, 0, birth);
     VepRecord vrv;
-    vrv.ID = "ID0";
+    vrv.ID = "IDVRV";
     vrv.Cmd = kCmdVRV;
+    vrv.Arg = VepBirthArg(birth);
     body.AppendVepTag(vrv);
     return std::string(body.View());
   }
   body.AppendStr(VidRecord(utc));
   FSendHeader = false;
+  int id = 2;
+  for (int32_t identity : FCancelList) {
+    if (body.Count() >= kVepBodyMax) break;
+    VepRecord cancel;
+    cancel.ID = "ID" + IntToText(id++);
+    cancel.Cmd = kCmdVCACancel;
+    cancel.Arg = IntToVciCode(identity);
+    body.AppendVepTag(cancel);
+  }
+  for (const auto& [cmd, list] : {std::pair<uint8_t, const std::string*>{kCmdVCASyn, &FVcaSyn},
+                                  {kCmdPTSyn, &FPtSyn}}) {
+    if (list->empty()) continue;
+    TBuffer lines;
+    lines.AppendStr(*list);
+    VepRecord syn;
+    syn.ID = "ID" + IntToText(id++);
+    syn.Cmd = cmd;
+    syn.Coding = kVepCodingBase64;
+    syn.Data = &lines;
+    body.AppendVepTag(syn);
+  }
   int records = 0;
   while (body.Count() < kVepBodyMax && FCursor < FSendList.size() &&
          records < kVepChannelsPerRequest) {
@@ -336,7 +419,6 @@ std::string TVepCustomer::BuildBody(int32_t utc, int32_t uptime) {
     FInRequest.push_back(n);
     ++records;
   }
-  (void)kCmdPTSyn;
   return std::string(body.View());
 }
 
@@ -347,7 +429,7 @@ bool TVepCustomer::ReplyReceived(std::string_view body, int32_t utc, int32_t upt
   TVepBodyReader reader(body);
   VepRecord record;
   TBuffer data;
-  bool identified = FMode == kVepModeRendezvous;
+  bool identified = false;
   while (reader.Next(record, data)) {
     if (record.Cmd == kCmdVID) {
       identified = VepReplyStatus(record.St) == kVepStatusOk;
@@ -356,8 +438,21 @@ bool TVepCustomer::ReplyReceived(std::string_view body, int32_t utc, int32_t upt
       if (asked != 0) FAskedCall = asked;
       continue;
     }
+    if (record.Cmd == kCmdVCACancel) {
+      const int32_t identity = VciCodeToInt(StrField(record.Arg, 1, '|'));
+      const auto it = std::find(FCancelList.begin(), FCancelList.end(), identity);
+      if (identity != 0 && it != FCancelList.end()) {
+        FCancelList.erase(it);
+        ++FCancelVersion;
+      }
+      continue;
+    }
     if (record.Cmd == kCmdVRV) {
-      if (VepReplyStatus(record.St) == kVepStatusOk) FNextCall = utc;
+      // 1: the server wants a call now; 2: nothing to do. Both answer the
+      // poll; anything else fails it.
+      const uint8_t status = VepReplyStatus(record.St);
+      if (status == kVepStatusOk) FNextCall = utc;
+      if (FMode == kVepModeRendezvous) identified = status == 1 || status == 2;
       continue;
     }
     // "IDS" and the channel number; only a channel of this request.
@@ -369,6 +464,14 @@ bool TVepCustomer::ReplyReceived(std::string_view body, int32_t utc, int32_t upt
   FInRequest.clear();
   if (!identified) {
     Fail(uptime);
+    return false;
+  }
+  // The centre has the synchronisation's lists.
+  FVcaSyn.clear();
+  FPtSyn.clear();
+  if (FMode == kVepModeRendezvous) {
+    FConnected = false;
+    Enter(kVepCustSuccess, uptime);
     return false;
   }
   bool more = FCursor < FSendList.size();

@@ -12,11 +12,11 @@
 // channel ever registered.
 //
 // A session. Idle (1) → prepare (3: the channels of the mode are selected;
-// none, and the session ends) → connect (4: the resource opens the
-// connection) → exchange (5: one request is posted, its reply read) →
-// success (6) or failure (7). A request carries the identification (VID),
-// then at most 10 channel records and below 64 KB; the rest of the
-// selection, and the channels that have more to send (kind 4), go in
+// none and no record table to drop, and the session ends) → connect (4:
+// the resource opens the connection) → exchange (5: one request is posted,
+// its reply read) → success (6) or failure (7). A request carries the
+// identification (VID), a VCACancel record per record table to drop, then
+// at most 10 channel records and below 64 KB; the rest of the selection, and the channels that have more to send (kind 4), go in
 // further requests of the same session under its session key. A reply
 // whose VID status is not 1, a closed connection or a session longer than
 // DelayCnxMax fails the attempt; a failed session is tried Tenta times.
@@ -72,6 +72,8 @@ struct TVepCustomerSettings {
   uint8_t TopPeriod = 13;     // 0..21
   bool TopGMT = false;
   int32_t TopOffset = 0;      // -604800..604800
+  // Period code of the rendezvous polls (mode 1), aligned as Top; 0 = none.
+  uint8_t RendezvousPeriod = 0;
   uint32_t VAC = 0;
   std::string Identity;       // the station's identity, in the software description
 };
@@ -97,6 +99,16 @@ class TVepCustomer : public TVepChannelHost {
   uint32_t StationNumber() const override;
   void RequestCallAt(int32_t time) override;
   void RaiseCallLevel(uint8_t mode) override { RequestMode(mode); }
+  // The record tables to drop at the centre: each identity once, sent as a
+  // VCACancel record in every request until the centre's answer names it.
+  void AddCancel(int32_t identity) override;
+  const std::vector<int32_t>& CancelList() const { return FCancelList; }
+  // The list as kept in the structure file (identities as VCI codes, each
+  // followed by "|"), and back; unreadable codes are skipped.
+  std::string CancelListText() const;
+  void SetCancelListText(std::string_view text);
+  // Counts the changes of the list, for its owner to save it.
+  uint32_t CancelListVersion() const { return FCancelVersion; }
   void SetActive(bool active);
   bool Active() const { return FActive; }
   size_t ChannelCount() const { return FChannels.size(); }
@@ -136,6 +148,10 @@ class TVepCustomer : public TVepChannelHost {
   size_t Cursor() const { return FCursor; }
   const std::string& SessionKey() const { return FSessionKey; }
   uint16_t SessionCounter() const { return FSessionCounter; }
+  // The descriptor lists of a structure synchronisation still to send, one
+  // CR-ended line per record table (VCASyn) or point (PTSyn).
+  const std::string& VcaSynBody() const { return FVcaSyn; }
+  const std::string& PtSynBody() const { return FPtSyn; }
   // "Repos", "Préparation appel Data-Center" ... with the attempt dots and
   // the last result.
   std::string StatusText() const;
@@ -156,6 +172,7 @@ class TVepCustomer : public TVepChannelHost {
   bool FEverRegistered = false;
   bool FActive = true;
   TPeriodState FTop;
+  TPeriodState FRendezvousTop;
   int32_t FLastMinute = -1;
   int32_t FNextCall = 0;
   int32_t FAskedCall = 0;
@@ -178,4 +195,10 @@ class TVepCustomer : public TVepChannelHost {
   std::vector<int> FSendList;
   size_t FCursor = 0;
   std::vector<int> FInRequest;  // channel numbers of the request posted
+  std::vector<int32_t> FCancelList;
+  // Kept until a reply identifies the station: a failed attempt sends them
+  // again.
+  std::string FVcaSyn;
+  std::string FPtSyn;
+  uint32_t FCancelVersion = 0;
 };

@@ -94,6 +94,31 @@ const TPropTable<TNodVEPCustomerRess>& TNodVEPCustomerRess::Props() {
       P::Bool({kVepCustPropTopGMT, kVBool, kStored, 0}, &T::top_gmt_).Named("TopGMT"),
       P::Long({kVepCustPropTopOffset, kVLong, kStored, 0}, &T::top_offset_, -604800, 604800)
           .Named("TopOffset"),
+      P::Computed({kVepCustPropVAC, kVString, kStored, 0},
+                  [](T& t, TVODRecord& rec) {
+                    MakeValueString(rec, IntToVacCode(t.vac_));
+                    return true;
+                  },
+                  [](T& t, int32_t index, const TVODRecord& rec) {
+                    const bool changed = t.StoreLong(index, VacCodeToInt(ValueAsText(rec)), t.vac_);
+                    t.customer_.Settings.VAC = uint32_t(t.vac_);
+                    return changed;
+                  })
+          .Named("VAC"),
+      P::Computed({kVepCustPropCancelList, kVString, kStored, 0},
+                  [](T& t, TVODRecord& rec) {
+                    MakeValueString(rec, t.customer_.CancelListText());
+                    return true;
+                  },
+                  [](T& t, int32_t, const TVODRecord& rec) {
+                    // Only the structure file gives the list back: nobody
+                    // drops tables at the centre by writing it.
+                    if (t.Root() == nullptr || !t.Root()->Loading()) return false;
+                    t.customer_.SetCancelListText(ValueAsText(rec));
+                    t.cancel_version_ = t.customer_.CancelListVersion();
+                    return true;
+                  })
+          .Named("CancelList"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -197,6 +222,7 @@ void TNodVEPCustomerRess::Second() {
   s.TopPeriod = uint8_t(top_period_);
   s.TopGMT = top_gmt_;
   s.TopOffset = top_offset_;
+  s.VAC = uint32_t(vac_);
   s.Identity = Root() != nullptr ? Root()->StationText1() : std::string();
   const THardwareHeaderBytes header = EncodeHardwareHeader(StationHardwareHeader());
   customer_.HardwareHeader.assign(header.begin(), header.end());
@@ -206,6 +232,7 @@ void TNodVEPCustomerRess::Second() {
   customer_.SetActive(Enabled() && own);
 
   customer_.Step(UTCNow(), UptimeSecs());
+  AnnounceCancelList();
   if (customer_.State() == kVepCustConnect) Open();
   if (customer_.TakeFailedNotice()) NewJournalEntry(1, Lang(kTextConnectionError), false);
   // A customer switched off (5) is no fault: a station that calls no data
@@ -213,6 +240,12 @@ void TNodVEPCustomerRess::Second() {
   const uint8_t f = customer_.FaultCode();
   SetFault(!(f == 0 || f == kVepFaultOk || f == kVepFaultConnecting || f == kVepFaultInitial ||
              f == kVepFaultInactive));
+}
+
+void TNodVEPCustomerRess::AnnounceCancelList() {
+  if (customer_.CancelListVersion() == cancel_version_) return;
+  cancel_version_ = customer_.CancelListVersion();
+  NotifyChildChange(kVepCustPropCancelList);
 }
 
 void TNodVEPCustomerRess::Open() {

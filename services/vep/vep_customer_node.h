@@ -39,6 +39,10 @@ enum : int32_t {
   kVepCustPropTopPeriod = 44,
   kVepCustPropTopGMT = 45,
   kVepCustPropTopOffset = 46,
+  // Kept in the structure file: the station's account at the data centre
+  // (a VAC code) and the record tables still to drop there.
+  kVepCustPropVAC = 47,
+  kVepCustPropCancelList = 48,
 };
 
 // Config.ini (section COM) key of the hardware serial an installer gives
@@ -58,7 +62,12 @@ class TNodVEPCustomerRess : public TNodRess {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
   std::string ValueText() override { return customer_.StatusText(); }
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlToolButtons(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  // The big windows of the channel lists (1041, 1042); the rest is the
+  // resource's page.
+  void HtmlPage(THTMLBuffer& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
   bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
   void CreatePTC() override;
@@ -76,6 +85,11 @@ class TNodVEPCustomerRess : public TNodRess {
   static void HttpEvent(void* data, TNodConnexion* connection, TNetSocket* session,
                         TSocketEventRecord& record, int kind);
   void Second();
+  // The window where installers choose the resources that publish a point
+  // (1043: those with a reflection, 1044: the others).
+  void HtmlEditPage(THTMLBuffer& page);
+  // A change of the cancel list is announced, so that it is saved.
+  void AnnounceCancelList();
   void Open();
   void Release();
 
@@ -87,6 +101,8 @@ class TNodVEPCustomerRess : public TNodRess {
   int8_t top_period_ = 13;
   bool top_gmt_ = false;
   int32_t top_offset_ = 0;
+  int32_t vac_ = 0;
+  uint32_t cancel_version_ = 0;  // the customer's list as last announced
 };
 
 void RegisterVepCustomerClasses();

@@ -8,7 +8,16 @@
 #include "kernel/lib/dictionary.h"
 #include "resources/ress_test_fixture.h"
 #include "resources/pages/ress_pages_test_support.h"
+#include "resources/outputs/outputs_registry.h"
+#include "resources/outputs/setpoint.h"
+#include "services/codes/id_code.h"
+#include "services/records/flow_resource.h"
+#include "services/records/record_table.h"
+#include "services/records/records_registry.h"
+#include "services/reflections/ptc_kinds.h"
+#include "services/vep/vep_texts.h"
 #include "services/vep/vep_customer_node.h"
+#include "tree/core/memory_store_for_tests.h"
 #include "tree/users/user.h"
 #include "web/gui/gui_node.h"
 #include "web/toolkit/html_buffer.h"
@@ -16,20 +25,59 @@
 namespace {
 
 constexpr int32_t kSecStatus = 10;
+constexpr int32_t kSecParameters = 13;
 
 class CustomerTree : public ress_test::RessFixture {
  protected:
   void SetUp() override {
     RegisterVepCustomerClasses();
+    RegisterServicesRecordsClasses();
+    RegisterResourcesOutputsClasses();
+    RegisterReflectionClasses();
     RessFixture::SetUp();
+    Populate();
+  }
+  void Populate() {
+    root->SetStructureStore(&store);
     root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
     root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
     customer = NodCast<TNodVEPCustomerRess>(folder->ChildByName("RVEPCust"));
     ASSERT_NE(customer, nullptr);
     root->AssignMissingIDs();
   }
+  // The station saved and started again from its structure file.
+  void Restart() {
+    ASSERT_TRUE(root->SaveStructure());
+    root.reset();
+    Build();
+    Populate();
+    ASSERT_TRUE(root->LoadStructure());
+    customer = NodCast<TNodVEPCustomerRess>(folder->ChildByName("RVEPCust"));
+    ASSERT_NE(customer, nullptr);
+  }
   TNodVEPCustomerRess* customer = nullptr;
+  TMemoryStore store;
 };
+
+// The account and the record tables still to drop at the centre are kept
+// with the structure; the list is never taken from anything else.
+TEST_F(CustomerTree, AccountAndCancelListComeBackFromTheStructureFile) {
+  TVODRecord rec;
+  MakeValueString(rec, IntToVacCode(123456));
+  ASSERT_TRUE(customer->SetProperty(kVepCustPropVAC, rec));
+  EXPECT_EQ(customer->Customer().Settings.VAC, 123456u);
+  customer->Customer().AddCancel(77);
+  customer->Customer().AddCancel(78);
+  MakeValueString(rec, IntToVciCode(99) + "|");
+  EXPECT_FALSE(customer->SetProperty(kVepCustPropCancelList, rec)) << "outside loading";
+  EXPECT_EQ(customer->Customer().CancelList(), (std::vector<int32_t>{77, 78}));
+
+  Restart();
+  EXPECT_EQ(customer->Customer().Settings.VAC, 123456u);
+  EXPECT_EQ(customer->Customer().CancelList(), (std::vector<int32_t>{77, 78}));
+  ASSERT_TRUE(customer->GetProperty(kVepCustPropVAC, rec));
+  EXPECT_EQ(ValueAsText(rec), IntToVacCode(123456));
+}
 
 class CustomerPages : public ress_test::RessPagesFixture<CustomerTree> {
  protected:
@@ -40,7 +88,9 @@ class CustomerPages : public ress_test::RessPagesFixture<CustomerTree> {
     }
     return Has(text) || HasText(id);
   }
-  std::string Path() const { return customer->WebPath() + "-" + std::to_string(kSecStatus); }
+  std::string Path(int32_t section = kSecStatus) const {
+    return customer->WebPath() + "-" + std::to_string(section);
+  }
 };
 
 TEST_F(CustomerPages, ConnectionButtonsTakeOnlyATokenedPost) {
@@ -70,6 +120,119 @@ TEST_F(CustomerPages, StatusPageSpeaksBothLanguages) {
     EXPECT_TRUE(Has("'BP_26'"));
   }
   SetLanguage(kLangFrench);
+}
+
+// The installers' tab: the account, the schedule and the connection, in
+// both languages; a viewer below the installers' level sees none of it, and
+// only an editor's tokened post sets the account.
+TEST_F(CustomerPages, ParametersTabSetsTheAccountByATokenedPost) {
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    Get(admin, customer, kSecParameters);
+    for (uint32_t id : {kTextCustAccount, kTextCustAccountId, kTextCustAutoExchanges,
+                        kTextCustExchangePeriod, kTextCustOffset, kTextCustDelayCnxMax,
+                        kTextCustDCConnection, kTextCustAttempts}) {
+      EXPECT_TRUE(HasCaption(id)) << int(lang) << " " << id;
+    }
+    EXPECT_FALSE(HasCaption(kTextCustGMT)) << "hourly exchanges follow the local clock";
+    EXPECT_TRUE(Has("value=\"13\" selected")) << "the hourly period";
+    EXPECT_TRUE(Has(IntToVacCode(0)));
+  }
+  SetLanguage(kLangFrench);
+  Get(viewer, customer, kSecParameters);
+  EXPECT_FALSE(HasCaption(kTextCustAccountId));
+
+  const std::string field = customer->PropertyNode(kVepCustPropVAC)->FullPath();
+  ExpectOnlyTokenedPostChanges(Path(kSecParameters), field + "=" + IntToVacCode(4242),
+                               [&] { return customer->Customer().Settings.VAC; }, 0u, 4242u);
+  // A day's period may follow UTC.
+  const std::string period = customer->PropertyNode(kVepCustPropTopPeriod)->FullPath();
+  Post(admin, customer, kSecParameters, WithToken(admin, period + "=19"));
+  Get(admin, customer, kSecParameters);
+  EXPECT_TRUE(HasCaption(kTextCustGMT)) << answer;
+}
+
+// The lists of the channels: the record tables on page 38, the point
+// reflections on page 39, each with its own columns, and the big windows
+// with the row count in their titles.
+TEST_F(CustomerPages, ChannelListsShowTheRecordTablesAndThePoints) {
+  customer->Customer().SetActive(true);
+  auto* flow = NodCast<TNodRessVCA>(folder->CreateRessource(TNodRessVCA::StaticClass(), nullptr));
+  ASSERT_NE(flow, nullptr);
+  SetText(flow, kRessPropTitle, "Chaudiere");
+  Set(flow->Table(), kVCAPropSend, 1);
+  ASSERT_TRUE(flow->Table()->ChannelRegistered());
+  auto* sp = NodCast<TNodRessSetPointDigital>(
+      folder->CreateRessource(TNodRessSetPointDigital::StaticClass(), nullptr));
+  ASSERT_NE(sp, nullptr);
+  SetText(sp, kRessPropTitle, "Consigne");
+  Set(sp, kRessPropPTClass, kClassIdPtcDigital);
+  ASSERT_NE(sp->PTChild(), nullptr);
+  Set(sp->PTChild(), kPtcPropSend, 1);
+
+  Get(admin, customer, 38);
+  EXPECT_TRUE(Has("Chaudiere")) << answer;
+  EXPECT_FALSE(Has("Consigne"));
+  EXPECT_TRUE(HasCaption(kTextCustRecordsInMemory));
+  EXPECT_TRUE(Has("VepCustVacList"));
+  Get(admin, customer, 39);
+  EXPECT_TRUE(Has("Consigne")) << answer;
+  EXPECT_FALSE(Has("Chaudiere"));
+  EXPECT_TRUE(HasCaption(kTextCustPlannedCount));
+  EXPECT_TRUE(Has("VepCustPTList"));
+
+  SetLanguage(kLangEnglish);
+  Get(admin, customer, 1041);
+  EXPECT_TRUE(Has("List&nbsp;of&nbsp;flows&nbsp;(1)")) << answer;
+  EXPECT_TRUE(Has("Chaudiere"));
+  Get(admin, customer, 1042);
+  EXPECT_TRUE(Has("List&nbsp;of&nbsp;reflections&nbsp;(1)")) << answer;
+  EXPECT_TRUE(Has("Consigne"));
+  SetLanguage(kLangFrench);
+  Set(flow->Table(), kVCAPropSend, 0);
+}
+
+// The window where installers choose which resources publish a point: a
+// resource without reflection is given one from the "add" tab by an
+// installer's tokened post (and nothing else of it changes), and the link
+// of the other tab removes it only with the session's token.
+TEST_F(CustomerPages, InstallersAddAndRemoveReflectionsInTheEditWindow) {
+  auto* sp = NodCast<TNodRessSetPointDigital>(
+      folder->CreateRessource(TNodRessSetPointDigital::StaticClass(), nullptr));
+  ASSERT_NE(sp, nullptr);
+  SetText(sp, kRessPropTitle, "Consigne");
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    Get(admin, customer, 1044);
+    EXPECT_TRUE(HasCaption(kTextCustEditReflections)) << answer;
+    EXPECT_TRUE(HasCaption(kTextCustAddReflections));
+    EXPECT_TRUE(HasCaption(kTextCustWithReflections));
+    EXPECT_TRUE(Has("Consigne"));
+  }
+  SetLanguage(kLangFrench);
+  Get(admin, customer, 1043);
+  EXPECT_FALSE(Has("Consigne"));
+  Get(viewer, customer, 1044);
+  EXPECT_FALSE(Has("Consigne")) << "below the installers";
+
+  const std::string ptclass = sp->PropertyNode(kRessPropPTClass)->FullPath();
+  const std::string title = sp->PropertyNode(kRessPropTitle)->FullPath();
+  ExpectOnlyTokenedPostApplies(Path(1044), ptclass + "=720&" + title + "=Autre",
+                               [&] { return sp->PTChild() != nullptr; });
+  EXPECT_EQ(sp->GetCaption(), "Consigne") << "only the reflection's nodes are set here";
+  Get(admin, customer, 1043);
+  EXPECT_TRUE(Has("Consigne"));
+  EXPECT_TRUE(Has("NodId=" + std::to_string(sp->NodId())));
+
+  const std::string path = Path(1043);
+  const std::string remove = "NodId=" + std::to_string(sp->NodId());
+  Dispatch(admin, kHttpGet, path, remove, {});
+  EXPECT_NE(sp->PTChild(), nullptr) << "a link without the token";
+  Dispatch(viewer, kHttpGet, path, remove + "&" + std::string(kSessionTokenKey) + "=" + Token(viewer), {});
+  EXPECT_NE(sp->PTChild(), nullptr) << "below the installers";
+  Dispatch(admin, kHttpGet, path, remove + "&" + std::string(kSessionTokenKey) + "=" + Token(admin), {});
+  EXPECT_EQ(sp->PTChild(), nullptr);
+  EXPECT_FALSE(Has("Consigne")) << "no longer listed with the reflections";
 }
 
 }  // namespace

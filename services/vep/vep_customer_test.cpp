@@ -386,4 +386,123 @@ TEST_F(CustomerRules, HourlyTopFallsDueAtEveryFullLocalHour) {
   EXPECT_EQ(std::count(c.asked.begin(), c.asked.end(), kVepEvOptimised), 2);
 }
 
+// The records of a body, in order.
+std::vector<VepRecord> RecordsOf(const std::string& body, std::vector<std::string>* data = nullptr) {
+  std::vector<VepRecord> out;
+  TVepBodyReader reader(body);
+  VepRecord r;
+  TBuffer d;
+  while (reader.Next(r, d)) {
+    out.push_back(r);
+    if (data != nullptr) data->push_back(std::string(d.View()));
+  }
+  return out;
+}
+
+// The rendezvous poll: one record of its own under its own ID with the
+// station's birth text, no VID, the connection not kept alive; the
+// server's 1 asks for a call now, 2 says there is nothing to do, anything
+// else fails the poll. Its period code schedules it.
+TEST_F(CustomerRules, RendezvousPollIsOneRecordAndItsAnswerDecidesTheCall) {
+  FakeChannel c;
+  c.has_data = false;
+  customer.RegisterChannel(true, c);
+  customer.Settings.TopPeriod = 0;
+  customer.Settings.Tenta = 1;
+  customer.Settings.RendezvousPeriod = 7;  // every minute
+  for (int i = 0; i < 5 && !customer.TakeConnectRequest(); ++i) Advance(1);
+  ASSERT_EQ(customer.Mode(), kVepModeRendezvous);
+  EXPECT_EQ(customer.RequestHead().find("Keep-Alive"), std::string::npos);
+  customer.ConnectionOpened(UptimeSecs());
+  const std::string body = customer.BuildBody(UTCNow(), UptimeSecs());
+  const std::vector<VepRecord> records = RecordsOf(body);
+  ASSERT_EQ(records.size(), 1u) << body;
+  EXPECT_EQ(records[0].ID, "IDVRV");
+  EXPECT_EQ(records[0].Cmd, 16);
+  EXPECT_EQ(records[0].Arg.size(), 124u);
+  EXPECT_TRUE(records[0].St.empty());
+
+  struct Case {
+    const char* st;
+    uint8_t result;
+    bool call;
+  } cases[] = {{"1|", 1, true}, {"2|", 1, false}, {"5|", 2, false}};
+  bool first = true;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.st);
+    if (!first) {
+      customer.RequestMode(kVepModeRendezvous);
+      Advance(1);
+      ASSERT_TRUE(customer.TakeConnectRequest());
+      customer.ConnectionOpened(UptimeSecs());
+      customer.BuildBody(UTCNow(), UptimeSecs());
+    }
+    first = false;
+    TBuffer reply;
+    VepRecord vrv;
+    vrv.ID = "IDVRV";
+    vrv.Cmd = 16;
+    vrv.St = k.st;
+    reply.AppendVepTag(vrv);
+    EXPECT_FALSE(customer.ReplyReceived(reply.View(), UTCNow(), UptimeSecs()));
+    EXPECT_EQ(customer.LastResult(), k.result);
+    EXPECT_EQ(customer.NextCall() != 0, k.call);
+    Advance(1);  // a call asked for starts now (and finds nothing to send)
+    EXPECT_EQ(customer.NextCall(), 0);
+  }
+}
+
+// A channel of a given class that takes part in a synchronisation.
+class SyncChannel final : public TVepChannel {
+ public:
+  SyncChannel(uint8_t cls, std::string arg) : cls_(cls), arg_(std::move(arg)) {}
+  bool HandleVepEvent(VepClientEvent& event) override {
+    event.ClientClass = cls_;
+    if (event.Kind == kVepEvDeclare && event.Record != nullptr) {
+      event.Record->Arg = arg_;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  uint8_t cls_;
+  std::string arg_;
+};
+
+// A structure synchronisation: each channel's descriptor goes in the list
+// of its class (VCASyn, PTSyn) after the VID, and a failed attempt sends the
+// lists again; once the centre identified the station they are gone.
+TEST_F(CustomerRules, StructureSynchronisationListsEachChannelByItsClass) {
+  SyncChannel table(kVepClassRecordTable, "VCIAAAA|5|"), point(kVepClassPoint, "P1|720|");
+  SyncChannel other(kVepClassPoint, "P2|721|");
+  customer.RegisterChannel(true, table);
+  customer.RegisterChannel(true, point);
+  customer.RegisterChannel(true, other);
+  customer.Settings.Tenta = 2;
+  customer.RequestMode(kVepModeSync);
+  Advance(1);
+  EXPECT_EQ(customer.SendList().size(), 3u);
+  for (uint8_t status : {11, 1}) {
+    SCOPED_TRACE(int(status));
+    ASSERT_TRUE(customer.TakeConnectRequest());
+    customer.ConnectionOpened(UptimeSecs());
+    const std::string body = customer.BuildBody(UTCNow(), UptimeSecs());
+    std::vector<std::string> data;
+    const std::vector<VepRecord> records = RecordsOf(body, &data);
+    ASSERT_EQ(records.size(), 3u) << body;
+    EXPECT_EQ(records[0].Cmd, 2);
+    EXPECT_EQ(records[1].ID, "ID2");
+    EXPECT_EQ(records[1].Cmd, 9);
+    EXPECT_EQ(data[1], "VCIAAAA|5|\r");
+    EXPECT_EQ(records[2].ID, "ID3");
+    EXPECT_EQ(records[2].Cmd, 5);
+    EXPECT_EQ(data[2], "P1|720|\rP2|721|\r");
+    customer.ReplyReceived(Reply(status, body), UTCNow(), UptimeSecs());
+  }
+  EXPECT_EQ(customer.LastResult(), 1);
+  EXPECT_TRUE(customer.VcaSynBody().empty());
+  EXPECT_TRUE(customer.PtSynBody().empty());
+}
+
 }  // namespace

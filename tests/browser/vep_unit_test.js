@@ -5,7 +5,7 @@
 // command prepared on the point's page (value chosen, "Envoyer") reaches
 // the unit with its next exchange, which confirms it. Started by
 // browser_station_runner with the unit folder "VEP" (class 172) holding the
-// unit "Boiler" (class 173). Last, the page of the station's own
+// unit "Boiler" (class 173). Last, the pages of the station's own
 // data-centre customer.
 "use strict";
 
@@ -138,6 +138,33 @@ const tests = [
     await press(p, 26);
     await p.goto(url);
     assert((await bodyText(p)).includes("Repos"), "still idle");
+  }],
+
+  ["the customer's parameters, lists and reflection editor", async (s) => {
+    const p = s.page;
+    const base = `${BASE}${s.prefix}/brix/RESS/RVEPCust`;
+    await p.goto(`${base}-13`);
+    let body = await bodyText(p);
+    for (const caption of ["Compte d'affaire", "Identifiant de l'affaire (VAC)",
+                           "Echanges automatiques", "Périodicité des échanges",
+                           "Offset à l'horloge (s)", "Durée maximum d'une connexion (s)",
+                           "Connexion Data-Center", "Tentatives de connexion"]) {
+      assert(body.includes(caption), `${caption} in ${body}`);
+    }
+    await shot(p, "vep_customer_parameters.png");
+    await p.goto(`${base}-38`);
+    body = await bodyText(p);
+    for (const caption of ["Liste des flux", "Communication", "Relevés en mémoire"]) {
+      assert(body.includes(caption), `${caption} in ${body}`);
+    }
+    await shot(p, "vep_customer_flows.png");
+    await p.goto(`${base}-1044`);
+    await shot(p, "vep_customer_edit_reflections.png");
+    body = await bodyText(p);
+    for (const caption of ["Ressources avec reflets", "Ajouter des reflets", "Type de reflet",
+                           "RVEPCust"]) {
+      assert(body.includes(caption), `${caption} in ${body}`);
+    }
   }],
 ];
 

@@ -43,8 +43,6 @@ std::string SiteCaption(TNod* node) {
   return folder != nullptr ? folder->SiteCaptionOf(node) : std::string();
 }
 
-int CompareCode(int c) { return c == 0 ? kCompareEqual : c > 0 ? 1 : 2; }
-
 }  // namespace
 
 TNod* RessSiteOf(TNod* node) {
@@ -155,14 +153,14 @@ int THTMLGridRessource::CompareRows(void* a, void* b, int32_t field_id) {
   TNod* x = static_cast<TNod*>(a);
   TNod* y = static_cast<TNod*>(b);
   switch (field_id) {
-    case kRessFieldSite: return CompareCode(CompareTextLocale(SiteCaption(x), SiteCaption(y)));
+    case kRessFieldSite: return CompareTextLocale(SiteCaption(x), SiteCaption(y));
     case kRessFieldVumNet: {
       const int32_t p = VumNetOrder(x), q = VumNetOrder(y);
       return p == q ? kCompareEqual : p > q ? 1 : 2;
     }
     case kRessFieldCaption:
-      return CompareCode(CompareTextLocale(x->GetCaption(), y->GetCaption()));
-    default: return CompareCode(CompareRowText(a, b, field_id));
+      return CompareTextLocale(x->GetCaption(), y->GetCaption());
+    default: return CompareRowText(a, b, field_id);
   }
 }
 

@@ -130,6 +130,28 @@ TEST_F(RessGrid, AResourceWithoutVumNetNumberSortsLast) {
   EXPECT_EQ(grid->GetCellText(alarm, kRessFieldVumNet), "R012");
 }
 
+TEST_F(RessGrid, TextColumnsSortInTheLocalesOrderBothWays) {
+  SetText(idle, kRessPropTitle, "\xe9clairage");  // accented: with the e's
+  SetText(alarm, kRessPropTitle, "pompe 2");
+  SetText(acked, kRessPropTitle, "Chaudi\xe8re");
+  SetText(faulty, kRessPropTitle, "Vanne");
+  auto grid = Grid(kRessGridAll, true, false);
+  ASSERT_NE(grid->SortableColumnOf(kRessFieldCaption), 0);
+  const auto sorted = [&](int32_t order) {
+    grid->SetSortOrder(order);
+    grid->Prepare();
+    std::string out;
+    for (int32_t i = 1; i <= grid->RowCount(); ++i)
+      out += std::string(out.empty() ? "" : ",") +
+             static_cast<TNod*>(grid->Rows()->Item(i))->GetCaption();
+    return out;
+  };
+  EXPECT_EQ(sorted(kRessFieldCaption), "Chaudi\xe8re,\xe9clairage,pompe 2,Vanne");
+  EXPECT_EQ(sorted(-kRessFieldCaption), "Vanne,pompe 2,\xe9clairage,Chaudi\xe8re");
+  EXPECT_EQ(grid->CompareRows(acked, faulty, kRessFieldCaption), kCompareSmaller);
+  EXPECT_EQ(grid->CompareRows(faulty, acked, kRessFieldCaption), kCompareGreater);
+}
+
 TEST_F(RessGrid, ExportIsTabSeparatedWithOneCrLfLinePerRow) {
   SetText(idle, kRessPropTitle, "Tab\there\r\nand line");
   auto grid = Grid(kRessGridAll, true, false);

@@ -55,8 +55,6 @@ constexpr int32_t kNegativeNumberOrder = 10000;
 
 // Rows are the entries the folder's selection made: TObject pointers.
 TNod* RowNod(void* p) { return p != nullptr ? static_cast<TNod*>(static_cast<TObject*>(p)) : nullptr; }
-int CompareCode(int c) { return c == 0 ? kCompareEqual : c > 0 ? 1 : 2; }
-
 bool Numbering() {
   const TNodProcess* process = ProcessNode();
   return process != nullptr && process->Option(kProcOptVumoNet);
@@ -265,7 +263,7 @@ int THTMLGridRessStatus::CompareRows(void* a, void* b, int32_t field_id) {
     case kGRSColLegend:
     case kGRSColStatus:
     case kGRSColSite:
-      return CompareCode(CompareTextLocale(GRSCellText(x, field_id), GRSCellText(y, field_id)));
+      return CompareTextLocale(GRSCellText(x, field_id), GRSCellText(y, field_id));
     case kGRSColRessNum: {
       const auto order = [](TNod* n) {
         auto* r = NodCast<TNodRess>(n);

@@ -131,7 +131,7 @@ TEST_F(RessGrid, AResourceWithoutVumNetNumberSortsLast) {
 }
 
 TEST_F(RessGrid, TextColumnsSortInTheLocalesOrderBothWays) {
-  SetText(idle, kRessPropTitle, "\xe9clairage");  // accented: with the e's
+  SetText(idle, kRessPropTitle, "\xe9" "clairage");  // accented: with the e's
   SetText(alarm, kRessPropTitle, "pompe 2");
   SetText(acked, kRessPropTitle, "Chaudi\xe8re");
   SetText(faulty, kRessPropTitle, "Vanne");
@@ -146,8 +146,8 @@ TEST_F(RessGrid, TextColumnsSortInTheLocalesOrderBothWays) {
              static_cast<TNod*>(grid->Rows()->Item(i))->GetCaption();
     return out;
   };
-  EXPECT_EQ(sorted(kRessFieldCaption), "Chaudi\xe8re,\xe9clairage,pompe 2,Vanne");
-  EXPECT_EQ(sorted(-kRessFieldCaption), "Vanne,pompe 2,\xe9clairage,Chaudi\xe8re");
+  EXPECT_EQ(sorted(kRessFieldCaption), "Chaudi\xe8re,\xe9" "clairage,pompe 2,Vanne");
+  EXPECT_EQ(sorted(-kRessFieldCaption), "Vanne,pompe 2,\xe9" "clairage,Chaudi\xe8re");
   EXPECT_EQ(grid->CompareRows(acked, faulty, kRessFieldCaption), kCompareSmaller);
   EXPECT_EQ(grid->CompareRows(faulty, acked, kRessFieldCaption), kCompareGreater);
 }

@@ -135,9 +135,9 @@ TEST_F(RessGrid, TextColumnsSortInTheLocalesOrderBothWays) {
   SetText(alarm, kRessPropTitle, "pompe 2");
   SetText(acked, kRessPropTitle, "Chaudi\xe8re");
   SetText(faulty, kRessPropTitle, "Vanne");
-  auto grid = Grid(kRessGridAll, true, false);
-  ASSERT_NE(grid->SortableColumnOf(kRessFieldCaption), 0);
   const auto sorted = [&](int32_t order) {
+    auto grid = Grid(kRessGridAll, true, false);
+    EXPECT_NE(grid->SortableColumnOf(kRessFieldCaption), 0);
     grid->SetSortOrder(order);
     grid->Prepare();
     std::string out;
@@ -148,6 +148,7 @@ TEST_F(RessGrid, TextColumnsSortInTheLocalesOrderBothWays) {
   };
   EXPECT_EQ(sorted(kRessFieldCaption), "Chaudi\xe8re,\xe9" "clairage,pompe 2,Vanne");
   EXPECT_EQ(sorted(-kRessFieldCaption), "Vanne,pompe 2,\xe9" "clairage,Chaudi\xe8re");
+  auto grid = Grid(kRessGridAll, true, false);
   EXPECT_EQ(grid->CompareRows(acked, faulty, kRessFieldCaption), kCompareSmaller);
   EXPECT_EQ(grid->CompareRows(faulty, acked, kRessFieldCaption), kCompareGreater);
 }

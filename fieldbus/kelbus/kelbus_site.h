@@ -86,8 +86,8 @@ class TNodRessKelBusSite : public TNodRess {
   std::string ValueText() override;
   void Cycle() override;
   void ChildRemoved(TNod* child) override;
-  // The status section: for installers the module's VID and version
-  // (kelbus_site_pages.cpp).
+  // The main view: for installers the module's wink switch, VID and
+  // version; the status section (kelbus_site_pages.cpp).
   void HtmlPageSection(TRessPage& page) override;
   // "Configuration" (38) for installers when a channel is configurable.
   void HtmlPageTabs(TRessPage& page) override;

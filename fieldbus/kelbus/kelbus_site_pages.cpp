@@ -1,6 +1,5 @@
-// The module site's page: on its status section, for installers, the
-// module's release (its VID and version). A module is winked from its
-// network's page. For installers, a module whose channels can be turned
+// The module site's page: on its main view, for installers, the module's
+// wink switch and its release (its VID and version). For installers, a module whose channels can be turned
 // into other points (an analog output into an analog value, a valve into
 // two outputs) has a "Configuration" tab: one check box per such channel,
 // ticked when its Option bit is set. The statistics pop-up (1041) shows the
@@ -22,6 +21,7 @@
 
 namespace {
 
+constexpr int32_t kSectionMain = 1;
 constexpr int32_t kSectionStatus = 10;
 constexpr int32_t kSectionConfiguration = 38;
 constexpr int32_t kSectionStatistics = 1041;
@@ -123,11 +123,16 @@ void TNodRessKelBusSite::HtmlPageSection(TRessPage& page) {
     HtmlStatisticsSection(page);
     return;
   }
-  if (page.Section() != kSectionStatus) return;
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  page.StatusRow(*this, true);
-  if (!page.Installer()) return;
+  if (page.Section() == kSectionStatus) {
+    page.StatusRow(*this, true);
+    return;
+  }
+  if (page.Section() != kSectionMain || !page.Installer()) return;
+  // Ticked, the module signals itself (the request goes with its next turn).
+  html.WriteNodCheckBoxRow(Lang(kTextKelBusWink), page.Editable(),
+                           PropertyNode(kKelBusSitePropWink));
   html.WriteSectionRowId(kTextKelBusRelease);
   html.WriteTextRowId(kTextKelBusId, KelBusVIDText(VID()));
   html.WriteTextRowId(kTextKelBusRelease, VersionText(identity_.Bytes[TKelBusIdentity::kVersion]));

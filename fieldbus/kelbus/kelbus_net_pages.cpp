@@ -28,6 +28,7 @@ constexpr uint32_t kTextUpdating = 4759;
 constexpr uint32_t kTextStatistics = 423151;
 // The site's statistics pop-up and the picture of a module with errors.
 constexpr int32_t kKelBusSiteStatisticsPage = 1041;
+constexpr int32_t kKelBusSiteMainView = 1;
 constexpr uint32_t kPicKelBusErrors = 22008;
 constexpr uint32_t kTextAdd = 16846;
 constexpr uint32_t kTextDelete = 16749;
@@ -188,6 +189,7 @@ std::string KindChoices() {
 void ModulesGrid(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
   page.WriteMarkup("<tr><td colspan=\"2\">");
   static const THTMLBuffer::TGridColumn kColumns[] = {{20, 2, 0},
+                                                      {24, 2, 0},
                                                       {90, 1, kTextKelBusId},
                                                       {160, 1, kTextKind},
                                                       {160, 1, kTextLegend},
@@ -196,13 +198,18 @@ void ModulesGrid(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
                                                       {140, 1, kTextUpdating},
                                                       {200, 1, kTextStatistics},
                                                       {24, 2, 0}};
-  page.BeginGridTable(kColumns, 9, false, 21, 20, 23);
+  page.BeginGridTable(kColumns, 10, false, 21, 20, 23);
   uint16_t row = 0;
   for (TNod* n = folder.FirstChild(); n != nullptr; n = n->NextSibling()) {
     auto* site = NodCast<TNodRessKelBusSite>(n);
     if (site == nullptr) continue;
     page.BeginRow(0, 16);
     HtmlCheckBoxTd(page, kKelBusFieldPick, ++row, false);
+    // The module's state, leading to its page.
+    page.WriteMarkup("<td align=\"center\">");
+    page.WriteNodLink(site, kKelBusSiteMainView, {}, {}, {}, site->StatePictureId(),
+                      site->StateTextId());
+    page.WriteMarkup("</td>");
     HtmlTextTd(page, KelBusVIDText(site->VID()));
     HtmlTextTd(page, KelBusKindText(site->TypeIndex()));
     HtmlTextTd(page, site->GetCaption());

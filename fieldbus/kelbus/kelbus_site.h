@@ -91,6 +91,8 @@ class TNodRessKelBusSite : public TNodRess {
   void HtmlPageSection(TRessPage& page) override;
   // "Configuration" (38) for installers when a channel is configurable.
   void HtmlPageTabs(TRessPage& page) override;
+  // The statistics (1041) are a pop-up page of their own.
+  bool SectionIsOwnPage(int32_t section) const override;
   // A posted box (2, n) of the configuration section sets or clears the
   // Option bit of channel n.
   bool HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,

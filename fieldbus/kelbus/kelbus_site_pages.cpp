@@ -56,9 +56,18 @@ std::string KelBusDelayText(uint16_t ms) {
   return text;
 }
 
+bool TNodRessKelBusSite::SectionIsOwnPage(int32_t section) const {
+  return section == kSectionStatistics;
+}
+
+// A page of its own in a small window: no tabs, the module named in the
+// title.
 void TNodRessKelBusSite::HtmlStatisticsSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
+  html.SetCompact();
+  html.BeginForm(GetCaption(), IconId(), false, true, 0, kSectionStatistics, this);
+  html.BeginFormTable(150, 0);
   const TKelBusStats& s = stats_;
   html.WriteSectionRowId(kTextKelBusStatistics);
   html.WriteTextRowId(kTextKelBusLastExchange, FormatSecs(LastExchangeTime(), 2));
@@ -78,6 +87,7 @@ void TNodRessKelBusSite::HtmlStatisticsSection(TRessPage& page) {
   CounterRow(html, kTextKelBusBusy, s.Busy);
   CounterRow(html, kTextKelBusUnknownVID, s.VID);
   CounterRow(html, kTextKelBusOthers, s.Misc);
+  html.EndTable();
 }
 
 void TNodRessKelBusSite::HtmlPageTabs(TRessPage& page) {

@@ -61,7 +61,7 @@ bool TNodRessKelBusSite::SectionIsOwnPage(int32_t section) const {
 }
 
 // A page of its own in a small window: no tabs, the module named in the
-// title.
+// title, the titles across the window's width.
 void TNodRessKelBusSite::HtmlStatisticsSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
@@ -69,18 +69,18 @@ void TNodRessKelBusSite::HtmlStatisticsSection(TRessPage& page) {
   html.BeginForm(GetCaption(), IconId(), false, true, 0, kSectionStatistics, this);
   html.BeginFormTable(150, 0);
   const TKelBusStats& s = stats_;
-  html.WriteSectionRowId(kTextKelBusStatistics);
+  html.WriteCaptionRow(Lang(kTextKelBusStatistics));
   html.WriteTextRowId(kTextKelBusLastExchange, FormatSecs(LastExchangeTime(), 2));
   CounterRow(html, kTextKelBusReceived, s.RX);
   CounterRow(html, kTextKelBusTransmitted, s.TX);
-  html.WriteSectionRowId(kTextKelBusCPUErrors);
+  html.WriteCaptionRow(Lang(kTextKelBusCPUErrors));
   CounterRow(html, kTextKelBusWeave, s.Frame);
   CounterRow(html, kTextKelBusParity, s.Parity);
   CounterRow(html, kTextKelBusOverflow, s.Overload);
   CounterRow(html, kTextKelBusCRC, s.CRC);
   CounterRow(html, kTextKelBusLength, s.Len);
   html.WriteTextRowId(kTextKelBusDelayMax, KelBusDelayText(s.DelayMax));
-  html.WriteSectionRowId(kTextKelBusModuleErrors);
+  html.WriteCaptionRow(Lang(kTextKelBusModuleErrors));
   CounterRow(html, kTextKelBusEeprom, s.Eeprom);
   CounterRow(html, kTextKelBusFrameLength, s.ModuleLen);
   CounterRow(html, kTextKelBusControlCode, s.Code);
@@ -141,6 +141,7 @@ void TNodRessKelBusSite::HtmlPageSection(TRessPage& page) {
   }
   if (page.Section() != kSectionMain || !page.Installer()) return;
   // Ticked, the module signals itself (the request goes with its next turn).
+  html.WriteRuleRow();
   html.WriteNodCheckBoxRow(Lang(kTextKelBusWink), page.Editable(),
                            PropertyNode(kKelBusSitePropWink));
   html.WriteSectionRowId(kTextKelBusRelease);

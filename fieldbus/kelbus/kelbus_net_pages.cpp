@@ -82,7 +82,9 @@ TNodRessKelBusSite* OtherSite(TNodRessKelBusFolder& folder, TNodRessKelBusSite* 
                               std::string_view vid_text, uint32_t& error) {
   uint32_t vid = 0;
   TNodRessKelBusSite* other = nullptr;
-  if (picked != nullptr && KelBusVIDFromText(vid_text, vid) && vid != 0) {
+  // A site on its way out (a "..._Kill" row) gives nothing and takes nothing.
+  if (picked != nullptr && !picked->DeletePending() && KelBusVIDFromText(vid_text, vid) &&
+      vid != 0) {
     other = folder.SiteOfVID(vid);
   }
   if (other == nullptr || other == picked) {

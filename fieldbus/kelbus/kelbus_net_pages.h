@@ -3,7 +3,8 @@
 //
 // Main tab: the line's Format and speed, the bus status, the count of
 // connected modules and, while the network is traced, the VID the trace
-// keeps to. Tab "Expension": the modules in polling order (a tick picks the
+// keeps to. Tab "Expension": the modules in polling order, each with its
+// state leading to its page and its statistics' pop-up (a tick picks the
 // row the buttons act on: up, down, wink, delete, change its VID, copy its
 // configuration onto the module of the VID typed, let the module of the
 // VID typed take over its configuration), the row that adds a module by

@@ -112,6 +112,12 @@ TEST_F(KelBusNetPagesTest, CopyGivesThePickedModulesConfigurationToTheOtherVID) 
     EXPECT_EQ(net->PageError(), kTextKelBusIDError) << vid;
     EXPECT_TRUE(HasText(kTextKelBusIDError)) << vid;
   }
+  // Nor does a site on its way out, picked before it went.
+  last->DeleteLater(true);
+  PostOnRow(admin, 3, 101, kKelBusCmdCopy);
+  EXPECT_EQ(net->PageError(), kTextKelBusIDError);
+  EXPECT_EQ(modules->SiteOfVID(101), from);
+  EXPECT_EQ(SitesLeft(), 2u);
 }
 
 // Replace: the module of the VID typed takes over the picked site with its

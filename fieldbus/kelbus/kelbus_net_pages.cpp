@@ -95,12 +95,10 @@ TNodRessKelBusSite* OtherSite(TNodRessKelBusFolder& folder, TNodRessKelBusSite* 
   return other;
 }
 
-// The picked module's configuration goes to the module of the VID typed:
-// that site is put aside (renamed "..._Kill", deleted at the next pass) and
-// a copy of the picked one takes its name, its place in the polling order
-// and its VID.
-uint32_t CopyModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* from,
-                    std::string_view vid_text) {
+}  // namespace
+
+uint32_t KelBusCopyModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* from,
+                          std::string_view vid_text) {
   uint32_t error = 0;
   TNodRessKelBusSite* to = OtherSite(folder, from, vid_text, error);
   if (to == nullptr) return error;
@@ -122,12 +120,8 @@ uint32_t CopyModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* from,
   return 0;
 }
 
-// The module of the VID typed takes over the picked site with its
-// configuration; its own site goes. The two serial-port modules (30, 31)
-// stand for each other, as do the interface modules (52 to 54): the site
-// then takes the new module's type.
-uint32_t ReplaceModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site,
-                       std::string_view vid_text) {
+uint32_t KelBusReplaceModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site,
+                            std::string_view vid_text) {
   uint32_t error = 0;
   TNodRessKelBusSite* module = OtherSite(folder, site, vid_text, error);
   if (module == nullptr) return error;
@@ -144,9 +138,12 @@ uint32_t ReplaceModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site,
   identity.SetVID(module->VID());
   module->DeleteLater(true);
   site->ApplyIdentity(identity);
+  site->TookOverModule();
   folder.ResetPolling();
   return 0;
 }
+
+namespace {
 
 void Move(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site, bool up) {
   if (site == nullptr) return;
@@ -335,10 +332,10 @@ class TKelBusMasterSections : public TNetPageSections {
         net->SetPageError(ChangeId(*folder, PickedSite(*folder, page), vid_text));
         break;
       case kKelBusCmdCopy:
-        net->SetPageError(CopyModule(*folder, PickedSite(*folder, page), vid_text));
+        net->SetPageError(KelBusCopyModule(*folder, PickedSite(*folder, page), vid_text));
         break;
       case kKelBusCmdReplace:
-        net->SetPageError(ReplaceModule(*folder, PickedSite(*folder, page), vid_text));
+        net->SetPageError(KelBusReplaceModule(*folder, PickedSite(*folder, page), vid_text));
         break;
       case kKelBusCmdFind:
         net->RequestInit();

@@ -16,6 +16,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+class TNodRessKelBusFolder;
+class TNodRessKelBusSite;
 
 inline constexpr int32_t kKelBusTabModules = 1;
 
@@ -41,3 +45,18 @@ inline constexpr uint16_t kKelBusFieldKind = 4;  // (4, 0): a catalogue index
 inline constexpr uint16_t kKelBusFieldTraceFilter = 1;
 
 void RegisterKelBusNetPages();
+
+// The grid's two commands on a picked site and a VID typed; the error text
+// id to show, 0 when done.
+// Copy: the module of that VID gets the picked site's configuration: its
+// own site is put aside (renamed "..._Kill", deleted at the next pass) and
+// a copy of the picked site takes its name, its place in the polling order
+// and its VID.
+uint32_t KelBusCopyModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* from,
+                          std::string_view vid_text);
+// Replace: the module of that VID takes over the picked site with its
+// configuration; its own site goes. The two serial-port modules (30, 31)
+// stand for each other, as do the interface modules (52 to 54): the site
+// then takes the new module's type code. Another kind is refused.
+uint32_t KelBusReplaceModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site,
+                             std::string_view vid_text);

@@ -110,6 +110,10 @@ class TNodRessKelBusSite : public TNodRess {
   virtual void BuildPoints();
   // Appends a whole request of the family's own, when it has one.
   virtual void BuildSpecialRequest(std::string& request) { (void)request; }
+  // A new module took over the site (its identity now carries the module's
+  // VID and, for the families whose models stand for each other, its type
+  // code): the family adjusts what depends on the model. Nothing here.
+  virtual void TookOverModule() {}
   // A request or answer as the network's trace may show it: a family whose
   // frames carry a secret overwrites it here (the frame sent is untouched).
   virtual void ConcealForTrace(std::string& frame) const { (void)frame; }

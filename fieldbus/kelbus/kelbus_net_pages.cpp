@@ -32,7 +32,7 @@ constexpr int32_t kKelBusSiteMainView = 1;
 constexpr uint32_t kPicKelBusErrors = 22008;
 constexpr uint32_t kTextAdd = 16846;
 constexpr uint32_t kTextDelete = 16749;
-constexpr uint32_t kTextReplace = 11453;          // "Replace"
+constexpr uint32_t kTextReplace = 11453;           // "Replace"
 constexpr uint32_t kTextStatisticsClear = 226808;  // "Statistics clear"
 
 // The site picked on the grid: the first ticked row.
@@ -121,7 +121,7 @@ uint32_t KelBusCopyModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* from
 }
 
 uint32_t KelBusReplaceModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site,
-                            std::string_view vid_text) {
+                             std::string_view vid_text) {
   uint32_t error = 0;
   TNodRessKelBusSite* module = OtherSite(folder, site, vid_text, error);
   if (module == nullptr) return error;
@@ -131,7 +131,8 @@ uint32_t KelBusReplaceModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* s
     return index >= first && index <= last;
   };
   TKelBusIdentity identity = site->Identity();
-  if ((within(from, 30, 31) && within(to, 30, 31)) || (within(from, 52, 54) && within(to, 52, 54))) {
+  if ((within(from, 30, 31) && within(to, 30, 31)) ||
+      (within(from, 52, 54) && within(to, 52, 54))) {
     identity.Bytes[TKelBusIdentity::kTypeCode] = module->Identity().TypeCode();
   }
   if (KelBusTypeIndex(identity) != to) return kTextKelBusDifferentKind;

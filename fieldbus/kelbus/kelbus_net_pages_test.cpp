@@ -27,7 +27,8 @@ class KelBusNetPagesTest : public kelbus_test::KelBusPagesFixture {
     KelBusPagesFixture::SetUp();
     RegisterNetPages();
     RegisterKelBusNetPages();
-    net = NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "KelBUS", false));
+    net =
+        NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "KelBUS", false));
     ASSERT_NE(net, nullptr);
     modules = net->EnsureFolder();
     ASSERT_NE(modules, nullptr);
@@ -129,7 +130,8 @@ TEST_F(KelBusNetPagesTest, ReplaceLetsTheNewModuleTakeOverTheSiteOfItsKind) {
     size_t new_kind;
     bool taken;
   };
-  const Case cases[] = {{6, 6, true}, {30, 31, true}, {31, 30, true}, {6, 1, false}, {30, 6, false}};
+  const Case cases[] = {
+      {6, 6, true}, {30, 31, true}, {31, 30, true}, {6, 1, false}, {30, 6, false}};
   uint32_t vid = 200;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.old_kind) + " by " + std::to_string(c.new_kind));

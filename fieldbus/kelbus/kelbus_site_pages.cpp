@@ -1,9 +1,10 @@
 // The module site's page: on its main view, for installers, the module's
-// wink switch and its release (its VID and version). For installers, a module whose channels can be turned
-// into other points (an analog output into an analog value, a valve into
-// two outputs) has a "Configuration" tab: one check box per such channel,
-// ticked when its Option bit is set. The statistics pop-up (1041) shows the
-// module's exchanges and the errors counted on them.
+// wink switch and its release (its VID and version). For installers, a
+// module whose channels can be turned into other points (an analog output
+// into an analog value, a valve into two outputs) has a "Configuration"
+// tab: one check box per such channel, ticked when its Option bit is set.
+// The statistics pop-up (1041), a page of its own, shows the module's
+// exchanges and the errors counted on them.
 #include <algorithm>
 #include <cstdio>
 #include <string>

@@ -34,6 +34,7 @@
 #include "links/core/net_node.h"
 #include "tree/core/prop_table.h"
 
+class THTMLBuffer;
 class TNodAlias;
 class TNodRessKelBusFolder;
 class TNodRessKelBusSite;
@@ -118,6 +119,10 @@ class TNodNetKlB : public TNodNet {
   std::string FormatText() const;
   uint32_t TraceFilter() const { return trace_filter_; }
   void SetTraceFilter(uint32_t vid) { trace_filter_ = vid; }
+  // The trace page's row above its lines while a filter is set: the
+  // filter's VID and the caption of the module that has it
+  // (kelbus_net_pages.cpp).
+  void HtmlTraceFilter(THTMLBuffer& page) const;
 
  protected:
   TNodNetKlB() = default;
@@ -198,6 +203,10 @@ class TNodNetKlBMaster : public TNodNetKlB {
   // The error text id the page shows after a refused command; 0 none.
   uint32_t PageError() const { return page_error_; }
   void SetPageError(uint32_t text_id) { page_error_ = text_id; }
+  // The modules are looked for again: the master restarts at Init on its
+  // next request.
+  void RequestInit() { reset_request_ = true; }
+  bool InitRequested() const { return reset_request_; }
 
  protected:
   TNodNetKlBMaster() = default;

@@ -28,9 +28,12 @@ constexpr uint32_t kTextUpdating = 4759;
 constexpr uint32_t kTextStatistics = 423151;
 // The site's statistics pop-up and the picture of a module with errors.
 constexpr int32_t kKelBusSiteStatisticsPage = 1041;
+constexpr int32_t kKelBusSiteMainView = 1;
 constexpr uint32_t kPicKelBusErrors = 22008;
 constexpr uint32_t kTextAdd = 16846;
 constexpr uint32_t kTextDelete = 16749;
+constexpr uint32_t kTextReplace = 11453;           // "Replace"
+constexpr uint32_t kTextStatisticsClear = 226808;  // "Statistics clear"
 
 // The site picked on the grid: the first ticked row.
 TNodRessKelBusSite* PickedSite(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
@@ -72,6 +75,76 @@ uint32_t ChangeId(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site,
   site->ApplyIdentity(identity);
   return 0;
 }
+
+// The other site of a copy or a replacement: the one of the VID typed, never
+// the picked one; nil (and the error to show) otherwise.
+TNodRessKelBusSite* OtherSite(TNodRessKelBusFolder& folder, TNodRessKelBusSite* picked,
+                              std::string_view vid_text, uint32_t& error) {
+  uint32_t vid = 0;
+  TNodRessKelBusSite* other = nullptr;
+  // A site on its way out (a "..._Kill" row) gives nothing and takes nothing.
+  if (picked != nullptr && !picked->DeletePending() && KelBusVIDFromText(vid_text, vid) &&
+      vid != 0) {
+    other = folder.SiteOfVID(vid);
+  }
+  if (other == nullptr || other == picked) {
+    error = kTextKelBusIDError;
+    return nullptr;
+  }
+  error = 0;
+  return other;
+}
+
+}  // namespace
+
+uint32_t KelBusCopyModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* from,
+                          std::string_view vid_text) {
+  uint32_t error = 0;
+  TNodRessKelBusSite* to = OtherSite(folder, from, vid_text, error);
+  if (to == nullptr) return error;
+  const std::string name(to->GetName().View());
+  if (!to->Rename(name.substr(0, 19) + "_Kill")) return kTextKelBusIDError;
+  to->DeleteLater(true);
+  auto* copy = NodCast<TNodRessKelBusSite>(from->Duplicate(name));
+  if (copy == nullptr) {
+    // Nothing copied: the module keeps its own site.
+    to->DeleteLater(false);
+    to->Rename(name);
+    return kTextKelBusIDError;
+  }
+  TKelBusIdentity identity = from->Identity();
+  identity.SetVID(to->VID());
+  copy->ApplyIdentity(identity);
+  copy->MoveToPositionOf(to);
+  folder.ResetPolling();
+  return 0;
+}
+
+uint32_t KelBusReplaceModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site,
+                             std::string_view vid_text) {
+  uint32_t error = 0;
+  TNodRessKelBusSite* module = OtherSite(folder, site, vid_text, error);
+  if (module == nullptr) return error;
+  const size_t from = site->TypeIndex();
+  const size_t to = module->TypeIndex();
+  const auto within = [](size_t index, size_t first, size_t last) {
+    return index >= first && index <= last;
+  };
+  TKelBusIdentity identity = site->Identity();
+  if ((within(from, 30, 31) && within(to, 30, 31)) ||
+      (within(from, 52, 54) && within(to, 52, 54))) {
+    identity.Bytes[TKelBusIdentity::kTypeCode] = module->Identity().TypeCode();
+  }
+  if (KelBusTypeIndex(identity) != to) return kTextKelBusDifferentKind;
+  identity.SetVID(module->VID());
+  module->DeleteLater(true);
+  site->ApplyIdentity(identity);
+  site->TookOverModule();
+  folder.ResetPolling();
+  return 0;
+}
+
+namespace {
 
 void Move(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site, bool up) {
   if (site == nullptr) return;
@@ -116,6 +189,7 @@ std::string KindChoices() {
 void ModulesGrid(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
   page.WriteMarkup("<tr><td colspan=\"2\">");
   static const THTMLBuffer::TGridColumn kColumns[] = {{20, 2, 0},
+                                                      {24, 2, 0},
                                                       {90, 1, kTextKelBusId},
                                                       {160, 1, kTextKind},
                                                       {160, 1, kTextLegend},
@@ -124,13 +198,18 @@ void ModulesGrid(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
                                                       {140, 1, kTextUpdating},
                                                       {200, 1, kTextStatistics},
                                                       {24, 2, 0}};
-  page.BeginGridTable(kColumns, 9, false, 21, 20, 23);
+  page.BeginGridTable(kColumns, 10, false, 21, 20, 23);
   uint16_t row = 0;
   for (TNod* n = folder.FirstChild(); n != nullptr; n = n->NextSibling()) {
     auto* site = NodCast<TNodRessKelBusSite>(n);
     if (site == nullptr) continue;
     page.BeginRow(0, 16);
     HtmlCheckBoxTd(page, kKelBusFieldPick, ++row, false);
+    // The module's state, leading to its page.
+    page.WriteMarkup("<td align=\"center\">");
+    page.WriteNodLink(site, kKelBusSiteMainView, {}, {}, {}, site->StatePictureId(),
+                      site->StateTextId());
+    page.WriteMarkup("</td>");
     HtmlTextTd(page, KelBusVIDText(site->VID()));
     HtmlTextTd(page, KelBusKindText(site->TypeIndex()));
     HtmlTextTd(page, site->GetCaption());
@@ -164,8 +243,16 @@ void ModulesButtons(TNodNetKlBMaster& net, THTMLBuffer& page) {
   page.WriteFieldInputRowId(kTextKelBusId, kKelBusFieldVID, 0, {}, true, 16);
   page.BeginFieldsRowId(kTextKelBusKindLabel, 0);
   page.WriteChoiceSelect(KindChoices(), 260, FieldKey(kKelBusFieldKind, 0));
-  page.WriteSubmitButtonField(kKelBusCmdAdd, Lang(kTextAdd), {}, 0, 90, 0, false);
-  page.WriteSubmitButtonField(kKelBusCmdChangeId, Lang(kTextKelBusChangeId), {}, 0, 120, 0, true);
+  page.WriteSubmitButtonField(kKelBusCmdAdd, Lang(kTextAdd), {}, 0, 90, 0, true);
+  // What the VID typed does with the picked module.
+  page.BeginFieldsRow({}, 0);
+  page.WriteSubmitButtonField(kKelBusCmdChangeId, Lang(kTextKelBusChangeId), {}, 0, 120, 0, false);
+  page.WriteSubmitButtonField(kKelBusCmdCopy, Lang(kTextKelBusCopy), {}, 0, 90, 0, false);
+  page.WriteSubmitButtonField(kKelBusCmdReplace, Lang(kTextReplace), {}, 0, 90, 0, true);
+  page.BeginFieldsRow({}, 0);
+  page.WriteSubmitButtonField(kKelBusCmdFind, Lang(kTextKelBusFind), {}, 0, 90, 0, false);
+  page.WriteSubmitButtonField(kKelBusCmdResetStats, Lang(kTextStatisticsClear), {}, 0, 160, 0,
+                              true);
   if (net.PageError() != 0) page.WriteTextRow(" ### ", Lang(net.PageError()));
 }
 
@@ -197,6 +284,11 @@ class TKelBusMasterSections : public TNetPageSections {
         Lang(kTextSpeed), kKelBusNetPropFormat,
         "V_9600 Bauds=9600 Bauds|V_19200 Bauds=19200 Bauds|V_96000 Bauds=96000 Bauds", 120);
     page.WriteTextRowId(kTextCommunication, net->StatusText());
+    if (net->Monitor()) {
+      const uint32_t filter = net->TraceFilter();
+      page.WriteFieldInputRowId(kTextKelBusTraceFilter, kKelBusFieldTraceFilter, 1,
+                                filter != 0 ? KelBusVIDText(filter) : std::string(), true, 16);
+    }
     int32_t sites = 0;
     int32_t connected = 0;
     if (TNodRessKelBusFolder* folder = net->Folder()) {
@@ -221,6 +313,16 @@ class TKelBusMasterSections : public TNetPageSections {
     if (folder == nullptr) return false;
     std::string vid_text;
     std::string kind_text;
+    if (page.IsFieldKeyPosted(kKelBusFieldTraceFilter, 1, vid_text)) {
+      uint32_t vid = 0;
+      // A text that is no VID leaves the filter as it was.
+      if (vid_text.empty()) {
+        net->SetTraceFilter(0);
+      } else if (KelBusVIDFromText(vid_text, vid)) {
+        net->SetTraceFilter(vid);
+      }
+      vid_text.clear();
+    }
     page.IsFieldKeyPosted(kKelBusFieldVID, 0, vid_text);
     page.IsFieldKeyPosted(kKelBusFieldKind, 0, kind_text);
     switch (code) {
@@ -229,6 +331,15 @@ class TKelBusMasterSections : public TNetPageSections {
         break;
       case kKelBusCmdChangeId:
         net->SetPageError(ChangeId(*folder, PickedSite(*folder, page), vid_text));
+        break;
+      case kKelBusCmdCopy:
+        net->SetPageError(KelBusCopyModule(*folder, PickedSite(*folder, page), vid_text));
+        break;
+      case kKelBusCmdReplace:
+        net->SetPageError(KelBusReplaceModule(*folder, PickedSite(*folder, page), vid_text));
+        break;
+      case kKelBusCmdFind:
+        net->RequestInit();
         break;
       case kKelBusCmdUp:
       case kKelBusCmdDown:
@@ -255,9 +366,25 @@ class TKelBusMasterSections : public TNetPageSections {
     }
     return false;
   }
+
+  void MonitorPageHook(TNodNet& base, THTMLBuffer& page) const override {
+    if (auto* net = NodCast<TNodNetKlB>(&base)) net->HtmlTraceFilter(page);
+  }
 };
 
 }  // namespace
+
+void TNodNetKlB::HtmlTraceFilter(THTMLBuffer& page) const {
+  if (trace_filter_ == 0) return;
+  std::string text = KelBusVIDText(trace_filter_);
+  const auto* master = NodCast<TNodNetKlBMaster>(const_cast<TNodNetKlB*>(this));
+  if (TNodRessKelBusFolder* folder = master != nullptr ? master->Folder() : nullptr) {
+    if (TNodRessKelBusSite* site = folder->SiteOfVID(trace_filter_)) {
+      text += " (" + site->GetCaption() + ")";
+    }
+  }
+  page.WriteTextRowId(kTextKelBusTraceFilter, text);
+}
 
 void RegisterKelBusNetPages() {
   static const TKelBusMasterSections master;

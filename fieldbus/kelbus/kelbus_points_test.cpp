@@ -11,6 +11,7 @@
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_net.h"
 #include "fieldbus/kelbus/kelbus_net_pages.h"
+#include "fieldbus/kelbus/kelbus_pages_fixture.h"
 #include "fieldbus/kelbus/kelbus_points_fixture.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
@@ -421,51 +422,13 @@ TEST_F(KelBusPointsTest, AFolderWithSitesAndPointsSavesAndLoadsUnchanged) {
   EXPECT_EQ(at, end) << "the second save differs from the first at byte " << at;
 }
 
-// The display-mode output's input section, in both languages, for an
-// installer; its mode changes only on a tokened post at the installer's level.
-class PointPagesTree : public KelBusPointsTest {
- protected:
-  void SetUp() override {
-    KelBusPointsTest::SetUp();
-    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
-    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
-    root->AssignMissingIDs();
-  }
-};
-
-class KelBusPointPagesTest : public session_test::DispatchFixture<PointPagesTree> {
+class KelBusPointPagesTest : public kelbus_test::KelBusPagesFixture {
  protected:
   static constexpr int32_t kInputSection = 38;
-
-  void SetUp() override {
-    DispatchFixture::SetUp();
-    InstallNodePageRegistry();
-    RegisterRessPages();
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
-    OpenSessions("Viewer", 2);
-  }
-  void TearDown() override {
-    RegisterNodePage(TNodRess::StaticClass(), nullptr);
-    SetDefaultNodePage(nullptr);
-    SetLanguage(kLangFrench);
-    DispatchFixture::TearDown();
-  }
-  bool Has(std::string_view text) const { return answer.find(text) != std::string::npos; }
-  // A dictionary text as the page writes it: blanks as &nbsp; or not, an
-  // apostrophe escaped.
-  bool HasText(uint32_t id) const {
-    std::string plain;
-    std::string spaced;
-    for (char c : GetLangText(id)) {
-      const std::string e = c == '\'' ? std::string("&#39;") : std::string(1, c);
-      plain += e;
-      spaced += c == ' ' ? std::string("&nbsp;") : e;
-    }
-    return Has(plain) || Has(spaced);
-  }
 };
 
+// The display-mode output's input section, in both languages, for an
+// installer; its mode changes only on a tokened post at the installer's level.
 TEST_F(KelBusPointPagesTest, TheDisplayModeIsChosenFromTheInputSection) {
   TNodRessKelBusSite* site =
       KelBusSiteFactory(*bus, KelBusIdentityOf(kKelBusDisplayModuleIndex, 91));

@@ -75,7 +75,7 @@ const TPropTable<TNodRessKelBusSite>& TNodRessKelBusSite::Props() {
                   })
           .Named("Kind"),
       P::Bool(PropByHand(kKelBusSitePropConnected), &T::connected_).ReadOnly(),
-      P::Bool({kKelBusSitePropWink, kVBool, kPropFlagsShown, 0}, &T::wink_)
+      P::Bool({kKelBusSitePropWink, kVBool, kPropFlagsStored, 0}, &T::wink_)
           .OnChange([](T& n) { n.wink_request_ = n.wink_ ? 1 : 2; })
           .Named("Wink"),
       P::Long({kKelBusSitePropOption, kVLong, kPropFlagsStored, 0}, &T::option_)

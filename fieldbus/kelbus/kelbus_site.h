@@ -86,11 +86,13 @@ class TNodRessKelBusSite : public TNodRess {
   std::string ValueText() override;
   void Cycle() override;
   void ChildRemoved(TNod* child) override;
-  // The status section: for installers the module's VID and version
-  // (kelbus_site_pages.cpp).
+  // The main view: for installers the module's wink switch, VID and
+  // version; the status section (kelbus_site_pages.cpp).
   void HtmlPageSection(TRessPage& page) override;
   // "Configuration" (38) for installers when a channel is configurable.
   void HtmlPageTabs(TRessPage& page) override;
+  // The statistics (1041) are a pop-up page of their own.
+  bool SectionIsOwnPage(int32_t section) const override;
   // A posted box (2, n) of the configuration section sets or clears the
   // Option bit of channel n.
   bool HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
@@ -108,6 +110,10 @@ class TNodRessKelBusSite : public TNodRess {
   virtual void BuildPoints();
   // Appends a whole request of the family's own, when it has one.
   virtual void BuildSpecialRequest(std::string& request) { (void)request; }
+  // A new module took over the site (its identity now carries the module's
+  // VID and, for the families whose models stand for each other, its type
+  // code): the family adjusts what depends on the model. Nothing here.
+  virtual void TookOverModule() {}
   // A request or answer as the network's trace may show it: a family whose
   // frames carry a secret overwrites it here (the frame sent is untouched).
   virtual void ConcealForTrace(std::string& frame) const { (void)frame; }

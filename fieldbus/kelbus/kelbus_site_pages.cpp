@@ -1,10 +1,10 @@
-// The module site's page: on its status section, for installers, the
-// module's release (its VID and version). A module is winked from its
-// network's page. For installers, a module whose channels can be turned
-// into other points (an analog output into an analog value, a valve into
-// two outputs) has a "Configuration" tab: one check box per such channel,
-// ticked when its Option bit is set. The statistics pop-up (1041) shows the
-// module's exchanges and the errors counted on them.
+// The module site's page: on its main view, for installers, the module's
+// wink switch and its release (its VID and version). For installers, a
+// module whose channels can be turned into other points (an analog output
+// into an analog value, a valve into two outputs) has a "Configuration"
+// tab: one check box per such channel, ticked when its Option bit is set.
+// The statistics pop-up (1041), a page of its own, shows the module's
+// exchanges and the errors counted on them.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -22,6 +22,7 @@
 
 namespace {
 
+constexpr int32_t kSectionMain = 1;
 constexpr int32_t kSectionStatus = 10;
 constexpr int32_t kSectionConfiguration = 38;
 constexpr int32_t kSectionStatistics = 1041;
@@ -56,28 +57,38 @@ std::string KelBusDelayText(uint16_t ms) {
   return text;
 }
 
+bool TNodRessKelBusSite::SectionIsOwnPage(int32_t section) const {
+  return section == kSectionStatistics;
+}
+
+// A page of its own in a small window: no tabs, the module named in the
+// title, the titles across the window's width.
 void TNodRessKelBusSite::HtmlStatisticsSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
+  html.SetCompact();
+  html.BeginForm(GetCaption(), IconId(), false, true, 0, kSectionStatistics, this);
+  html.BeginFormTable(150, 0);
   const TKelBusStats& s = stats_;
-  html.WriteSectionRowId(kTextKelBusStatistics);
+  html.WriteCaptionRow(Lang(kTextKelBusStatistics));
   html.WriteTextRowId(kTextKelBusLastExchange, FormatSecs(LastExchangeTime(), 2));
   CounterRow(html, kTextKelBusReceived, s.RX);
   CounterRow(html, kTextKelBusTransmitted, s.TX);
-  html.WriteSectionRowId(kTextKelBusCPUErrors);
+  html.WriteCaptionRow(Lang(kTextKelBusCPUErrors));
   CounterRow(html, kTextKelBusWeave, s.Frame);
   CounterRow(html, kTextKelBusParity, s.Parity);
   CounterRow(html, kTextKelBusOverflow, s.Overload);
   CounterRow(html, kTextKelBusCRC, s.CRC);
   CounterRow(html, kTextKelBusLength, s.Len);
   html.WriteTextRowId(kTextKelBusDelayMax, KelBusDelayText(s.DelayMax));
-  html.WriteSectionRowId(kTextKelBusModuleErrors);
+  html.WriteCaptionRow(Lang(kTextKelBusModuleErrors));
   CounterRow(html, kTextKelBusEeprom, s.Eeprom);
   CounterRow(html, kTextKelBusFrameLength, s.ModuleLen);
   CounterRow(html, kTextKelBusControlCode, s.Code);
   CounterRow(html, kTextKelBusBusy, s.Busy);
   CounterRow(html, kTextKelBusUnknownVID, s.VID);
   CounterRow(html, kTextKelBusOthers, s.Misc);
+  html.EndTable();
 }
 
 void TNodRessKelBusSite::HtmlPageTabs(TRessPage& page) {
@@ -123,11 +134,17 @@ void TNodRessKelBusSite::HtmlPageSection(TRessPage& page) {
     HtmlStatisticsSection(page);
     return;
   }
-  if (page.Section() != kSectionStatus) return;
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  page.StatusRow(*this, true);
-  if (!page.Installer()) return;
+  if (page.Section() == kSectionStatus) {
+    page.StatusRow(*this, true);
+    return;
+  }
+  if (page.Section() != kSectionMain || !page.Installer()) return;
+  // Ticked, the module signals itself (the request goes with its next turn).
+  html.WriteRuleRow();
+  html.WriteNodCheckBoxRow(Lang(kTextKelBusWink), page.Editable(),
+                           PropertyNode(kKelBusSitePropWink));
   html.WriteSectionRowId(kTextKelBusRelease);
   html.WriteTextRowId(kTextKelBusId, KelBusVIDText(VID()));
   html.WriteTextRowId(kTextKelBusRelease, VersionText(identity_.Bytes[TKelBusIdentity::kVersion]));

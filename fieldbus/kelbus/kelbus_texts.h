@@ -41,6 +41,10 @@ inline constexpr uint32_t kTextKelBusMinimum = 415578;
 inline constexpr uint32_t kTextKelBusAverage = 415616;
 inline constexpr uint32_t kTextKelBusMaximum = 415597;
 inline constexpr uint32_t kTextKelBusRelease = 226040;  // "Version" / "Release"
+inline constexpr uint32_t kTextKelBusCopy = 427508;
+inline constexpr uint32_t kTextKelBusFind = 427522;
+inline constexpr uint32_t kTextKelBusDifferentKind = 427540;  // "Error: different kind"
+inline constexpr uint32_t kTextKelBusTraceFilter = 427587;    // "Filtre par ID"
 
 // The GSM modules (data/dictionary/fieldbus_port.tsv).
 inline constexpr uint32_t kTextKelBusGSMLabel = 62700;       // "Module KelBUS GSM"

@@ -74,6 +74,9 @@ class TNodRessTAVEL507 : public TNodRessKelBusSite {
   void DecodeAnswer(std::string_view frame, size_t end, size_t& position) override;
   void AppendReadRequest(std::string& request) override;
   void BuildPoints() override;
+  // A 517 or 518 taking over a 507's site (or the other way round) gets
+  // its model's pins.
+  void TookOverModule() override { ApplyCarrier(); }
 
   // Brings a place in line with a type code; false: do not decode the
   // place's reply.

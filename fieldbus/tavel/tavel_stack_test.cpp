@@ -8,6 +8,7 @@
 #include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_net_pages.h"
 #include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
 #include "fieldbus/tavel/tavel_interface.h"
 #include "fieldbus/tavel/tavel_models.h"
@@ -221,6 +222,26 @@ TEST_F(TavelStackTest, OwnStatusGivesCarrierLightAndVoltages) {
   EXPECT_EQ(ConfigText(), "04040404040404040400");
   Set(site, kTavelIfPropMotherKind, 8);
   EXPECT_EQ(ConfigText(), "04040400000000000000");
+}
+
+// A TAVEL517 replacing the 507 on its site (the modules grid's Replace):
+// the site keeps its stack and takes the new model's pins (no light pin;
+// a power pin on a carrier that has one).
+TEST_F(TavelStackTest, AnotherModelTakingOverTheSiteGetsItsPins) {
+  Reply(Bytes({0, 6, 0, 1, 0x68, 120, 50}));  // carrier 3
+  Set(site, kTavelIfPropMotherKind, 5);
+  Config("04050000000000000000");
+  ASSERT_NE(site->PropertyNode(kTavelIfPropLight), nullptr);
+  ASSERT_EQ(site->PropertyNode(kTavelIfPropPower), nullptr);
+  TNodRessKelBusSite* module = KelBusSiteFactory(*bus, KelBusIdentityOf(53, 0x55667788));
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(KelBusReplaceModule(*bus, site, KelBusVIDText(0x55667788)), 0u);
+  EXPECT_EQ(site->VID(), 0x55667788u);
+  EXPECT_EQ(site->Model(), 9);
+  EXPECT_TRUE(module->DeletePending());
+  EXPECT_EQ(site->PropertyNode(kTavelIfPropLight), nullptr);
+  EXPECT_NE(site->PropertyNode(kTavelIfPropPower), nullptr);
+  EXPECT_EQ(ConfigText().substr(0, 4), "0405") << "the stack stays";
 }
 
 TEST_F(TavelStackTest, AFullFrameStopsAtTheModuleThatDoesNotFitAndStartsWithItNext) {

@@ -118,7 +118,7 @@ const tests = [
 
   ["a module's page gives its VID and version", async (s) => {
     const p = s.page;
-    await p.goto(`${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001-10`);
+    await p.goto(`${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001-1`);
     // The page may load once more (its refresh): read it once it settled.
     await p.waitForLoadState("networkidle");
     const text = (await p.evaluate(() => document.body.textContent)).replace(/\u00a0/g, " ");

@@ -310,6 +310,44 @@ TEST_F(KelBusNetworkTest, ATokenRefusedKeepsTheScanAndATokenTakenHandsTheBusOver
   ASSERT_TRUE(RunUntil([&] { return reads() > taken; }, 300)) << Log();
 }
 
+// The Wink switch of a module's page: the module is told once to wink
+// (command 27) and once to stop (28), between its reads; it acknowledges
+// both, and the other module is told nothing.
+TEST_F(KelBusNetworkTest, AWinkedModuleIsToldOnceToWinkAndOnceToStop) {
+  StartModules({"1:8,0,0,0,0:0", "3:2,2,3,1,0:0"});
+  TNodNetKlBMaster* net = AddMaster();
+  Pass(10);
+  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = net->Folder();
+  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2 && bus->Count() == 2; }, 3000)) << Log();
+  TNodRessKelBusSite* site = bus->SiteOfVID(1);
+  const auto count = [&](std::string_view what) {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  const auto reads_after = [&](size_t before) {
+    return RunUntil([&] { return count("REQ cmd=4 vid=1 ") > before + 2; }, 500);
+  };
+
+  Set(site, kKelBusSitePropWink, 1);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("REQ cmd=27 vid=1 "); }, 500)) << Log();
+  ASSERT_TRUE(reads_after(count("REQ cmd=4 vid=1 "))) << Log();
+  EXPECT_EQ(count("REQ cmd=27 vid=1 "), 1u);
+  EXPECT_EQ(count("REQ cmd=28 "), 0u);
+
+  Set(site, kKelBusSitePropWink, 0);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("REQ cmd=28 vid=1 "); }, 500)) << Log();
+  ASSERT_TRUE(reads_after(count("REQ cmd=4 vid=1 "))) << Log();
+  EXPECT_EQ(count("REQ cmd=28 vid=1 "), 1u);
+  EXPECT_EQ(count("REQ cmd=27 "), 1u) << "none for the other module";
+  // Both were acknowledged: no module error, still connected.
+  EXPECT_TRUE(site->Connected());
+  EXPECT_EQ(site->ErrorBits(), 0);
+  EXPECT_FALSE(site->HasErrors());
+}
+
 // A master whose line is missing says so once and keeps trying quietly; it
 // never opens anything in its place.
 TEST_F(KelBusNetworkTest, AMissingLineIsErrorMediaOnceAndIsTriedAgainQuietly) {

@@ -89,6 +89,9 @@ inline constexpr int32_t kEnoSecLearning = 38;
 inline constexpr int32_t kEnoSecSensorList = 39;
 inline constexpr int32_t kEnoActResetStats = 38;
 inline constexpr int32_t kEnoActCreatePoint = 43;
+// The sensor list window's button that turns its reloading on and off.
+inline constexpr uint8_t kEnoCmdAutoRefresh = 27;
+inline constexpr uint16_t kEnoListRefreshS = 5;
 
 inline constexpr int32_t kEnoSiteSilenceS = 2400;
 
@@ -206,6 +209,14 @@ inline constexpr uint32_t kTextEnoLegend = 114201;  // Legend
 inline constexpr uint32_t kTextEnoValue = 9578;  // Value
 inline constexpr uint32_t kTextEnoRSSI = 120934;  // RSSI
 inline constexpr uint32_t kTextEnoChooseClass = 120945;  // Choose the sensor's class
+inline constexpr uint32_t kTextEnoAutoRefresh = 236532;  // Automatic actualization
+inline constexpr uint32_t kTextEnoBackToOrigin = 98740;  // Back to Origin
+
+// Pictures of the site's pages (built-in library).
+inline constexpr uint32_t kPicEnoRefreshOn = 16153;
+inline constexpr uint32_t kPicEnoRefreshOff = 16653;
+inline constexpr uint32_t kPicEnoBackToOrigin = 159066;
+inline constexpr uint32_t kPicEnoSensorList = 2610218;
 
 // The valve actuator.
 inline constexpr uint32_t kTextEnoPropNumID = 121001;  // NumID

@@ -86,6 +86,9 @@ void TNodRessIEEOM::Action(int action) {
     NodSetPinState(this, kRessPropFault, false, true, 5);
     NodSetPinState(this, kRessPropSynchro, false, false, 0);
     SetKind(kIEKindImport);
+    // What the site hears of a device is on its status tab (RxDate,
+    // RxCount): the points have no statistics tab.
+    SetPageFlags(uint8_t(PageFlags() | kIEPageNoStatistics));
     TVODRecord mode;
     MakeValueLong(mode, Mode() | kEnoIEMode);
     SetProperty(kIEPropMode, mode);

@@ -3,13 +3,12 @@
 // device list with the radio levels.
 #include <string>
 
-#include "kernel/lib/date_text.h"
-#include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
 #include "meters/enocean/enocean_address.h"
 #include "meters/enocean/enocean_decode.h"
+#include "meters/enocean/enocean_grid.h"
 #include "meters/enocean/enocean_ids.h"
 #include "meters/enocean/enocean_learning.h"
 #include "meters/enocean/enocean_node_ids.h"
@@ -30,7 +29,10 @@ constexpr int32_t kButtonWidth = 420;
 constexpr uint16_t kWaitRefreshS = 4;
 // Protocol 37: display terminals that hear telegrams and hand them over.
 constexpr uint8_t kProtocolDisplayTerminals = 37;
-constexpr int kListDateFormat = 2;
+// The device list's window.
+constexpr int32_t kListWindowHeight = 600;
+constexpr int32_t kListWindowWidth = 1300;
+constexpr std::string_view kListWindowName = "WFExplorBrixSens";
 
 // The class choice of the learning page: each class's button posts the
 // form with the create command and the class id in a field, so the choice
@@ -47,51 +49,6 @@ std::string ClassButtonScript(int32_t class_id) {
          std::string(kClassField) + "';Ic.value='" + std::to_string(class_id) + "';Fm.appendChild(Ic);Fm.submit();";
 }
 
-uint32_t ClassLabel(int32_t class_id) {
-  if (class_id == kClassIdEnOceanValve) return kTextEnoLabelSAB05;
-  return EnOceanClassLabelText(class_id);
-}
-
-std::string ClassCaption(int32_t class_id) {
-  const uint32_t label = ClassLabel(class_id);
-  return label != 0 ? Lang(label) : std::to_string(class_id);
-}
-
-void WriteDeviceRow(THTMLBuffer& html, TNodRessIEEOM& point) {
-  html.WriteMarkup("<tr><td>");
-  html.WriteText(point.GetCaption());
-  html.WriteMarkup("</td><td>");
-  html.WriteText(static_cast<TNodRess&>(point).StatusValueText());
-  html.WriteMarkup("</td><td style=\"font-family:courier new;font-size:14px;\">");
-  html.WriteText(ClassCaption(point.DeviceClassId()));
-  html.WriteMarkup("</td><td style=\"font-family:courier new;font-size:14px;\">");
-  if (point.HasAddress()) html.WriteText(EnOceanAddressText(point.SenderId()));
-  html.WriteMarkup("</td><td style=\"font-family:courier new;font-size:14px;\">");
-  if (point.LastRxTime() != 0) html.WriteText(FormatSecsOrEmpty(UTCToLocal(point.LastRxTime()), kListDateFormat));
-  html.WriteMarkup("</td><td align=\"center\" style=\"font-family:courier new;font-size:14px;\">");
-  if (point.RxCount() >= 1) html.WriteText(IntToTextGrouped(point.RxCount()));
-  const std::string_view colour = EnOceanRadioLevelColour(point.RadioLevel());
-  if (colour.empty()) {
-    html.WriteMarkup("</td><td class=\"rssi\">");
-  } else {
-    html.WriteMarkup("</td><td class=\"rssi\" align=\"center\" style=\"font-family:courier new;font-size:14px;background:#");
-    html.WriteText(colour);
-    html.WriteMarkup(";\">");
-    html.WriteText(EnOceanRadioLevelText(point.RadioLevel()));
-  }
-  html.WriteMarkup("</td></tr>");
-}
-
-void CollectDevices(TNod* root, std::vector<TNodRessIEEOM*>& out) {
-  for (TNod* child = root->FirstChild(); child != nullptr; child = child->NextSibling()) {
-    if (auto* point = NodCast<TNodRessIEEOM>(child)) {
-      out.push_back(point);
-    } else if (child->FirstChild() != nullptr && NodCast<TNodRess>(child) != nullptr) {
-      CollectDevices(child, out);
-    }
-  }
-}
-
 }  // namespace
 
 void TNodRessIE_BXSNet::HtmlPageTabs(TRessPage& page) {
@@ -99,10 +56,21 @@ void TNodRessIE_BXSNet::HtmlPageTabs(TRessPage& page) {
   if (!page.Installer()) return;
   page.Html.WriteTabId(kTextEnoParameters, this, kIeSecParameters, 0, {});
   if (search_mode_ != 0) page.Html.WriteTabId(kTextEnoLearning, this, kEnoSecLearning, 0, {});
-  page.Html.WriteTabId(kTextEnoSensorList, this, kEnoSecSensorList, 0, {});
 }
 
+void TNodRessIE_BXSNet::HtmlToolButtons(TRessPage& page) {
+  TNodRessIESite::HtmlToolButtons(page);
+  page.Html.AddTitleWindowButton(kPicEnoSensorList, kTextEnoSensorList, kListWindowHeight, kListWindowWidth,
+                                 kListWindowName, this, kEnoSecSensorList);
+}
+
+bool TNodRessIE_BXSNet::SectionIsOwnPage(int32_t section) const { return section == kEnoSecSensorList; }
+
 void TNodRessIE_BXSNet::HtmlPageSection(TRessPage& page) {
+  if (page.Section() == kEnoSecSensorList) {
+    SensorListPage(page);
+    return;
+  }
   TNodRessIESite::HtmlPageSection(page);
   page.Html.PageNode = this;
   switch (page.Section()) {
@@ -119,25 +87,23 @@ void TNodRessIE_BXSNet::HtmlPageSection(TRessPage& page) {
       else
         ParametersSection(page);
       return;
-    case kEnoSecSensorList: {
-      std::vector<TNodRessIEEOM*> devices;
-      CollectDevices(this, devices);
-      THTMLBuffer& html = page.Html;
-      html.WriteMarkup("<table class=\"enocean-devices\" width=\"100%\" border=\"1\"><tr>");
-      for (uint32_t id : {kTextEnoLegend, kTextEnoValue, kTextEnoKind, kTextEnoAddressRow, kTextEnoPropRxDate,
-                          kTextEnoPropRxCount, kTextEnoRSSI}) {
-        html.WriteMarkup("<th>");
-        html.WriteText(Lang(id));
-        html.WriteMarkup("</th>");
-      }
-      html.WriteMarkup("</tr>");
-      for (TNodRessIEEOM* point : devices) WriteDeviceRow(html, *point);
-      html.WriteMarkup("</table>");
-      return;
-    }
     default:
       return;
   }
+}
+
+void TNodRessIE_BXSNet::SensorListPage(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  html.Clear();
+  html.SetCompact();
+  if (auto_refresh_) html.RefreshSecs = kEnoListRefreshS;
+  html.AddTitleSubmitButton(auto_refresh_ ? kPicEnoRefreshOn : kPicEnoRefreshOff, Lang(kTextEnoAutoRefresh),
+                            kEnoCmdAutoRefresh);
+  html.BeginForm(GetCaption(), IconID(), false, true, 0, kEnoSecSensorList, this);
+  // Freed with the page's controls.
+  auto* grid = new TNodRessEnOceanGrid(&html, this, 0);
+  grid->Prepare();
+  grid->Render();
 }
 
 void TNodRessIE_BXSNet::ParametersSection(TRessPage& page) {
@@ -177,13 +143,19 @@ void TNodRessIE_BXSNet::LearningSection(TRessPage& page) {
   html.WriteSectionRowId(kTextEnoChooseClass);
   for (int32_t id : OfferedClasses()) {
     html.BeginLabelRow("", 0);
-    html.WriteScriptButton(ClassButtonScript(id), ClassCaption(id), {}, kButtonWidth);
+    html.WriteScriptButton(ClassButtonScript(id), EnOceanClassCaption(id), {}, kButtonWidth);
     html.EndLabelRow();
   }
   html.EndTable();
 }
 
 bool TNodRessIE_BXSNet::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (argument == kEnoSecSensorList) {
+    // The list's reloading is a viewer's choice of what is shown; nothing
+    // else is taken from that window.
+    if (code == kEnoCmdAutoRefresh && page.MayPostView(*this)) auto_refresh_ = !auto_refresh_;
+    return false;
+  }
   if (code == kIECmdResetStats || code == kEnoActResetStats) {
     if (!IePostAllowed(page, *this)) return false;
     ResetAllStatistics();

@@ -283,9 +283,18 @@ void TNodRessIEEOM_SAB05::HtmlPageSection(TRessPage& page) {
     page.Html.WriteSectionRowId(kTextEnoSetPointTitle);
     const std::string choices = EnOceanChoices({Lang(kTextEnoValvePosition), Lang(kTextEnoTemperature)}, sp_kind_);
     page.Html.WritePropChoiceRow(Lang(kTextEnoSetPointKind), kEnoPropSPKind, choices, 200);
-    page.Html.WritePropRowId(kTextEnoOnLowBattery, kEnoPropOneShotLowBatt);
     page.Html.EndTable();
   }
+}
+
+void TNodRessIEEOM_SAB05::HtmlEventSection(TRessPage& page, bool editable) {
+  TNodRessIEEOM_TxXXX::HtmlEventSection(page, editable);
+  if (!editable) return;
+  THTMLBuffer& html = page.Html;
+  TNod* saved = html.PageNode;
+  html.PageNode = this;
+  html.WritePropRowId(kTextEnoOnLowBattery, kEnoPropOneShotLowBatt);
+  html.PageNode = saved;
 }
 
 void TNodRessIEEOM_SAB05::HtmlDeviceParams(TRessPage& page) {

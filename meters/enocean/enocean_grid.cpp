@@ -20,9 +20,12 @@ constexpr uint8_t kAlignLeft = 1;
 constexpr uint8_t kAlignCentre = 2;
 constexpr int kListDateFormat = 2;
 constexpr int kSortDateFormat = 8;
-// Where a row's picture opens the point: the explorer frame for
-// installers, the main frame for the others.
-constexpr int32_t kInstallerArg = 31;
+// Where a row's picture opens the point: the main frame of the window that
+// opened the list, on the point's view (its diagram over its configuration,
+// as the resource tree opens it) for installers and on its identity for the
+// others. The explorer frame holds the menu tree here: a point's page there
+// would replace the tree by the bare resource folder.
+constexpr int32_t kInstallerArg = 27;
 constexpr int32_t kViewerArg = 1;
 constexpr std::string_view kCellStyle = "font-family:courier new;font-size:14px;";
 
@@ -48,9 +51,11 @@ void CollectDevices(TNod* root, TNodRessEnOceanGrid& grid) {
   }
 }
 
-void OpenStyledCell(THTMLBuffer& page, bool centred) {
+// nowrap: a class label such as "(A5-02-05) ..." reads as one line.
+void OpenStyledCell(THTMLBuffer& page, bool centred, bool nowrap = false) {
   page.WriteMarkup(centred ? "<td align=\"center\" style=\"" : "<td style=\"");
   page.WriteMarkup(kCellStyle);
+  if (nowrap) page.WriteMarkup("white-space:nowrap;");
   page.WriteMarkup("\">");
 }
 
@@ -126,12 +131,12 @@ void TNodRessEnOceanGrid::WriteRow(void* row, int32_t pos, int flag) {
   TNodRessIEEOM& point = Point(row);
   const bool installer = page->UserLevel >= 3;
   WriteRowStart();
-  HtmlNodRowCells(*page, uint16_t(pos), 0, &point, false, installer ? "WChoice" : "WMain",
-                  installer ? kInstallerArg : kViewerArg, -1, 0, 0, nullptr, point.GetCaption());
+  HtmlNodRowCells(*page, uint16_t(pos), 0, &point, false, "WMain", installer ? kInstallerArg : kViewerArg, -1, 0, 0,
+                  nullptr, point.GetCaption());
   page->WriteMarkup("<td>");
   page->WriteText(static_cast<TNodRess&>(point).StatusValueText());
   page->WriteMarkup("</td>");
-  OpenStyledCell(*page, false);
+  OpenStyledCell(*page, false, true);
   page->WriteText(EnOceanClassCaption(point.DeviceClassId()));
   page->WriteMarkup("</td>");
   OpenStyledCell(*page, false);

@@ -286,4 +286,39 @@ TEST_F(EnOceanPages, DevicePointsHaveNoStatisticsTab) {
   }
 }
 
+// The status section of every class, the site's parameters and its learning
+// page write rows of the page's form table: a table opened between them
+// would end the form table in the browser, and the rows above it would
+// spread over the page's height.
+TEST_F(EnOceanPages, EverySectionWritesRowsOfThePagesFormTable) {
+  struct TPage {
+    TNod* node;
+    int32_t arg;
+  };
+  std::vector<TPage> pages = {{site, kIESecParameters}};
+  uint32_t id = 0x00000100;
+  for (int32_t class_id : {360, 361, 362, 363, 364, 365, 366, 368, 369, 370, 373, 374, 375}) {
+    TNod* point = folder->CreateRessource(NodClassByID(class_id), site);
+    ASSERT_NE(NodCast<TNodRessIEEOM>(point), nullptr) << class_id;
+    NodCast<TNodRessIEEOM>(point)->SetSenderId(++id);
+    pages.push_back({point, kIESecStatus});
+  }
+  root->AssignMissingIDs();
+  Pass(100);
+  Learn(1);
+  TNodRessIEEOM* device = nullptr;
+  site->HandleTelegram(TeachIn(0x77777777), device);
+  pages.push_back({site, kEnoSecLearning});
+  for (const TPage& page : pages) {
+    Get(admin, page.node, page.arg);
+    const size_t form = answer.find("class=\"fsgrid\"");
+    const size_t end = answer.find("<tr height=\"100%\">", form);
+    ASSERT_NE(form, std::string::npos) << page.node->GetName().Str();
+    ASSERT_NE(end, std::string::npos) << page.node->GetName().Str();
+    const std::string rows = answer.substr(form, end - form);
+    EXPECT_EQ(rows.find("<table"), std::string::npos)
+        << page.node->GetCaption() << "-" << page.arg << "\n" << rows;
+  }
+}
+
 }  // namespace

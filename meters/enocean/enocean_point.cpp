@@ -22,7 +22,6 @@ namespace {
 constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr int kDateFormat = 8;
 constexpr int32_t kCountMax = 2147483647;
-constexpr int32_t kLabelWidth = 300;
 // Import/export options 0x10 and 0x200 (Part of the point's contract).
 constexpr int32_t kEnoIEMode = 0x10 | 0x200;
 
@@ -188,15 +187,11 @@ void TNodRessIEEOM::HtmlPageSection(TRessPage& page) {
   TNodRessImportExport_::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kIESecStatus) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteSectionRowId(kTextEnoRadioReception);
     page.Html.WriteTextRowId(kTextEnoReceptionLevel, EnOceanRadioLevelText(radio_level_));
-    page.Html.EndTable();
   }
   if (page.Section() == kIESecParameters && page.Installer()) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     HtmlDeviceParams(page);
-    page.Html.EndTable();
   }
 }
 

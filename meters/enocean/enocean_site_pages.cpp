@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t kLabelWidth = 300;
 constexpr int32_t kButtonWidth = 420;
 constexpr uint16_t kWaitRefreshS = 4;
 // Protocol 37: display terminals that hear telegrams and hand them over.
@@ -108,7 +107,6 @@ void TNodRessIE_BXSNet::SensorListPage(TRessPage& page) {
 
 void TNodRessIE_BXSNet::ParametersSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
-  html.BeginWideFormTable();
   const TProtocolSet gateways = (TProtocolSet(1) << kProtocolEnOcean) | (TProtocolSet(1) << kProtocolDisplayTerminals);
   TNodAlias* aliases[] = {ConnexionAlias(), cnx_[0], cnx_[1], cnx_[2]};
   for (TNodAlias* alias : aliases) {
@@ -119,17 +117,14 @@ void TNodRessIE_BXSNet::ParametersSection(TRessPage& page) {
   const std::string choices =
       EnOceanChoices({Lang(kTextEnoSearchNo), Lang(kTextEnoLearning), Lang(kTextEnoSearchAny)}, search_mode_);
   html.WritePropChoiceRow(Lang(kTextEnoSearchRow), kEnoPropSearchMode, choices, 200);
-  html.EndTable();
 }
 
 void TNodRessIE_BXSNet::LearningSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
-  html.BeginFormTable(kLabelWidth, 0);
   if (!SlotHolds()) {
     html.WriteMarkup("<tr><td colspan=\"2\" class=\"enocean-waiting\">");
     html.WriteText(Lang(kTextEnoWaiting) + "...");
     html.WriteMarkup("</td></tr>");
-    html.EndTable();
     html.RefreshSecs = kWaitRefreshS;
     return;
   }
@@ -146,7 +141,6 @@ void TNodRessIE_BXSNet::LearningSection(TRessPage& page) {
     html.WriteScriptButton(ClassButtonScript(id), EnOceanClassCaption(id), {}, kButtonWidth);
     html.EndLabelRow();
   }
-  html.EndTable();
 }
 
 bool TNodRessIE_BXSNet::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {

@@ -22,7 +22,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEEOM_SAB05, TNodRessIEEOM_TxXXX)
 namespace {
 
 constexpr uint8_t kFlags = kPropFlagsStored;
-constexpr int32_t kLabelWidth = 300;
 constexpr auto kBool = &TNodPropVirtualBoolean::StaticClass;
 
 }  // namespace
@@ -273,17 +272,13 @@ void TNodRessIEEOM_SAB05::HtmlPageSection(TRessPage& page) {
   TNodRessIEEOM_TxXXX::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kIESecStatus) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteSectionRowId(kTextEnoValvePosition);
     page.ForcingRowDigital(PropertyNode(kEnoPropManuPos), Lang(kTextEnoForcedClosed), Lang(kTextEnoForcedOpen));
-    page.Html.EndTable();
   }
   if (page.Section() == kIESecParameters && page.Installer()) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteSectionRowId(kTextEnoSetPointTitle);
     const std::string choices = EnOceanChoices({Lang(kTextEnoValvePosition), Lang(kTextEnoTemperature)}, sp_kind_);
     page.Html.WritePropChoiceRow(Lang(kTextEnoSetPointKind), kEnoPropSPKind, choices, 200);
-    page.Html.EndTable();
   }
 }
 

@@ -286,10 +286,10 @@ TEST_F(EnOceanPages, DevicePointsHaveNoStatisticsTab) {
   }
 }
 
-// The status section of every class, the site's parameters and its learning
-// page write rows of the page's form table: a table opened between them
-// would end the form table in the browser, and the rows above it would
-// spread over the page's height.
+// The status section of every class and the site's parameters write rows of
+// the page's form table: a table opened between them would end the form
+// table in the browser, and the rows above it would spread over the page's
+// height.
 TEST_F(EnOceanPages, EverySectionWritesRowsOfThePagesFormTable) {
   struct TPage {
     TNod* node;
@@ -305,10 +305,6 @@ TEST_F(EnOceanPages, EverySectionWritesRowsOfThePagesFormTable) {
   }
   root->AssignMissingIDs();
   Pass(100);
-  Learn(1);
-  TNodRessIEEOM* device = nullptr;
-  site->HandleTelegram(TeachIn(0x77777777), device);
-  pages.push_back({site, kEnoSecLearning});
   for (const TPage& page : pages) {
     Get(admin, page.node, page.arg);
     const size_t form = answer.find("class=\"fsgrid\"");
@@ -318,6 +314,29 @@ TEST_F(EnOceanPages, EverySectionWritesRowsOfThePagesFormTable) {
     const std::string rows = answer.substr(form, end - form);
     EXPECT_EQ(rows.find("<table"), std::string::npos)
         << page.node->GetCaption() << "-" << page.arg << "\n" << rows;
+  }
+}
+
+TEST_F(EnOceanPages, TheLearningPageOffersTheClassesInTwoColumns) {
+  Learn(1);
+  TNodRessIEEOM* device = nullptr;
+  site->HandleTelegram(TeachIn(0x0A1B2C3D), device);
+  Get(admin, site, kEnoSecLearning);
+  const size_t next = answer.find("</td><td></td><td valign=\"top\">");
+  ASSERT_NE(next, std::string::npos) << answer;
+  // Where the caption is written (its blanks as &nbsp;).
+  const auto at = [&](uint32_t id) {
+    std::string spaced;
+    for (char c : GetLangText(id)) spaced += c == ' ' ? std::string("&nbsp;") : std::string(1, c);
+    return answer.find(spaced);
+  };
+  for (uint32_t first : {kTextEnoLabelSR04, kTextEnoLabelSR04rh, kTextEnoLabelSR65, kTextEnoLabelSR65LI}) {
+    ASSERT_NE(at(first), std::string::npos) << GetLangText(first);
+    EXPECT_LT(at(first), next) << GetLangText(first);
+  }
+  for (uint32_t second : {kTextEnoLabelSR65DI, kTextEnoLabelSR04CO2, kTextEnoLabelSAB05}) {
+    ASSERT_NE(at(second), std::string::npos) << GetLangText(second);
+    EXPECT_GT(at(second), next) << GetLangText(second);
   }
 }
 

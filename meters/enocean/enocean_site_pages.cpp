@@ -2,6 +2,7 @@
 // (the four gateways and the learning mode), the learning page and the
 // device list with the radio levels.
 #include <string>
+#include <vector>
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
@@ -18,13 +19,22 @@
 #include "remote/core/ie_site_pages.h"
 #include "remote/core/remote_ids.h"
 #include "resources/ress_page.h"
+#include "tree/core/class_registry.h"
 #include "tree/values/links.h"
 #include "web/pages/connexion_pages.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
 
-constexpr int32_t kButtonWidth = 420;
+constexpr int32_t kButtonWidth = 400;
+// The classes of the learning page's second column.
+constexpr int32_t kSecondColumn[] = {366, 369, 370, 373, 374, 375};
+
+bool InSecondColumn(int32_t class_id) {
+  for (int32_t id : kSecondColumn)
+    if (id == class_id) return true;
+  return false;
+}
 constexpr uint16_t kWaitRefreshS = 4;
 // Protocol 37: display terminals that hear telegrams and hand them over.
 constexpr uint8_t kProtocolDisplayTerminals = 37;
@@ -136,11 +146,23 @@ void TNodRessIE_BXSNet::LearningSection(TRessPage& page) {
   }
   html.WriteButtonRow("", Lang(kTextEnoCancel), 160, kEnoCmdCancelLearning);
   html.WriteSectionRowId(kTextEnoChooseClass);
-  for (int32_t id : OfferedClasses()) {
-    html.BeginLabelRow("", 0);
-    html.WriteScriptButton(ClassButtonScript(id), EnOceanClassCaption(id), {}, kButtonWidth);
-    html.EndLabelRow();
+  const std::vector<int32_t> offered = OfferedClasses();
+  if (offered.empty()) return;
+  // Two columns: the switches, contacts and temperature sensors first,
+  // then the combined sensors, the light sensors and the actuator.
+  html.WriteMarkup("<tr><td colspan=\"2\">");
+  page.BeginColumns();
+  bool second = false;
+  for (int32_t id : offered) {
+    if (!second && InSecondColumn(id)) {
+      page.NextColumn();
+      second = true;
+    }
+    html.WriteScriptImageButton(ClassButtonScript(id), EnOceanClassCaption(id), {},
+                                NodClassByID(id).Descriptor().Icon, kButtonWidth);
   }
+  page.EndColumns();
+  html.WriteMarkup("</td></tr>");
 }
 
 bool TNodRessIE_BXSNet::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {

@@ -4,6 +4,7 @@
 // tokened post.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,39 @@ TEST_F(EnOceanPages, TheLearningPageOffersTheClassesInTwoColumns) {
     ASSERT_NE(at(second), std::string::npos) << GetLangText(second);
     EXPECT_GT(at(second), next) << GetLangText(second);
   }
+}
+
+TEST_F(EnOceanPages, EachClassHasItsIconAndPagePictureTheValveOnePerSetpointKind) {
+  std::vector<uint32_t> seen;
+  uint32_t id = 0x00000200;
+  for (int32_t class_id : {360, 361, 362, 363, 364, 365, 366, 368, 369, 370, 373, 374}) {
+    auto* point = NodCast<TNodRessIEEOM>(folder->CreateRessource(NodClassByID(class_id), site));
+    ASSERT_NE(point, nullptr) << class_id;
+    point->SetSenderId(++id);
+    for (uint32_t picture : {point->IconID(), point->IconId()}) {
+      EXPECT_NE(picture, 0u) << class_id;
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), picture), 0) << class_id;
+      seen.push_back(picture);
+    }
+  }
+  auto* valve = Device<TNodRessIEEOM_SAB05>(0x0A0B0C0D);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), valve->IconID()), 0);
+  TVODRecord kind;
+  MakeValueLong(kind, 0);
+  valve->SetProperty(kEnoPropSPKind, kind);
+  const uint32_t position = valve->IconId();
+  MakeValueLong(kind, 1);
+  valve->SetProperty(kEnoPropSPKind, kind);
+  EXPECT_NE(valve->IconId(), position);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), position), 0);
+  // The learning page's buttons and the sensor list show the class's icon.
+  Learn(1);
+  TNodRessIEEOM* device = nullptr;
+  site->HandleTelegram(TeachIn(0x0A1B2C3D), device);
+  Get(admin, site, kEnoSecLearning);
+  EXPECT_TRUE(Has("LIB.gif-" + std::to_string(NodClassByID(362).Descriptor().Icon) + "\""));
+  Get(admin, site, kEnoSecSensorList);
+  EXPECT_TRUE(Has("LIB.gif-" + std::to_string(valve->IconID()) + "\""));
 }
 
 }  // namespace

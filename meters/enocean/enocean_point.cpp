@@ -73,6 +73,34 @@ const TPropTable<TNodRessIEEOM>& TNodRessIEEOM::Props() {
   return kTable;
 }
 
+namespace {
+
+int PictureIndex(int32_t class_id) {
+  int n = 0;
+  for (int32_t id : kEnoPictureOrder) {
+    if (id == class_id) return n;
+    ++n;
+  }
+  return -1;
+}
+
+}  // namespace
+
+uint32_t EnOceanClassIcon(int32_t class_id) {
+  const int n = PictureIndex(class_id);
+  return n < 0 ? 0 : kPicEnoIconFirst + uint32_t(n) * kPicEnoStep;
+}
+
+uint32_t EnOceanClassPicture(int32_t class_id) {
+  const int n = PictureIndex(class_id);
+  return n < 0 ? 0 : kPicEnoRecordFirst + uint32_t(n) * kPicEnoStep;
+}
+
+uint32_t TNodRessIEEOM::IconId() {
+  const uint32_t picture = EnOceanClassPicture(ClassID());
+  return picture != 0 ? picture : TNodRessImportExport_::IconId();
+}
+
 void TNodRessIEEOM::Action(int action) {
   TNodRessImportExport_::Action(action);
   if (action == kActCreate) {

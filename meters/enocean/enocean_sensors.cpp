@@ -54,7 +54,7 @@ constexpr TClassText kLabels[] = {
 };
 
 void Describe(TNodDescriptor& d, int32_t class_id) {
-  NodDescribeEx(d, kVtBoolean, class_id, kIconIEPoint, EnOceanClassLabelText(class_id));
+  NodDescribeEx(d, kVtBoolean, class_id, EnOceanClassIcon(class_id), EnOceanClassLabelText(class_id));
 }
 
 std::string ManualTag() { return " (" + Lang(kTextEnoManualText) + ")"; }

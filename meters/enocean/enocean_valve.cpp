@@ -98,7 +98,7 @@ int16_t TNodRessIEEOM_TxXXX::BuildTelegramData(bool teach_in, uint8_t type_byte,
 // TNodRessIEEOM_SAB05
 
 void TNodRessIEEOM_SAB05::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdEnOceanValve, kIconIEPoint, kTextEnoLabelSAB05);
+  NodDescribeEx(d, kVtBoolean, kClassIdEnOceanValve, EnOceanClassIcon(kClassIdEnOceanValve), kTextEnoLabelSAB05);
 }
 
 const TPropTable<TNodRessIEEOM_SAB05>& TNodRessIEEOM_SAB05::Props() {
@@ -281,6 +281,8 @@ void TNodRessIEEOM_SAB05::HtmlPageSection(TRessPage& page) {
     page.Html.WritePropChoiceRow(Lang(kTextEnoSetPointKind), kEnoPropSPKind, choices, 200);
   }
 }
+
+uint32_t TNodRessIEEOM_SAB05::IconId() { return sp_kind_ ? kPicEnoValveTemperature : kPicEnoValvePosition; }
 
 void TNodRessIEEOM_SAB05::HtmlEventSection(TRessPage& page, bool editable) {
   TNodRessIEEOM_TxXXX::HtmlEventSection(page, editable);

@@ -374,4 +374,22 @@ TEST_F(EnOceanPages, EachClassHasItsIconAndPagePictureTheValveOnePerSetpointKind
   EXPECT_TRUE(Has("LIB.gif-" + std::to_string(valve->IconID()) + "\""));
 }
 
+TEST_F(EnOceanPages, ASiteBelowAResourceListsItsDevicesUnderALinkBackToIt) {
+  auto* inner = NodCast<TNodRessIE_BXSNet>(folder->CreateRessource(TNodRessIE_BXSNet::StaticClass(), site));
+  ASSERT_NE(inner, nullptr);
+  auto* point = NodCast<TNodRessIEEOM>(folder->CreateRessource(TNodRessIEEOM_SR04::StaticClass(), inner));
+  point->SetSenderId(0x0C0C0C0C);
+  root->AssignMissingIDs();
+  Pass(100);
+  Get(admin, inner, kEnoSecSensorList);
+  EXPECT_TRUE(Has("LIB.gif-159066")) << "the link back to the site above";
+  EXPECT_TRUE(Has(site->WebPath())) << answer;
+  EXPECT_TRUE(Has("0C0C0C0C"));
+  // The outer site lists the points of its whole subtree, without a link
+  // back (its parent is the resource folder).
+  Get(admin, site, kEnoSecSensorList);
+  EXPECT_TRUE(Has("0C0C0C0C"));
+  EXPECT_FALSE(Has("LIB.gif-159066"));
+}
+
 }  // namespace

@@ -134,6 +134,10 @@ void TNodRessIE_BXSNet::LearningSection(TRessPage& page) {
   if (!SlotHolds()) {
     html.WriteMarkup("<tr><td colspan=\"2\" class=\"enocean-waiting\">");
     html.WriteText(Lang(kTextEnoWaiting) + "...");
+    // The page's spinning loader, small and in the line.
+    html.WriteMarkup(
+        "<span class=\"ajaxloader\" style=\"display:inline-block;position:static;margin-left:8px;"
+        "width:8px;height:8px;border-width:3px;vertical-align:middle;\"></span>");
     html.WriteMarkup("</td></tr>");
     html.RefreshSecs = kWaitRefreshS;
     return;

@@ -89,6 +89,7 @@ const tests = [
     await follow(page, "Apprentissage");
     assert(plain(await page.locator("body").innerText()).includes("Attente d'un capteur inconnu"),
            "waiting for a sensor");
+    await shot(p, "enocean_learning_waiting.png");
     gateway("teachin 01825DAB 02 05");
     await until(p, async () => {
       await follow(page, "Apprentissage");

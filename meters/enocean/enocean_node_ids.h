@@ -218,13 +218,13 @@ inline constexpr uint32_t kPicEnoRefreshOff = 16653;
 inline constexpr uint32_t kPicEnoBackToOrigin = 159066;
 inline constexpr uint32_t kPicEnoSensorList = 2610218;
 // The device classes' pictures: the n-th class of kEnoPictureOrder has the
-// node icon kPicEnoIconFirst + n * kPicEnoStep and the page picture
-// kPicEnoRecordFirst + n * kPicEnoStep; the valve actuator's page picture
-// follows its kind of setpoint.
+// node icon kPicEnoIconFirst + n * kEnoClassImageStep and the page picture
+// kPicEnoRecordFirst + n * kEnoClassImageStep; the valve actuator's page
+// picture follows its kind of setpoint.
 inline constexpr int32_t kEnoPictureOrder[] = {360, 361, 362, 363, 364, 365, 366, 368, 369, 370, 373, 374, 375};
 inline constexpr uint32_t kPicEnoIconFirst = 3841000;
 inline constexpr uint32_t kPicEnoRecordFirst = 3841500;
-inline constexpr uint32_t kPicEnoStep = 1000;
+inline constexpr uint32_t kEnoClassImageStep = 1000;
 inline constexpr uint32_t kPicEnoValvePosition = 3855000;
 inline constexpr uint32_t kPicEnoValveTemperature = 3855500;
 

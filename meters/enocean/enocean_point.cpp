@@ -88,12 +88,12 @@ int PictureIndex(int32_t class_id) {
 
 uint32_t EnOceanClassIcon(int32_t class_id) {
   const int n = PictureIndex(class_id);
-  return n < 0 ? 0 : kPicEnoIconFirst + uint32_t(n) * kPicEnoStep;
+  return n < 0 ? 0 : kPicEnoIconFirst + uint32_t(n) * kEnoClassImageStep;
 }
 
 uint32_t EnOceanClassPicture(int32_t class_id) {
   const int n = PictureIndex(class_id);
-  return n < 0 ? 0 : kPicEnoRecordFirst + uint32_t(n) * kPicEnoStep;
+  return n < 0 ? 0 : kPicEnoRecordFirst + uint32_t(n) * kEnoClassImageStep;
 }
 
 uint32_t TNodRessIEEOM::IconId() {

@@ -151,11 +151,13 @@ def entries(env):
     import picture_library
     import picture_pages
     import picture_sprites
+    import picture_radio
     yield from kernel_entries(env)
     yield from picture_pages.entries(env)
     yield from picture_terminal.entries(env)
     yield from picture_library.entries(env)
     yield from picture_sprites.entries(env)
+    yield from picture_radio.entries(env)
 
 
 def image_table():

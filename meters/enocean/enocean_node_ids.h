@@ -89,6 +89,9 @@ inline constexpr int32_t kEnoSecLearning = 38;
 inline constexpr int32_t kEnoSecSensorList = 39;
 inline constexpr int32_t kEnoActResetStats = 38;
 inline constexpr int32_t kEnoActCreatePoint = 43;
+// The sensor list window's button that turns its reloading on and off.
+inline constexpr uint8_t kEnoCmdAutoRefresh = 27;
+inline constexpr uint16_t kEnoListRefreshS = 5;
 
 inline constexpr int32_t kEnoSiteSilenceS = 2400;
 
@@ -206,6 +209,24 @@ inline constexpr uint32_t kTextEnoLegend = 114201;  // Legend
 inline constexpr uint32_t kTextEnoValue = 9578;  // Value
 inline constexpr uint32_t kTextEnoRSSI = 120934;  // RSSI
 inline constexpr uint32_t kTextEnoChooseClass = 120945;  // Choose the sensor's class
+inline constexpr uint32_t kTextEnoAutoRefresh = 236532;  // Automatic actualization
+inline constexpr uint32_t kTextEnoBackToOrigin = 98740;  // Back to Origin
+
+// Pictures of the site's pages (built-in library).
+inline constexpr uint32_t kPicEnoRefreshOn = 16153;
+inline constexpr uint32_t kPicEnoRefreshOff = 16653;
+inline constexpr uint32_t kPicEnoBackToOrigin = 159066;
+inline constexpr uint32_t kPicEnoSensorList = 2610218;
+// The device classes' pictures: the n-th class of kEnoPictureOrder has the
+// node icon kPicEnoIconFirst + n * kEnoClassImageStep and the page picture
+// kPicEnoRecordFirst + n * kEnoClassImageStep; the valve actuator's page
+// picture follows its kind of setpoint.
+inline constexpr int32_t kEnoPictureOrder[] = {360, 361, 362, 363, 364, 365, 366, 368, 369, 370, 373, 374, 375};
+inline constexpr uint32_t kPicEnoIconFirst = 3841000;
+inline constexpr uint32_t kPicEnoRecordFirst = 3841500;
+inline constexpr uint32_t kEnoClassImageStep = 1000;
+inline constexpr uint32_t kPicEnoValvePosition = 3855000;
+inline constexpr uint32_t kPicEnoValveTemperature = 3855500;
 
 // The valve actuator.
 inline constexpr uint32_t kTextEnoPropNumID = 121001;  // NumID

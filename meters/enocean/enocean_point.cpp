@@ -22,7 +22,6 @@ namespace {
 constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr int kDateFormat = 8;
 constexpr int32_t kCountMax = 2147483647;
-constexpr int32_t kLabelWidth = 300;
 // Import/export options 0x10 and 0x200 (Part of the point's contract).
 constexpr int32_t kEnoIEMode = 0x10 | 0x200;
 
@@ -74,6 +73,34 @@ const TPropTable<TNodRessIEEOM>& TNodRessIEEOM::Props() {
   return kTable;
 }
 
+namespace {
+
+int PictureIndex(int32_t class_id) {
+  int n = 0;
+  for (int32_t id : kEnoPictureOrder) {
+    if (id == class_id) return n;
+    ++n;
+  }
+  return -1;
+}
+
+}  // namespace
+
+uint32_t EnOceanClassIcon(int32_t class_id) {
+  const int n = PictureIndex(class_id);
+  return n < 0 ? 0 : kPicEnoIconFirst + uint32_t(n) * kEnoClassImageStep;
+}
+
+uint32_t EnOceanClassPicture(int32_t class_id) {
+  const int n = PictureIndex(class_id);
+  return n < 0 ? 0 : kPicEnoRecordFirst + uint32_t(n) * kEnoClassImageStep;
+}
+
+uint32_t TNodRessIEEOM::IconId() {
+  const uint32_t picture = EnOceanClassPicture(ClassID());
+  return picture != 0 ? picture : TNodRessImportExport_::IconId();
+}
+
 void TNodRessIEEOM::Action(int action) {
   TNodRessImportExport_::Action(action);
   if (action == kActCreate) {
@@ -86,6 +113,9 @@ void TNodRessIEEOM::Action(int action) {
     NodSetPinState(this, kRessPropFault, false, true, 5);
     NodSetPinState(this, kRessPropSynchro, false, false, 0);
     SetKind(kIEKindImport);
+    // What the site hears of a device is on its status tab (RxDate,
+    // RxCount): the points have no statistics tab.
+    SetPageFlags(uint8_t(PageFlags() | kIEPageNoStatistics));
     TVODRecord mode;
     MakeValueLong(mode, Mode() | kEnoIEMode);
     SetProperty(kIEPropMode, mode);
@@ -185,15 +215,11 @@ void TNodRessIEEOM::HtmlPageSection(TRessPage& page) {
   TNodRessImportExport_::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kIESecStatus) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteSectionRowId(kTextEnoRadioReception);
     page.Html.WriteTextRowId(kTextEnoReceptionLevel, EnOceanRadioLevelText(radio_level_));
-    page.Html.EndTable();
   }
   if (page.Section() == kIESecParameters && page.Installer()) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     HtmlDeviceParams(page);
-    page.Html.EndTable();
   }
 }
 

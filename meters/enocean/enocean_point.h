@@ -24,6 +24,9 @@ class TEnOceanDeviceRef;
 // The choices of a select of values 0..n-1 with these captions, the current
 // one marked for the page writer ("#1=...").
 std::string EnOceanChoices(std::initializer_list<std::string> captions, int current);
+// The node icon and the page picture of a device class; 0 for another id.
+uint32_t EnOceanClassIcon(int32_t class_id);
+uint32_t EnOceanClassPicture(int32_t class_id);
 
 class TNodRessIEEOM : public TNodRessImportExport_ {
   BRIXY_NOD_CLASS(TNodRessIEEOM)
@@ -40,6 +43,8 @@ class TNodRessIEEOM : public TNodRessImportExport_ {
   void StatusValueText(TCaretArgs& tags) override;
   void SetStatusTags(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  // The class's page picture.
+  uint32_t IconId() override;
 
   // ---- The site's calls ------------------------------------------------------
   // The ESP2 type code the class accepts (5 RPS, 6 1BS, 7 4BS); none here.

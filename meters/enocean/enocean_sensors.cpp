@@ -37,7 +37,6 @@ constexpr uint8_t kFlagsThreshold = 0xF7;  // 247
 constexpr uint8_t kFlagsHysteresis = 0xBF;  // 191
 constexpr double kLimit = 99999999999999.0;
 constexpr size_t kTextMax = 31;
-constexpr int32_t kLabelWidth = 300;
 constexpr auto kDbl = &TNodPropVirtualDouble::StaticClass;
 constexpr auto kSmall = &TNodPropVirtualSmall::StaticClass;
 
@@ -55,7 +54,7 @@ constexpr TClassText kLabels[] = {
 };
 
 void Describe(TNodDescriptor& d, int32_t class_id) {
-  NodDescribeEx(d, kVtBoolean, class_id, kIconIEPoint, EnOceanClassLabelText(class_id));
+  NodDescribeEx(d, kVtBoolean, class_id, EnOceanClassIcon(class_id), EnOceanClassLabelText(class_id));
 }
 
 std::string ManualTag() { return " (" + Lang(kTextEnoManualText) + ")"; }
@@ -231,19 +230,15 @@ void TNodRessIEEOM_SDIxx::HtmlPageSection(TRessPage& page) {
   TNodRessIEEOM::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kIESecStatus) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteRuleRow();
     page.ForcingRowDigital(PropertyNode(kEnoPropContactManual), false_str_, true_str_);
-    page.Html.EndTable();
   }
   if (page.Section() == kIESecParameters && page.Installer()) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteSectionRowId(kTextEnoOperationValue);
     page.Html.WritePropRowId(kTextEnoContactInvert, kEnoPropNot);
     page.ForcingRowDigital(PropertyNode(kEnoPropContactManual), false_str_, true_str_);
     page.Html.WritePropInputRowId(kTextEnoContactOpenText, kEnoPropTrueStr, 20);
     page.Html.WritePropInputRowId(kTextEnoContactClosedText, kEnoPropFalseStr, 20);
-    page.Html.EndTable();
   }
 }
 
@@ -420,13 +415,10 @@ void TNodRessIEEOM_SR_Txx::HtmlPageSection(TRessPage& page) {
   TNodRessIEEOM::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kIESecStatus) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteSectionRowId(kTextEnoTemperature);
     page.ForcingRowAnalog(PropertyNode(kEnoPropTempManual), PropertyNode(kEnoPropTempManualVal), "\xB0" "C");
-    page.Html.EndTable();
   }
   if (page.Section() == kIESecParameters && page.Installer()) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WritePropInputRowId(kTextEnoProbeOffset, kEnoPropOffset, 8);
     page.Html.WriteSectionRowId(kTextEnoOperationValue);
     page.ForcingRowAnalog(PropertyNode(kEnoPropTempManual), PropertyNode(kEnoPropTempManualVal), "\xB0" "C");
@@ -435,7 +427,6 @@ void TNodRessIEEOM_SR_Txx::HtmlPageSection(TRessPage& page) {
     page.Html.WritePropFieldId(kTextEnoMaxThreshold, kEnoPropTempWMax, page.Editable(), false);
     page.Html.WritePropFieldId(kTextEnoHysteresis, kEnoPropTempWHyst, page.Editable(), true);
     page.Html.EndFieldsRow();
-    page.Html.EndTable();
   }
 }
 
@@ -501,11 +492,9 @@ void TNodRessIEEOM_SR04P::HtmlPageSection(TRessPage& page) {
   TNodRessIEEOM_SR04::HtmlPageSection(page);
   if (page.Section() != kIESecParameters || !page.Installer()) return;
   page.Html.PageNode = this;
-  page.Html.BeginFormTable(kLabelWidth, 0);
   page.Html.WriteSectionRowId(kTextEnoSetPointTitle);
   page.Html.WritePropInputRowId(kTextEnoMaxValue, kEnoPropSpMax, 8);
   page.Html.WritePropInputRowId(kTextEnoMinValue, kEnoPropSpMin, 8);
-  page.Html.EndTable();
 }
 
 // ---- With humidity
@@ -705,13 +694,10 @@ void TNodRessIEEOM_SR65LI::HtmlPageSection(TRessPage& page) {
   TNodRessIEEOM::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kIESecStatus) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteRuleRow();
     page.ForcingRowAnalog(PropertyNode(kEnoPropLuxManual), PropertyNode(kEnoPropLuxManualVal), "lx");
-    page.Html.EndTable();
   }
   if (page.Section() == kIESecParameters && page.Installer()) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteSectionRowId(kTextEnoOperationValue);
     page.ForcingRowAnalog(PropertyNode(kEnoPropLuxManual), PropertyNode(kEnoPropLuxManualVal), "lx");
     page.Html.BeginFieldsRowId(kTextEnoMinThreshold, 0);
@@ -719,7 +705,6 @@ void TNodRessIEEOM_SR65LI::HtmlPageSection(TRessPage& page) {
     page.Html.WritePropFieldId(kTextEnoMaxThreshold, kEnoPropLuxWMax, page.Editable(), false);
     page.Html.WritePropFieldId(kTextEnoHysteresis, kEnoPropLuxWHyst, page.Editable(), true);
     page.Html.EndFieldsRow();
-    page.Html.EndTable();
   }
 }
 

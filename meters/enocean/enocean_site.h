@@ -58,7 +58,14 @@ class TNodRessIE_BXSNet : public TNodRessIESite {
   // ---- Pages (enocean_site_pages.cpp) -------------------------------------------
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  // "Sensor list": the device list in a window of its own.
+  void HtmlToolButtons(TRessPage& page) override;
+  // The device list (section 39) is a page of its own.
+  bool SectionIsOwnPage(int32_t section) const override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // The device list reloads itself (a setting of the running station, not
+  // stored).
+  bool AutoRefresh() const { return auto_refresh_; }
   // RxCount := 0 on every point, beside the inherited reset.
   void ResetAllStatistics();
 
@@ -68,9 +75,11 @@ class TNodRessIE_BXSNet : public TNodRessIESite {
  private:
   void LearningSection(TRessPage& page);
   void ParametersSection(TRessPage& page);
+  void SensorListPage(TRessPage& page);
 
   TEnOceanTelegram slot_;
   int8_t search_mode_ = 0;
+  bool auto_refresh_ = false;
   TNodAlias* cnx_[3] = {nullptr, nullptr, nullptr};
 
   static const TPropTable<TNodRessIE_BXSNet>& Props();

@@ -2,14 +2,14 @@
 // (the four gateways and the learning mode), the learning page and the
 // device list with the radio levels.
 #include <string>
+#include <vector>
 
-#include "kernel/lib/date_text.h"
-#include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
 #include "meters/enocean/enocean_address.h"
 #include "meters/enocean/enocean_decode.h"
+#include "meters/enocean/enocean_grid.h"
 #include "meters/enocean/enocean_ids.h"
 #include "meters/enocean/enocean_learning.h"
 #include "meters/enocean/enocean_node_ids.h"
@@ -19,18 +19,29 @@
 #include "remote/core/ie_site_pages.h"
 #include "remote/core/remote_ids.h"
 #include "resources/ress_page.h"
+#include "tree/core/class_registry.h"
 #include "tree/values/links.h"
 #include "web/pages/connexion_pages.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
 
-constexpr int32_t kLabelWidth = 300;
-constexpr int32_t kButtonWidth = 420;
+constexpr int32_t kButtonWidth = 400;
+// The classes of the learning page's second column.
+constexpr int32_t kSecondColumn[] = {366, 369, 370, 373, 374, 375};
+
+bool InSecondColumn(int32_t class_id) {
+  for (int32_t id : kSecondColumn)
+    if (id == class_id) return true;
+  return false;
+}
 constexpr uint16_t kWaitRefreshS = 4;
 // Protocol 37: display terminals that hear telegrams and hand them over.
 constexpr uint8_t kProtocolDisplayTerminals = 37;
-constexpr int kListDateFormat = 2;
+// The device list's window.
+constexpr int32_t kListWindowHeight = 600;
+constexpr int32_t kListWindowWidth = 1300;
+constexpr std::string_view kListWindowName = "WFExplorBrixSens";
 
 // The class choice of the learning page: each class's button posts the
 // form with the create command and the class id in a field, so the choice
@@ -47,51 +58,6 @@ std::string ClassButtonScript(int32_t class_id) {
          std::string(kClassField) + "';Ic.value='" + std::to_string(class_id) + "';Fm.appendChild(Ic);Fm.submit();";
 }
 
-uint32_t ClassLabel(int32_t class_id) {
-  if (class_id == kClassIdEnOceanValve) return kTextEnoLabelSAB05;
-  return EnOceanClassLabelText(class_id);
-}
-
-std::string ClassCaption(int32_t class_id) {
-  const uint32_t label = ClassLabel(class_id);
-  return label != 0 ? Lang(label) : std::to_string(class_id);
-}
-
-void WriteDeviceRow(THTMLBuffer& html, TNodRessIEEOM& point) {
-  html.WriteMarkup("<tr><td>");
-  html.WriteText(point.GetCaption());
-  html.WriteMarkup("</td><td>");
-  html.WriteText(static_cast<TNodRess&>(point).StatusValueText());
-  html.WriteMarkup("</td><td style=\"font-family:courier new;font-size:14px;\">");
-  html.WriteText(ClassCaption(point.DeviceClassId()));
-  html.WriteMarkup("</td><td style=\"font-family:courier new;font-size:14px;\">");
-  if (point.HasAddress()) html.WriteText(EnOceanAddressText(point.SenderId()));
-  html.WriteMarkup("</td><td style=\"font-family:courier new;font-size:14px;\">");
-  if (point.LastRxTime() != 0) html.WriteText(FormatSecsOrEmpty(UTCToLocal(point.LastRxTime()), kListDateFormat));
-  html.WriteMarkup("</td><td align=\"center\" style=\"font-family:courier new;font-size:14px;\">");
-  if (point.RxCount() >= 1) html.WriteText(IntToTextGrouped(point.RxCount()));
-  const std::string_view colour = EnOceanRadioLevelColour(point.RadioLevel());
-  if (colour.empty()) {
-    html.WriteMarkup("</td><td class=\"rssi\">");
-  } else {
-    html.WriteMarkup("</td><td class=\"rssi\" align=\"center\" style=\"font-family:courier new;font-size:14px;background:#");
-    html.WriteText(colour);
-    html.WriteMarkup(";\">");
-    html.WriteText(EnOceanRadioLevelText(point.RadioLevel()));
-  }
-  html.WriteMarkup("</td></tr>");
-}
-
-void CollectDevices(TNod* root, std::vector<TNodRessIEEOM*>& out) {
-  for (TNod* child = root->FirstChild(); child != nullptr; child = child->NextSibling()) {
-    if (auto* point = NodCast<TNodRessIEEOM>(child)) {
-      out.push_back(point);
-    } else if (child->FirstChild() != nullptr && NodCast<TNodRess>(child) != nullptr) {
-      CollectDevices(child, out);
-    }
-  }
-}
-
 }  // namespace
 
 void TNodRessIE_BXSNet::HtmlPageTabs(TRessPage& page) {
@@ -99,10 +65,21 @@ void TNodRessIE_BXSNet::HtmlPageTabs(TRessPage& page) {
   if (!page.Installer()) return;
   page.Html.WriteTabId(kTextEnoParameters, this, kIeSecParameters, 0, {});
   if (search_mode_ != 0) page.Html.WriteTabId(kTextEnoLearning, this, kEnoSecLearning, 0, {});
-  page.Html.WriteTabId(kTextEnoSensorList, this, kEnoSecSensorList, 0, {});
 }
 
+void TNodRessIE_BXSNet::HtmlToolButtons(TRessPage& page) {
+  TNodRessIESite::HtmlToolButtons(page);
+  page.Html.AddTitleWindowButton(kPicEnoSensorList, kTextEnoSensorList, kListWindowHeight, kListWindowWidth,
+                                 kListWindowName, this, kEnoSecSensorList);
+}
+
+bool TNodRessIE_BXSNet::SectionIsOwnPage(int32_t section) const { return section == kEnoSecSensorList; }
+
 void TNodRessIE_BXSNet::HtmlPageSection(TRessPage& page) {
+  if (page.Section() == kEnoSecSensorList) {
+    SensorListPage(page);
+    return;
+  }
   TNodRessIESite::HtmlPageSection(page);
   page.Html.PageNode = this;
   switch (page.Section()) {
@@ -119,30 +96,27 @@ void TNodRessIE_BXSNet::HtmlPageSection(TRessPage& page) {
       else
         ParametersSection(page);
       return;
-    case kEnoSecSensorList: {
-      std::vector<TNodRessIEEOM*> devices;
-      CollectDevices(this, devices);
-      THTMLBuffer& html = page.Html;
-      html.WriteMarkup("<table class=\"enocean-devices\" width=\"100%\" border=\"1\"><tr>");
-      for (uint32_t id : {kTextEnoLegend, kTextEnoValue, kTextEnoKind, kTextEnoAddressRow, kTextEnoPropRxDate,
-                          kTextEnoPropRxCount, kTextEnoRSSI}) {
-        html.WriteMarkup("<th>");
-        html.WriteText(Lang(id));
-        html.WriteMarkup("</th>");
-      }
-      html.WriteMarkup("</tr>");
-      for (TNodRessIEEOM* point : devices) WriteDeviceRow(html, *point);
-      html.WriteMarkup("</table>");
-      return;
-    }
     default:
       return;
   }
 }
 
+void TNodRessIE_BXSNet::SensorListPage(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  html.Clear();
+  html.SetCompact();
+  if (auto_refresh_) html.RefreshSecs = kEnoListRefreshS;
+  html.AddTitleSubmitButton(auto_refresh_ ? kPicEnoRefreshOn : kPicEnoRefreshOff, Lang(kTextEnoAutoRefresh),
+                            kEnoCmdAutoRefresh);
+  html.BeginForm(GetCaption(), IconID(), false, true, 0, kEnoSecSensorList, this);
+  // Freed with the page's controls.
+  auto* grid = new TNodRessEnOceanGrid(&html, this, 0);
+  grid->Prepare();
+  grid->Render();
+}
+
 void TNodRessIE_BXSNet::ParametersSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
-  html.BeginWideFormTable();
   const TProtocolSet gateways = (TProtocolSet(1) << kProtocolEnOcean) | (TProtocolSet(1) << kProtocolDisplayTerminals);
   TNodAlias* aliases[] = {ConnexionAlias(), cnx_[0], cnx_[1], cnx_[2]};
   for (TNodAlias* alias : aliases) {
@@ -153,17 +127,18 @@ void TNodRessIE_BXSNet::ParametersSection(TRessPage& page) {
   const std::string choices =
       EnOceanChoices({Lang(kTextEnoSearchNo), Lang(kTextEnoLearning), Lang(kTextEnoSearchAny)}, search_mode_);
   html.WritePropChoiceRow(Lang(kTextEnoSearchRow), kEnoPropSearchMode, choices, 200);
-  html.EndTable();
 }
 
 void TNodRessIE_BXSNet::LearningSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
-  html.BeginFormTable(kLabelWidth, 0);
   if (!SlotHolds()) {
     html.WriteMarkup("<tr><td colspan=\"2\" class=\"enocean-waiting\">");
     html.WriteText(Lang(kTextEnoWaiting) + "...");
+    // The page's spinning loader, small and in the line.
+    html.WriteMarkup(
+        "<span class=\"ajaxloader\" style=\"display:inline-block;position:static;margin-left:8px;"
+        "width:8px;height:8px;border-width:3px;vertical-align:middle;\"></span>");
     html.WriteMarkup("</td></tr>");
-    html.EndTable();
     html.RefreshSecs = kWaitRefreshS;
     return;
   }
@@ -175,15 +150,32 @@ void TNodRessIE_BXSNet::LearningSection(TRessPage& page) {
   }
   html.WriteButtonRow("", Lang(kTextEnoCancel), 160, kEnoCmdCancelLearning);
   html.WriteSectionRowId(kTextEnoChooseClass);
-  for (int32_t id : OfferedClasses()) {
-    html.BeginLabelRow("", 0);
-    html.WriteScriptButton(ClassButtonScript(id), ClassCaption(id), {}, kButtonWidth);
-    html.EndLabelRow();
+  const std::vector<int32_t> offered = OfferedClasses();
+  if (offered.empty()) return;
+  // Two columns: the switches, contacts and temperature sensors first,
+  // then the combined sensors, the light sensors and the actuator.
+  html.WriteMarkup("<tr><td colspan=\"2\">");
+  page.BeginColumns();
+  bool second = false;
+  for (int32_t id : offered) {
+    if (!second && InSecondColumn(id)) {
+      page.NextColumn();
+      second = true;
+    }
+    html.WriteScriptImageButton(ClassButtonScript(id), EnOceanClassCaption(id), {},
+                                NodClassByID(id).Descriptor().Icon, kButtonWidth);
   }
-  html.EndTable();
+  page.EndColumns();
+  html.WriteMarkup("</td></tr>");
 }
 
 bool TNodRessIE_BXSNet::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (argument == kEnoSecSensorList) {
+    // The list's reloading is a viewer's choice of what is shown; nothing
+    // else is taken from that window.
+    if (code == kEnoCmdAutoRefresh && page.MayPostView(*this)) auto_refresh_ = !auto_refresh_;
+    return false;
+  }
   if (code == kIECmdResetStats || code == kEnoActResetStats) {
     if (!IePostAllowed(page, *this)) return false;
     ResetAllStatistics();

@@ -22,7 +22,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEEOM_SAB05, TNodRessIEEOM_TxXXX)
 namespace {
 
 constexpr uint8_t kFlags = kPropFlagsStored;
-constexpr int32_t kLabelWidth = 300;
 constexpr auto kBool = &TNodPropVirtualBoolean::StaticClass;
 
 }  // namespace
@@ -99,7 +98,7 @@ int16_t TNodRessIEEOM_TxXXX::BuildTelegramData(bool teach_in, uint8_t type_byte,
 // TNodRessIEEOM_SAB05
 
 void TNodRessIEEOM_SAB05::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdEnOceanValve, kIconIEPoint, kTextEnoLabelSAB05);
+  NodDescribeEx(d, kVtBoolean, kClassIdEnOceanValve, EnOceanClassIcon(kClassIdEnOceanValve), kTextEnoLabelSAB05);
 }
 
 const TPropTable<TNodRessIEEOM_SAB05>& TNodRessIEEOM_SAB05::Props() {
@@ -273,19 +272,26 @@ void TNodRessIEEOM_SAB05::HtmlPageSection(TRessPage& page) {
   TNodRessIEEOM_TxXXX::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kIESecStatus) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteSectionRowId(kTextEnoValvePosition);
     page.ForcingRowDigital(PropertyNode(kEnoPropManuPos), Lang(kTextEnoForcedClosed), Lang(kTextEnoForcedOpen));
-    page.Html.EndTable();
   }
   if (page.Section() == kIESecParameters && page.Installer()) {
-    page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteSectionRowId(kTextEnoSetPointTitle);
     const std::string choices = EnOceanChoices({Lang(kTextEnoValvePosition), Lang(kTextEnoTemperature)}, sp_kind_);
     page.Html.WritePropChoiceRow(Lang(kTextEnoSetPointKind), kEnoPropSPKind, choices, 200);
-    page.Html.WritePropRowId(kTextEnoOnLowBattery, kEnoPropOneShotLowBatt);
-    page.Html.EndTable();
   }
+}
+
+uint32_t TNodRessIEEOM_SAB05::IconId() { return sp_kind_ ? kPicEnoValveTemperature : kPicEnoValvePosition; }
+
+void TNodRessIEEOM_SAB05::HtmlEventSection(TRessPage& page, bool editable) {
+  TNodRessIEEOM_TxXXX::HtmlEventSection(page, editable);
+  if (!editable) return;
+  THTMLBuffer& html = page.Html;
+  TNod* saved = html.PageNode;
+  html.PageNode = this;
+  html.WritePropRowId(kTextEnoOnLowBattery, kEnoPropOneShotLowBatt);
+  html.PageNode = saved;
 }
 
 void TNodRessIEEOM_SAB05::HtmlDeviceParams(TRessPage& page) {

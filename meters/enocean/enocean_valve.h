@@ -82,6 +82,11 @@ class TNodRessIEEOM_SAB05 : public TNodRessIEEOM_TxXXX {
   void StatusArgs(TCaretArgs& tags) override;
   void SetStatusTags(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  // The event rows, then "On low battery" (the journal entry when the
+  // battery becomes low).
+  void HtmlEventSection(TRessPage& page, bool editable) override;
+  // One page picture for each kind of setpoint.
+  uint32_t IconId() override;
   void HtmlDeviceParams(TRessPage& page) override;
   bool StateFlag(bool& out) override {
     out = manu_pos_ != 0;

@@ -125,6 +125,7 @@ enum : uint8_t {
   kIEPageNoModeBlock = 1u << 1,     // no "Operational mode" block
   kIEPageNoAddress = 1u << 2,       // no address rows
   kIEPageNoStatusFormat = 1u << 3,  // no "Status Format" tab
+  kIEPageNoStatistics = 1u << 4,    // no "Statistics" tab
 };
 
 // The status codes of the last exchange of each direction.

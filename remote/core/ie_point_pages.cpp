@@ -46,7 +46,8 @@ bool SiteNeedsExport(const TNodRessIESite* site) {
 void TNodRessImportExport_::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   THTMLBuffer& html = page.Html;
-  html.WriteTabId(kTextIEStatistics, this, kIESecStatistics, 0, {});
+  if ((page_flags_ & kIEPageNoStatistics) == 0)
+    html.WriteTabId(kTextIEStatistics, this, kIESecStatistics, 0, {});
   if (!page.Installer()) return;
   html.WriteTabId(kTextIEParameters, this, kIESecParameters, 0, {});
   if ((page_flags_ & kIEPageNoStatusFormat) == 0)
@@ -79,7 +80,7 @@ void TNodRessImportExport_::HtmlPageSection(TRessPage& page) {
       break;
     }
     case kIESecStatistics:
-      StatisticsSection(page);
+      if ((page_flags_ & kIEPageNoStatistics) == 0) StatisticsSection(page);
       break;
     case kIESecParameters:
       if (page.Installer()) ParametersSection(page);

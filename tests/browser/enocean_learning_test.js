@@ -3,8 +3,9 @@
 // its connection made "EnOcean" with ESP3, a radio network site on that
 // connection put in learning mode; the gateway simulator of tests/peers on
 // the other end sends the sensor's teach-in, the learning page offers the
-// temperature sensors, the installer picks one, and the sensor list shows
-// the point with its temperature and radio level.
+// temperature sensors, the installer picks one, and the sensor list, in a
+// window of its own opened from the site's page, shows the point with its
+// temperature and radio level, sorts by its columns and reloads itself.
 // Started by browser_station_runner with --serial=COM9:ttyStation.
 "use strict";
 
@@ -88,6 +89,7 @@ const tests = [
     await follow(page, "Apprentissage");
     assert(plain(await page.locator("body").innerText()).includes("Attente d'un capteur inconnu"),
            "waiting for a sensor");
+    await shot(p, "enocean_learning_waiting.png");
     gateway("teachin 01825DAB 02 05");
     await until(p, async () => {
       await follow(page, "Apprentissage");
@@ -110,22 +112,114 @@ const tests = [
            "the slot emptied");
   }],
 
-  ["the sensor list shows the point's temperature and radio level", async (s) => {
+  ["the sensor list, opened from the site's page in a window of its own, shows the point", async (s) => {
     const p = s.page;
     const page = s.sitePage;
     gateway("4bs 01825DAB 00 00 80 08");
+    await follow(page, "Param\u00e8tres");
+    const button = page.locator('img[title="Liste\u00a0des\u00a0capteurs"]');
+    assertEqual(await button.count(), 1, "the sensor list's button in the title bar");
+    const [list] = await Promise.all([p.waitForEvent("popup"), button.click()]);
+    await list.waitForLoadState("load");
+    assert(/\/brix\/RESS\/[^/?]+-39/.test(list.url()), `the list's window: ${list.url()}`);
+    assertEqual(await list.evaluate(() => window.name), "WFExplorBrixSens", "the window's name");
+    s.list = list;
     await until(p, async () => {
-      await follow(page, "Liste des capteurs");
-      return /19,9/.test(plain(await page.locator("body").innerText()));
+      await list.reload();
+      return /19,9/.test(plain(await list.locator("body").innerText()));
     }, "19.9 C in the sensor list", 30000);
-    const row = plain(await page.locator("table.enocean-devices tr", { hasText: "01825DAB" }).innerText());
+    const row = plain(await list.locator("table.fsgrid tr", { hasText: "01825DAB" }).innerText());
     assert(row.includes("Capteur ID=01825DAB"), `the point's title in ${row}`);
     assert(row.includes(SENSOR), `the class in ${row}`);
     assert(row.includes("-45 dBm"), `the radio level in ${row}`);
-    const colour = await page.locator("table.enocean-devices td.rssi").first().evaluate(
-      (td) => getComputedStyle(td).backgroundColor);
+    const colour = await list.locator("td.rssi").first().evaluate((td) => getComputedStyle(td).backgroundColor);
     assertEqual(colour, "rgb(0, 255, 0)", "45 dBm below 0 is green");
-    await shot(p, "enocean_sensor_list.png");
+    const header = plain(await list.locator("table.fsgrid tr").first().innerText());
+    for (const caption of ["L\u00e9gende", "Valeur", "Type", "Adresse", "RxDate", "RxCount", "RSSI"])
+      assert(header.includes(caption), `${caption} in the header ${header}`);
+    await shot(list, "enocean_sensor_list.png");
+  }],
+
+  ["a second sensor taught in; the list sorts by address and by legend", async (s) => {
+    const p = s.page;
+    const page = s.sitePage;
+    await follow(page, "Apprentissage");
+    gateway("teachin 01825D00 02 05");
+    await until(p, async () => {
+      await follow(page, "Apprentissage");
+      return plain(await page.locator("body").innerText()).includes("Adresse=01825D00");
+    }, "the second teach-in on the learning page", 30000);
+    const pick = page.locator("[onclick]", { hasText: SENSOR });
+    await Promise.all([page.waitForNavigation(), pick.last().click()]);
+    gateway("4bs 01825D00 00 00 40 08");
+    const list = s.list;
+    const addresses = async () => (await list.locator("table.fsgrid tr", { hasText: /01825D/ }).allInnerTexts())
+      .map((t) => (plain(t).match(/01825D[0-9A-F]{2}/g) || [""]).pop());
+    await until(p, async () => {
+      await list.reload();
+      return (await addresses()).length === 2;
+    }, "both sensors in the list", 30000);
+    const sortBy = async (caption) => {
+      const link = list.locator("a", { hasText: caption }).first();
+      await Promise.all([list.waitForNavigation(), link.click()]);
+    };
+    // The first click sorts downwards, the next one upwards.
+    await sortBy("Adresse");
+    assertEqual((await addresses()).join(), "01825DAB,01825D00", "by address, larger first");
+    assert(list.url().includes("FieldOrder="), `the order in the address ${list.url()}`);
+    await sortBy("Adresse");
+    assertEqual((await addresses()).join(), "01825D00,01825DAB", "by address, smaller first");
+    await sortBy("L\u00e9gende");
+    const legends = (await list.locator("td.nobr").allInnerTexts()).map((t) => plain(t).trim());
+    const sorted = legends.slice().sort();
+    assert(JSON.stringify(legends) === JSON.stringify(sorted) ||
+           JSON.stringify(legends) === JSON.stringify(sorted.slice().reverse()), `sorted legends ${legends}`);
+    await shot(list, "enocean_sensor_list_sorted.png");
+  }],
+
+  ["the list's automatic actualization shows a new value without a click", async (s) => {
+    const p = s.page;
+    const list = s.list;
+    const toggle = list.locator('img[title="Actualisation\u00a0automatique"]');
+    assertEqual(await toggle.count(), 1, "the automatic actualization button");
+    await Promise.all([list.waitForNavigation(), toggle.click()]);
+    assert(/LIB\.gif-16153/.test(await toggle.getAttribute("src")), "the button shows it on");
+    gateway("4bs 01825DAB 00 00 60 08");
+    const t0 = Date.now();
+    await list.waitForFunction(() => /24,9/.test(document.body.innerText.replace(/\u00a0/g, " ")),
+                               null, { timeout: 20000 });
+    console.log(`     new value shown after ${Date.now() - t0} ms`);
+    await shot(list, "enocean_sensor_list_refreshed.png");
+    await Promise.all([list.waitForNavigation(), list.locator('img[title="Actualisation\u00a0automatique"]').click()]);
+    assert(/LIB\.gif-16653/.test(await list.locator('img[title="Actualisation\u00a0automatique"]').getAttribute("src")),
+           "the button shows it off");
+    void p;
+  }],
+
+  ["a point's picture in the list opens its page in the main window", async (s) => {
+    const p = s.page;
+    const list = s.list;
+    // The pages open on the tab last shown: the site's status, which the
+    // point has too.
+    await follow(s.sitePage, "Etat");
+    const icon = list.locator("table.fsgrid tr", { hasText: "01825DAB" }).locator("a[target=WMain]");
+    assertEqual(await icon.count(), 1, "the point's picture links to the main frame");
+    const href = await icon.getAttribute("href");
+    const point = href.match(/\/brix\/RESS\/[^?]+?\/(R\d+)(-\d+)?\?/);
+    assert(point, `the point's page in ${href}`);
+    await icon.click();
+    await frameAt(p, "WMain", new RegExp(`/${point[1]}(-27|/View)`));
+    // The point's diagram, as the resource tree opens it; its block opens
+    // the configuration below.
+    const view = await frameAt(p, "IFViewSchema", new RegExp(`/${point[1]}/View-256$`));
+    await view.locator("div.WSchObj[data-id='.']").dblclick();
+    const param = await frameAt(p, "IFViewParam", new RegExp(`/${point[1]}(-\\d+)?(\\?|$)`));
+    await until(p, async () => plain(await param.locator("body").innerText()).includes("Capteur ID=01825DAB"),
+                "the point's page", 15000);
+    const tabs = plain(await param.locator("body").innerText());
+    assert(!tabs.includes("Statistiques"), `no statistics tab on the point's page: ${tabs}`);
+    await list.close();
+    await shot(p, "enocean_point_from_list.png");
   }],
 ];
 

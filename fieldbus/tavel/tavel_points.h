@@ -87,6 +87,8 @@ class TNodRessTavelDI : public TNodRessDI_, public TTavelChannelPoint {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
   void ReadInput() override;
+  // 38: "Input Parameters": AC mode, integration, counting front, rest state.
+  void HtmlInputSection(TRessPage& page) override;
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
@@ -118,6 +120,10 @@ class TNodRessTavelDO : public TNodRessDO_, public TTavelChannelPoint {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ReadInput() override;
   void ComputeOutput() override;
+  // 38: the command link; 39: rest state, safety value, working mode and
+  // the kind's duration.
+  void HtmlInputSection(TRessPage& page) override;
+  void HtmlOutputSection(TRessPage& page) override;
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
@@ -183,6 +189,8 @@ class TNodRessTavelAI : public TNodRessAI_, public TTavelChannelPoint {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ReadInput() override;
+  // 38: "Input Parameters": the module's filter, offset, conversion type.
+  void HtmlInputSection(TRessPage& page) override;
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
@@ -211,6 +219,9 @@ class TNodRessTavelAO : public TNodRessAO_, public TTavelChannelPoint {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ComputeOutput() override;
+  // 38: the command link and percent values; 39: signal and safety value.
+  void HtmlInputSection(TRessPage& page) override;
+  void HtmlOutputSection(TRessPage& page) override;
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
@@ -283,6 +294,8 @@ class TNodRessTavelAlarm : public TNodRessAlarm, public TTavelChannelPoint {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   bool DetectionInput() override { return raw_; }
+  // 13 (installers): after the alarm's rows, the module's integration.
+  void HtmlPageSection(TRessPage& page) override;
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 

@@ -12,6 +12,8 @@
 //    conversion type.
 //  - AO: the command link, percent values; output signal, safety value in
 //    %, V or mA.
+//  - Chrono-proportional output: status and forcing; on its "Parameters"
+//    tab the operation value, command link, forcing, safety value, period.
 //  - Regulated output: the output signal.
 #include <string>
 
@@ -31,6 +33,9 @@ namespace {
 constexpr int32_t kSectionRegulation = 38;
 constexpr int32_t kSectionParameters = 13;
 constexpr int32_t kNumberWidth = 10;
+constexpr int32_t kSectionStatus = 10;
+constexpr uint32_t kTextParametersTab = 99461;      // "Parameters"
+constexpr uint32_t kTextOperationValue = 96213;  // "Operation Value"
 
 // A select of property n among its choices when the page edits, else the
 // current choice's caption.
@@ -174,4 +179,28 @@ void TNodRessTavelAVA::HtmlPageSection(TRessPage& page) {
   // A row of the page's table, under the regulation's columns.
   ChoiceRow(page, *this, kTavelAVAPropConvert, kTextTavelOutputSignal,
             {{0, kTextTavelSignalVolts}, {1, kTextTavelSignalMilliamps}}, convert_);
+}
+
+void TNodRessTavelDOCP::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.Installer()) page.Html.WriteTabId(kTextParametersTab, this, kSectionParameters, 0, {});
+}
+
+void TNodRessTavelDOCP::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  TNod* manual = PropertyNode(kTavelDOCPPropManual);
+  TNod* manual_val = PropertyNode(kTavelDOCPPropManualVal);
+  if (page.Section() == kSectionStatus) {
+    page.StatusRow(*this, true, kTextTavelStatus);
+    page.ForcingRowAnalog(manual, manual_val, "%");
+    return;
+  }
+  if (page.Section() != kSectionParameters || !page.Installer()) return;
+  html.WriteTextRow(Lang(kTextOperationValue), IntToText(duty_.Output) + " %");
+  CommandLinkRows(page, in_link_);
+  page.ForcingRowAnalog(manual, manual_val, "%");
+  CheckBoxRow(page, *this, kTextKelBusSafetyValue, kTavelDOCPPropDefValue);
+  html.WritePropInputRowId(kTextTavelPeriodMs, kTavelDOCPPropPeriod, kNumberWidth);
 }

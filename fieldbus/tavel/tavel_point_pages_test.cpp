@@ -192,6 +192,33 @@ TEST_F(TavelPointPagesTest, EachPointShowsItsParametersInBothLanguages) {
   EXPECT_FALSE(HasText(kTextTavelIntegrationMs));
 }
 
+TEST_F(TavelPointPagesTest, TheChronoProportionalOutputHasItsParametersTab) {
+  Stack({5});
+  TNodRess* cp = Point(1, 2, kClassIdTavelDOCP);
+  ASSERT_NE(cp, nullptr);
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    Get(cp, 10);
+    EXPECT_TRUE(HasText(kTextTavelStatus)) << int(lang);
+    EXPECT_TRUE(Has(cp->WebPath() + "-13")) << "the Parameters tab";
+    Get(cp, 13);
+    for (uint32_t id : {96213u, kTextKelBusCommandLink, kTextKelBusSafetyValue, kTextTavelPeriodMs}) {
+      EXPECT_TRUE(HasText(id)) << int(lang) << " " << id;
+    }
+    EXPECT_TRUE(Has(cp->PropertyNode(kTavelDOCPPropManual)->FullPath()));
+  }
+  ASSERT_EQ(Dispatch(viewer, kHttpGet, cp->WebPath() + "-10", {}, {}), 200);
+  EXPECT_FALSE(Has(cp->WebPath() + "-13")) << "not below the installer's level";
+  auto period = [&] {
+    TVODRecord rec;
+    cp->GetProperty(kTavelDOCPPropPeriod, rec);
+    return ValueAsLong(rec);
+  };
+  ExpectOnlyTokenedPostChanges(cp->WebPath() + "-13",
+                               cp->PropertyNode(kTavelDOCPPropPeriod)->FullPath() + "=5000",
+                               period, 1000, 5000);
+}
+
 TEST_F(TavelPointPagesTest, TheFilterRowNeedsAModuleThatFilters) {
   Stack({9}, 0x0200);
   TNodRess* ai = Point(1, 1, kClassIdTavelAI);

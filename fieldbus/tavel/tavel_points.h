@@ -155,6 +155,11 @@ class TNodRessTavelDOCP : public TNodRess, public TTavelChannelPoint {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
+  // Installers get the "Parameters" tab (13).
+  void HtmlPageTabs(TRessPage& page) override;
+  // 10: status and forcing; 13: operation value, command link, forcing,
+  // safety value, period.
+  void HtmlPageSection(TRessPage& page) override;
   bool StateFlag(bool& out) override {
     out = manual_ != 0;
     return true;

@@ -282,6 +282,12 @@ void TNodRessTAVELIO::ChooseChannel(size_t n, int32_t class_id) {
   if (n >= 2 && IsThreePoint(n - 1)) class_id = 0;
   layout_.Channels[n - 1].Chosen = class_id;
   ApplyChannel(n);
+  // A three-point command takes the next channel as its closing output: a
+  // point left there would keep the valve from ever closing.
+  if (IsThreePoint(n) && n < layout_.Count && layout_.Channels[n].Chosen != 0) {
+    layout_.Channels[n].Chosen = 0;
+    ApplyChannel(n + 1);
+  }
 }
 
 void TNodRessTAVELIO::ApplyChannel(size_t n) {

@@ -689,6 +689,40 @@ TEST_F(TavelRegulatedPointsTest, AnOlderTreesRegulatedOutputComesBackUnderItsNew
   EXPECT_EQ(back->DefAO(), 25);
 }
 
+TEST_F(TavelRegulatedPointsTest, TheRegulatedValveAndTheDirectPilotWireComeBackWithTheirSettings) {
+  Config("050F");
+  auto* valves = NodCast<TNodRessTAVELIO>(site->Place(1));
+  auto* wires = NodCast<TNodRessTAVELIO>(site->Place(2));
+  ASSERT_TRUE(valves != nullptr && wires != nullptr);
+  ASSERT_NE(valves->ChannelPoint(4), nullptr) << "a DO stands on channel 4";
+  valves->ChooseChannel(3, kClassIdTavelPIDSVA);
+  EXPECT_EQ(valves->ChannelPoint(4), nullptr) << "the valve's closing output now";
+  wires->ChooseChannel(6, kClassIdTavelFPDirect);
+  Set(valves->ChannelPoint(3), kPidPropRangeDelay, 90);
+  Set(wires->ChannelPoint(6), kFpPropSix, 1);
+  Set(wires->ChannelPoint(6), kFpPropDefValue, 4);
+  TVOD stream(16384, 16384);
+  ASSERT_TRUE(site->WriteRecords(stream, true));
+  ASSERT_TRUE(bus->DeleteChild(site));
+  site = NodCast<TNodRessTAVEL507>(bus->InsertFromStream(stream, "", 0, false));
+  ASSERT_NE(site, nullptr);
+  valves = NodCast<TNodRessTAVELIO>(site->Place(1));
+  wires = NodCast<TNodRessTAVELIO>(site->Place(2));
+  ASSERT_TRUE(valves != nullptr && wires != nullptr);
+  auto* valve = NodCast<TNodRessTavelPID_SVA>(valves->ChannelPoint(3));
+  auto* fp = NodCast<TNodRessTavelFPDirect>(wires->ChannelPoint(6));
+  ASSERT_NE(valve, nullptr);
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(valve->GetName().View(), "SV3");
+  EXPECT_EQ(valve->RangeDelay(), 90);
+  EXPECT_EQ(valves->Channel(4).Chosen, 0) << "channel 4 stays the valve's";
+  EXPECT_EQ(fp->GetName().View(), "FP6");
+  EXPECT_TRUE(fp->Six());
+  EXPECT_EQ(fp->DefValue(), 4);
+  EXPECT_EQ(fp->PropertyNode(kFpPropRun), nullptr) << "still without the automatic inputs";
+  ASSERT_NE(fp->PropertyNode(kTavelFPDirectPropInLink), nullptr);
+}
+
 TEST_F(TavelRegulatedPointsTest, TheDirectPilotWireTakesItsOrderFromItsInput) {
   TNodRessTAVELIO* m = Module("0F", 15);
   m->ChooseChannel(2, kClassIdTavelFPDirect);

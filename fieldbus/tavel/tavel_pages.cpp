@@ -148,8 +148,11 @@ void TNodRessTAVEL507::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   const bool editable = page.Installer() && page.Editable();
   // Sections 1 and 10 go on in the table the base's rows opened.
-  if (page.Section() == kSectionMain && page.Installer()) {
-    html.WriteSectionRowId(kTextTavelTavelUpdate);
+  // A TAVEL507 takes its firmware from release 2.0 of its software on.
+  const bool updatable =
+      Model() != 8 || Identity().Bytes[TKelBusIdentity::kVersion] >= 0x20;
+  if (page.Section() == kSectionMain && page.Installer() && updatable) {
+    html.WriteSectionRow(Lang(kTextTavelUpdateOf) + " " + UpToDateName());
     FirmwareFileRow(page, *this, kTavelIfPropFileUpd, kFileKindInterface, file_upd_,
                     update_requested_, editable);
     if (fw_result_ != 0) {

@@ -12,6 +12,7 @@
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_identity.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
 #include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
 #include "fieldbus/tavel/tavel_interface.h"
@@ -52,7 +53,9 @@ class TavelPagesTree : public ress_test::RessFixture {
     bus = NodCast<TNodRessKelBusFolder>(
         folder->GetOrCreateChild(TNodRessKelBusFolder::StaticClass(), folder, "KelBUS"));
     bus->SetBoolean(true);
-    site = NodCast<TNodRessTAVEL507>(KelBusSiteFactory(*bus, KelBusIdentityOf(52, 0x11223344)));
+    TKelBusIdentity identity = KelBusIdentityOf(52, 0x11223344);
+    identity.Bytes[TKelBusIdentity::kVersion] = interface_version;
+    site = NodCast<TNodRessTAVEL507>(KelBusSiteFactory(*bus, identity));
     ASSERT_NE(site, nullptr);
     root->AssignMissingIDs();
   }
@@ -61,6 +64,8 @@ class TavelPagesTree : public ress_test::RessFixture {
     hard.reset();
   }
 
+  // The interface module's version byte (release 2.1: it takes firmware).
+  uint8_t interface_version = 0x21;
   THardPtr<TMemoryHard> hard;
   TNodRessKelBusFolder* bus = nullptr;
   TNodRessTAVEL507* site = nullptr;

@@ -91,6 +91,21 @@ TEST_F(TavelUpdatePagesTest, EachUpdateRowListsTheFilesOfItsKind) {
   EXPECT_TRUE(Button(kTextTavelCancel)) << answer;
 }
 
+TEST_F(TavelUpdatePagesTest, TheInterfacesRowNamesItsModelAndNeedsRelease2) {
+  SetLanguage(kLangFrench);
+  Get(site, 1);
+  const std::string row = Lang(kTextTavelUpdateOf) + " TAVEL507";
+  EXPECT_TRUE(HasText(row));
+  EXPECT_TRUE(Offers(site, kTavelIfPropFileUpd, "stack.ZR31APP"));
+  // An older interface module (release 1.x) has no update row.
+  TKelBusIdentity older = site->Identity();
+  older.Bytes[TKelBusIdentity::kVersion] = 0x1F;
+  site->ApplyIdentity(older);
+  Get(site, 1);
+  EXPECT_FALSE(HasText(row));
+  EXPECT_EQ(answer.find(site->PropertyNode(kTavelIfPropFileUpd)->FullPath()), std::string::npos);
+}
+
 TEST_F(TavelUpdatePagesTest, TheSearchIsATitleButtonAndARunningSearchRefreshesThePage) {
   SetLanguage(kLangEnglish);
   const std::string stack = site->WebPath() + "-38";

@@ -9,6 +9,7 @@
 #include "kernel/lib/number_text.h"
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
+#include "tree/system/process_node.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
@@ -194,10 +195,19 @@ void TNodRessTAVELIO::Action(int action) {
 void TNodRessTAVELIO::AdoptOlderOutputNames() {
   const uint8_t code = OwnTypeCode();
   if (code != 9 && code != 26) return;
-  // Older trees named a 511's outputs after their channel (AO3, AO4).
+  // Older trees named a 511's outputs after their channel (AO3, AO4, AV3,
+  // AV4).
   for (size_t n = 3; n <= 4; ++n) {
-    const std::string old_name = "AO" + std::to_string(n);
-    auto* old = NodCast<TNodRess>(ChildByNameOfClass(old_name, *TavelPointClass(kClassIdTavelAO)));
+    int32_t class_id = kClassIdTavelAO;
+    std::string prefix = "AO";
+    auto* old = NodCast<TNodRess>(
+        ChildByNameOfClass(prefix + std::to_string(n), *TavelPointClass(class_id)));
+    if (old == nullptr) {
+      class_id = kClassIdTavelAVA;
+      prefix = "AV";
+      old = NodCast<TNodRess>(
+          ChildByNameOfClass(prefix + std::to_string(n), *TavelPointClass(class_id)));
+    }
     if (old == nullptr) continue;
     TTavelChannel& c = layout_.Channels[n - 1];
     if (c.Point != nullptr && c.Point != old) {
@@ -205,9 +215,9 @@ void TNodRessTAVELIO::AdoptOlderOutputNames() {
       c.Point = nullptr;
       DeleteChild(replaced);
     }
-    old->Rename("AO" + std::to_string(n - 2));
+    old->Rename(prefix + std::to_string(n - 2));
     c.Point = old;
-    c.Chosen = kClassIdTavelAO;
+    c.Chosen = class_id;
   }
 }
 
@@ -272,6 +282,12 @@ void TNodRessTAVELIO::ChooseChannel(size_t n, int32_t class_id) {
   if (n >= 2 && IsThreePoint(n - 1)) class_id = 0;
   layout_.Channels[n - 1].Chosen = class_id;
   ApplyChannel(n);
+  // A three-point command takes the next channel as its closing output: a
+  // point left there would keep the valve from ever closing.
+  if (IsThreePoint(n) && n < layout_.Count && layout_.Channels[n].Chosen != 0) {
+    layout_.Channels[n].Chosen = 0;
+    ApplyChannel(n + 1);
+  }
 }
 
 void TNodRessTAVELIO::ApplyChannel(size_t n) {
@@ -362,6 +378,11 @@ void TNodRessTAVELIO::BuildData(std::string& sub, size_t budget) {
     }
     previous = point;
   }
+}
+
+bool TNodRessTAVELIO::LedOnClosed() const {
+  const TNodProcess* process = ProcessNode();
+  return process != nullptr && process->Option(kProcOptReverseLedDI);
 }
 
 void TNodRessTAVELIO::AbsentHook() {

@@ -101,9 +101,9 @@ class TNodRessTAVELIO : public TNodRessTAVEL {
   void ApplyChannel(size_t n);
   std::string IOKindText() const;
   void ApplyIOKind(std::string_view text);
-  // The station's "LED on when contact is closed" (command 24 on 501, 505,
-  // 512 and 520): not kept by this station yet, so command 8.
-  bool LedOnClosed() const { return false; }
+  // The station's preference "LED on when contact is closed" (the process
+  // node's option 26): the 501, 505, 512 and 520 then get command 24.
+  bool LedOnClosed() const;
 
  protected:
   TNodRessTAVELIO() = default;

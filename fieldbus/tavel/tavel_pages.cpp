@@ -16,6 +16,8 @@
 #include "fieldbus/tavel/tavel_points.h"
 #include "fieldbus/tavel/tavel_texts.h"
 #include "kernel/lib/dictionary.h"
+#include "tree/core/root.h"
+#include "web/pages/flash_grid.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
@@ -36,6 +38,30 @@ constexpr uint16_t kFormPlace = 1;
 constexpr uint16_t kFormCarrier = 2;
 
 constexpr int32_t kLabelWidth = 300;
+constexpr uint32_t kPicSearch = 15990;
+// The flash store's file kinds of firmware: the interface module's
+// (ZR31APP) and the modules' (Z9APP).
+constexpr int kFileKindInterface = 10;
+constexpr int kFileKindModule = 27;
+
+// The firmware row: "---" and the store's files of that kind, the chosen
+// one selected; with a file chosen that the store holds, Start. A running
+// update can always be cancelled, even when its file has left the store.
+void FirmwareFileRow(TRessPage& page, TNod& node, int32_t index, int kind,
+                     const std::string& current, bool requested, bool with_button) {
+  TFlashFileSelectOptions options;
+  options.CaptionId = kTextTavelStart;
+  options.Button = kButtonToggle;
+  options.WithButton = with_button && !requested;
+  options.Kinds = 1u << kind;
+  options.Current = current;
+  page.Html.PageNode = &node;
+  HTMLFlashFileSelect(page.Html, FlashStoreUnder(node.Root()), kTextTavelTavelUpdate, index,
+                      options);
+  if (with_button && requested) {
+    page.Html.WriteButtonRow({}, Lang(kTextTavelCancel), 100, kButtonToggle);
+  }
+}
 
 bool MayChange(TRessPage& page, const TNod& node) {
   // The page decided whether the post is genuine (page_access) while its
@@ -108,6 +134,12 @@ void TNodRessTAVEL507::HtmlPageTabs(TRessPage& page) {
 
 void TNodRessTAVEL507::HtmlToolButtons(TRessPage& page) {
   TNodRessKelBusSite::HtmlToolButtons(page);
+  if (page.Section() != kSectionStack || !page.Installer() || !page.Editable()) return;
+  // While the search runs the page follows the places as they answer.
+  if (search_requested_) page.Html.RefreshSecs = 4;
+  page.Html.AddTitleSubmitButton(
+      kPicSearch, Lang(search_requested_ ? kTextTavelStopSearch : kTextTavelLaunchSearch),
+      kButtonToggle);
 }
 
 void TNodRessTAVEL507::HtmlPageSection(TRessPage& page) {
@@ -116,16 +148,16 @@ void TNodRessTAVEL507::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   const bool editable = page.Installer() && page.Editable();
   // Sections 1 and 10 go on in the table the base's rows opened.
-  if (page.Section() == kSectionMain && page.Installer()) {
-    html.WriteSectionRowId(kTextTavelTavelUpdate);
-    html.WritePropRowId(kTextTavelTavelUpdate, kTavelIfPropFileUpd);
+  // A TAVEL507 takes its firmware from release 2.0 of its software on.
+  const bool updatable =
+      Model() != 8 || Identity().Bytes[TKelBusIdentity::kVersion] >= 0x20;
+  if (page.Section() == kSectionMain && page.Installer() && updatable) {
+    html.WriteSectionRow(Lang(kTextTavelUpdateOf) + " " + UpToDateName());
+    FirmwareFileRow(page, *this, kTavelIfPropFileUpd, kFileKindInterface, file_upd_,
+                    update_requested_, editable);
     if (fw_result_ != 0) {
       html.WriteTextRowId(kTextTavelFirmwareResult,
                           TavelFirmwareResultText(fw_result_, UpToDateName()));
-    }
-    if (editable) {
-      html.WriteButtonRow({}, Lang(update_requested_ ? kTextTavelCancel : kTextTavelStart), 100,
-                          kButtonToggle);
     }
     return;
   }
@@ -219,11 +251,8 @@ void TNodRessTAVEL::HtmlPageSection(TRessPage& page) {
   }
   FirmwareResultSeen();
   if (update_allowed_ && page.Installer()) {
-    html.WritePropRowId(kTextTavelTavelUpdate, kTavelPropFileUpd);
-    if (connected_ && page.Editable()) {
-      html.WriteButtonRow({}, Lang(update_requested_ ? kTextTavelCancel : kTextTavelStart), 100,
-                          kButtonToggle);
-    }
+    FirmwareFileRow(page, *this, kTavelPropFileUpd, kFileKindModule, file_upd_,
+                    update_requested_, connected_ && page.Editable());
   }
 }
 

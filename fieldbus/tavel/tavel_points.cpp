@@ -38,6 +38,12 @@ const TNodClass* TavelPointClass(int32_t class_id) {
       return &TNodRessTavel_SVA::StaticClass();
     case kClassIdTavelAlarm:
       return &TNodRessTavelAlarm::StaticClass();
+    case kClassIdTavelPIDSVA:
+      return &TNodRessTavelPID_SVA::StaticClass();
+    case kClassIdTavelAVA:
+      return &TNodRessTavelAVA::StaticClass();
+    case kClassIdTavelFPDirect:
+      return &TNodRessTavelFPDirect::StaticClass();
     default:
       return nullptr;
   }
@@ -52,6 +58,9 @@ void RegisterTavelPointClasses() {
   RegisterNodClass(TNodRessTavelFP::StaticClass());
   RegisterNodClass(TNodRessTavel_SVA::StaticClass());
   RegisterNodClass(TNodRessTavelAlarm::StaticClass());
+  RegisterNodClass(TNodRessTavelPID_SVA::StaticClass());
+  RegisterNodClass(TNodRessTavelAVA::StaticClass());
+  RegisterNodClass(TNodRessTavelFPDirect::StaticClass());
 }
 
 // ---- Digital input --------------------------------------------------------------

@@ -6,9 +6,11 @@
 //
 // Built: TNodRessTavelDI (225), TNodRessTavelDO (226), TNodRessTavelAI
 // (227), TNodRessTavelAO (228), TNodRessTavelDOCP (229) and the pilot wire's
-// TNodRessTavelFP (233), the three-point command TNodRessTavel_SVA (232) and
-// the intrusion alarm TNodRessTavelAlarm (350). Points are made
-// disabled: a point runs once a user enables it.
+// TNodRessTavelFP (233) and its direct command TNodRessTavelFPDirect (234),
+// the three-point commands TNodRessTavel_SVA (232) and TNodRessTavelPID_SVA
+// (230, regulated), the regulated analog output TNodRessTavelAVA (231) and
+// the intrusion alarm TNodRessTavelAlarm (350). Points are made disabled: a
+// point runs once a user enables it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,8 @@
 #include "resources/points/analog_point.h"
 #include "resources/points/digital_point.h"
 #include "resources/outputs/alarm_point.h"
+#include "resources/outputs/analog_output.h"
+#include "resources/outputs/pid_point.h"
 #include "resources/outputs/pilot_wire.h"
 #include "resources/outputs/valve_outputs.h"
 #include "tree/core/prop_table.h"
@@ -68,6 +72,8 @@ enum : int32_t {
   kTavelAOPropDefAO = 57,
   kTavelAOPropAverage = 58,
   kTavelAOPropConvert = 59,
+  kTavelAVAPropConvert = 56,
+  kTavelFPDirectPropInLink = 50,
 };
 
 class TNodRessTavelDI : public TNodRessDI_, public TTavelChannelPoint {
@@ -81,6 +87,8 @@ class TNodRessTavelDI : public TNodRessDI_, public TTavelChannelPoint {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
   void ReadInput() override;
+  // 38: "Input Parameters": AC mode, integration, counting front, rest state.
+  void HtmlInputSection(TRessPage& page) override;
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
@@ -112,6 +120,10 @@ class TNodRessTavelDO : public TNodRessDO_, public TTavelChannelPoint {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ReadInput() override;
   void ComputeOutput() override;
+  // 38: the command link; 39: rest state, safety value, working mode and
+  // the kind's duration.
+  void HtmlInputSection(TRessPage& page) override;
+  void HtmlOutputSection(TRessPage& page) override;
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
@@ -143,6 +155,11 @@ class TNodRessTavelDOCP : public TNodRess, public TTavelChannelPoint {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
+  // Installers get the "Parameters" tab (13).
+  void HtmlPageTabs(TRessPage& page) override;
+  // 10: status and forcing; 13: operation value, command link, forcing,
+  // safety value, period.
+  void HtmlPageSection(TRessPage& page) override;
   bool StateFlag(bool& out) override {
     out = manual_ != 0;
     return true;
@@ -177,6 +194,8 @@ class TNodRessTavelAI : public TNodRessAI_, public TTavelChannelPoint {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ReadInput() override;
+  // 38: "Input Parameters": the module's filter, offset, conversion type.
+  void HtmlInputSection(TRessPage& page) override;
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
@@ -205,6 +224,9 @@ class TNodRessTavelAO : public TNodRessAO_, public TTavelChannelPoint {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ComputeOutput() override;
+  // 38: the command link and percent values; 39: signal and safety value.
+  void HtmlInputSection(TRessPage& page) override;
+  void HtmlOutputSection(TRessPage& page) override;
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
@@ -277,6 +299,8 @@ class TNodRessTavelAlarm : public TNodRessAlarm, public TTavelChannelPoint {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   bool DetectionInput() override { return raw_; }
+  // 13 (installers): after the alarm's rows, the module's integration.
+  void HtmlPageSection(TRessPage& page) override;
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
@@ -288,4 +312,77 @@ class TNodRessTavelAlarm : public TNodRessAlarm, public TTavelChannelPoint {
   int32_t integration_ = 100;
 
   static const TPropTable<TNodRessTavelAlarm>& Props();
+};
+
+// The pilot wire driven directly: the order is the integer on InLink
+// (0..3, or 0..5 with six orders, Comfort giving way to Comfort-1/-2 while
+// Load is above its limits) instead of the Run/OutFreez/Reduced/Stop inputs.
+// An unlinked InLink starts at 3 (Stop).
+class TNodRessTavelFPDirect : public TNodRessTavelFP {
+  BRIXY_NOD_CLASS(TNodRessTavelFPDirect)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  void ChildRemoved(TNod* child) override;
+
+ protected:
+  TNodRessTavelFPDirect() = default;
+  int32_t AutomaticMode() override;
+
+ private:
+  TNodPropIOInInteger* in_link_ = nullptr;
+};
+
+// The regulated three-point command: the PID regulation's valve commands go
+// to a pair of digital outputs as TNodRessTavel_SVA's do; the module's
+// echoes of the two channels are Open and Close.
+class TNodRessTavelPID_SVA : public TNodRess_PID_SVAxxx, public TTavelChannelPoint {
+  BRIXY_NOD_CLASS(TNodRessTavelPID_SVA)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
+  void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
+  bool DrivesNextChannel() const override { return true; }
+  void DecodeSecond(std::string_view reply) override;
+  void EncodeSecond(char* request) override;
+
+ protected:
+  TNodRessTavelPID_SVA() = default;
+
+ private:
+  TTavelThreePoint record_;
+  bool opening_ = false;
+  bool closing_ = false;
+};
+
+// The regulated analog output: the PID regulation's Output (percent) goes
+// to the module as mV or µA by Convert; the safety value DefAO goes once,
+// at start and whenever it changes.
+class TNodRessTavelAVA : public TNodRessXXX_AV, public TTavelChannelPoint {
+  BRIXY_NOD_CLASS(TNodRessTavelAVA)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // 38 (level 3): after the regulation's rows, "Output signal".
+  void HtmlPageSection(TRessPage& page) override;
+  void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
+  void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
+
+  int8_t Convert() const { return convert_; }
+  bool SafetyPending() const { return safety_pending_; }
+
+ protected:
+  TNodRessTavelAVA() = default;
+
+ private:
+  int8_t convert_ = 0;
+  bool safety_pending_ = true;
+
+  static const TPropTable<TNodRessTavelAVA>& Props();
 };

@@ -18,6 +18,9 @@
 #include "resources/ress_test_fixture.h"
 #include "kernel/lib/vod.h"
 #include "tree/system/memory_hard_for_tests.h"
+#include "tree/system/process_node.h"
+#include "tree/values/pins.h"
+#include "resources/outputs/outputs_ids.h"
 
 namespace {
 
@@ -583,6 +586,224 @@ TEST_F(TavelStackTest, InterfaceFirmwareByHexLines) {
   }
   EXPECT_EQ(run("if.HEX"), expected);
   EXPECT_EQ(site->FirmwareResult(), kTavelFwOk);
+}
+
+}  // namespace
+
+namespace {
+
+class TavelRegulatedPointsTest : public TavelStackTest {
+ protected:
+  // The module at place 1, of that type code, identified.
+  TNodRessTAVELIO* Module(const char* config, uint8_t code) {
+    Config(config);
+    auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));
+    EXPECT_NE(m, nullptr);
+    if (m != nullptr) EXPECT_TRUE(m->DecodeReply(Identification(code)));
+    return m;
+  }
+  static void SetPin(TNod* owner, int32_t index, int32_t value) {
+    TVODRecord rec;
+    MakeValueLong(rec, value);
+    ASSERT_NE(owner->PropertyNode(index), nullptr) << index;
+    owner->PropertyNode(index)->SetValue(rec);
+  }
+};
+
+TEST_F(TavelRegulatedPointsTest, TheRegulatedValveDrivesItsPairAndReadsBothEchoes) {
+  TNodRessTAVELIO* m = Module("05", 5);
+  m->ChooseChannel(1, kClassIdTavelPIDSVA);
+  m->ChooseChannel(2, kClassIdTavelDO);  // the valve's second output
+  auto* valve = NodCast<TNodRessTavelPID_SVA>(m->ChannelPoint(1));
+  ASSERT_NE(valve, nullptr);
+  EXPECT_EQ(valve->GetName().View(), "SV1");
+  EXPECT_EQ(m->ChannelPoint(2), nullptr);
+  EXPECT_EQ(m->Channel(2).Chosen, 0);
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.substr(2, 6), Bytes({0x04, 0, 0, 0x04, 0, 0})) << "nothing moves while stopped";
+  valve->SetBoolean(true);
+  Pass(100);
+  // The new valve's full closing stroke goes out on the closing channel.
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(static_cast<uint8_t>(sub[2]), 0x04);
+  EXPECT_EQ(static_cast<uint8_t>(sub[5]), 0x09);
+  valve->SetCommand(30);
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.substr(2, 6), Bytes({0x09, 0x2C, 0x01, 0x04, 0, 0})) << "opening by +30: 300 once";
+  EXPECT_EQ(valve->Movement(), 30);
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.substr(2, 6), Bytes({0x08, 0, 0, 0x04, 0, 0}));
+  valve->SetCommand(-200000);
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.substr(2, 6), Bytes({0x04, 0, 0, 0x09, 0x60, 0xEA})) << "kept to 60000 ms";
+  // The echoes: first channel Open, second Close.
+  ASSERT_TRUE(m->DecodeReply(Bytes({7, 0, 5, 1, 0, 0, 0})));
+  EXPECT_TRUE(valve->OpenOut());
+  EXPECT_FALSE(valve->CloseOut());
+  ASSERT_TRUE(m->DecodeReply(Bytes({7, 0, 5, 0, 1, 0, 0})));
+  EXPECT_FALSE(valve->OpenOut());
+  EXPECT_TRUE(valve->CloseOut());
+}
+
+TEST_F(TavelRegulatedPointsTest, TheRegulatedOutputSendsItsSafetyValueOnceThenTheRegulation) {
+  TNodRessTAVELIO* m = Module("09", 9);
+  m->ChooseChannel(3, kClassIdTavelAVA);
+  auto* av = NodCast<TNodRessTavelAVA>(m->ChannelPoint(3));
+  ASSERT_NE(av, nullptr);
+  EXPECT_EQ(av->GetName().View(), "AV1");
+  EXPECT_FALSE(av->AsBoolean()) << "made disabled";
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 100));  // the safety value of creation
+  Set(av, kTavelAVAPropConvert, 1);
+  Set(av, kAvPropDefAO, 40);
+  ASSERT_TRUE(av->SafetyPending());
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  // Forced closed (not regulating): 0x40; the safety value 40 % as 8000 µA.
+  EXPECT_EQ(sub.substr(8, 5), Bytes({0xC1, 0x40, 0x1F, 0, 0}));
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.substr(8, 5), Bytes({0x41, 0, 0, 0, 0})) << "once; then the output, 0 %";
+  Set(av, kAvPropDefAO, 40);
+  EXPECT_FALSE(av->SafetyPending()) << "the same value is no change";
+  av->SetBoolean(true);
+  Set(av, kPidPropManual, kPidForcedOpen);
+  Seconds(2);
+  ASSERT_DOUBLE_EQ(av->Output(), 100);
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.substr(8, 5), Bytes({0x41, 0x20, 0x4E, 0, 0})) << "100 % as 20000 µA";
+  Set(av, kTavelAVAPropConvert, 0);
+  Set(av, kPidPropManual, kPidAutomatic);
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(static_cast<uint8_t>(sub[8]), 0x00) << "regulating, in volts";
+  // The module reports the signal it drives.
+  std::string reply(15, '\0');
+  reply[0] = 15;
+  reply[2] = 9;
+  ASSERT_TRUE(m->DecodeReply(reply));
+  EXPECT_FALSE(av->Fault());
+  reply[13] = 0x01;
+  ASSERT_TRUE(m->DecodeReply(reply));
+  EXPECT_TRUE(av->Fault()) << "the module drives another signal";
+}
+
+TEST_F(TavelRegulatedPointsTest, AnOlderTreesRegulatedOutputComesBackUnderItsNewName) {
+  TNodRessTAVELIO* m = Module("09", 9);
+  m->ChooseChannel(4, kClassIdTavelAVA);
+  TNodRess* av = m->ChannelPoint(4);
+  ASSERT_NE(av, nullptr);
+  EXPECT_EQ(av->GetName().View(), "AV2");
+  Set(av, kTavelAVAPropConvert, 1);
+  Set(av, kAvPropDefAO, 25);
+  ASSERT_TRUE(av->Rename("AV4"));  // as an older tree names it
+  TVOD stream(8192, 8192);
+  ASSERT_TRUE(site->WriteRecords(stream, true));
+  ASSERT_TRUE(bus->DeleteChild(site));
+  site = NodCast<TNodRessTAVEL507>(bus->InsertFromStream(stream, "", 0, false));
+  ASSERT_NE(site, nullptr);
+  m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(m, nullptr);
+  auto* back = NodCast<TNodRessTavelAVA>(m->ChannelPoint(4));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetName().View(), "AV2");
+  EXPECT_EQ(m->Channel(4).Chosen, kClassIdTavelAVA);
+  EXPECT_EQ(back->Convert(), 1);
+  EXPECT_EQ(back->DefAO(), 25);
+}
+
+TEST_F(TavelRegulatedPointsTest, TheRegulatedValveAndTheDirectPilotWireComeBackWithTheirSettings) {
+  Config("050F");
+  auto* valves = NodCast<TNodRessTAVELIO>(site->Place(1));
+  auto* wires = NodCast<TNodRessTAVELIO>(site->Place(2));
+  ASSERT_TRUE(valves != nullptr && wires != nullptr);
+  ASSERT_NE(valves->ChannelPoint(4), nullptr) << "a DO stands on channel 4";
+  valves->ChooseChannel(3, kClassIdTavelPIDSVA);
+  EXPECT_EQ(valves->ChannelPoint(4), nullptr) << "the valve's closing output now";
+  wires->ChooseChannel(6, kClassIdTavelFPDirect);
+  Set(valves->ChannelPoint(3), kPidPropRangeDelay, 90);
+  Set(wires->ChannelPoint(6), kFpPropSix, 1);
+  Set(wires->ChannelPoint(6), kFpPropDefValue, 4);
+  TVOD stream(16384, 16384);
+  ASSERT_TRUE(site->WriteRecords(stream, true));
+  ASSERT_TRUE(bus->DeleteChild(site));
+  site = NodCast<TNodRessTAVEL507>(bus->InsertFromStream(stream, "", 0, false));
+  ASSERT_NE(site, nullptr);
+  valves = NodCast<TNodRessTAVELIO>(site->Place(1));
+  wires = NodCast<TNodRessTAVELIO>(site->Place(2));
+  ASSERT_TRUE(valves != nullptr && wires != nullptr);
+  auto* valve = NodCast<TNodRessTavelPID_SVA>(valves->ChannelPoint(3));
+  auto* fp = NodCast<TNodRessTavelFPDirect>(wires->ChannelPoint(6));
+  ASSERT_NE(valve, nullptr);
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(valve->GetName().View(), "SV3");
+  EXPECT_EQ(valve->RangeDelay(), 90);
+  EXPECT_EQ(valves->Channel(4).Chosen, 0) << "channel 4 stays the valve's";
+  EXPECT_EQ(fp->GetName().View(), "FP6");
+  EXPECT_TRUE(fp->Six());
+  EXPECT_EQ(fp->DefValue(), 4);
+  EXPECT_EQ(fp->PropertyNode(kFpPropRun), nullptr) << "still without the automatic inputs";
+  ASSERT_NE(fp->PropertyNode(kTavelFPDirectPropInLink), nullptr);
+}
+
+TEST_F(TavelRegulatedPointsTest, TheDirectPilotWireTakesItsOrderFromItsInput) {
+  TNodRessTAVELIO* m = Module("0F", 15);
+  m->ChooseChannel(2, kClassIdTavelFPDirect);
+  auto* fp = NodCast<TNodRessTavelFPDirect>(m->ChannelPoint(2));
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(fp->GetName().View(), "FP2");
+  for (int32_t pin : {kFpPropRun, kFpPropOutFreez, kFpPropReduced, kFpPropStop}) {
+    EXPECT_EQ(fp->PropertyNode(pin), nullptr) << pin;
+  }
+  auto* in_link = NodCast<TNodPropIOInInteger>(fp->PropertyNode(kTavelFPDirectPropInLink));
+  ASSERT_NE(in_link, nullptr);
+  EXPECT_EQ(in_link->Value(), kFpStop) << "unlinked, it starts at Stop";
+  fp->SetBoolean(true);
+  struct Case {
+    bool six;
+    int32_t in, load, limit1, limit2;
+    uint8_t mode;
+  } cases[] = {
+      {false, 1, 0, 0, 0, 1},     {false, 7, 0, 0, 0, 3},   {false, -2, 0, 0, 0, 0},
+      {true, 5, 0, 0, 0, 5},      {true, 9, 0, 0, 0, 5},    {true, 0, 50, 10, 100, 4},
+      {true, 0, 50, 10, 20, 5},   {true, 0, 5, 10, 20, 0},  {true, 2, 50, 10, 20, 2},
+  };
+  for (const Case& c : cases) {
+    Set(fp, kFpPropSix, c.six);
+    SetPin(fp, kTavelFPDirectPropInLink, c.in);
+    if (c.six) {
+      SetPin(fp, kFpPropLoad, c.load);
+      SetPin(fp, kFpPropLoadLimit1, c.limit1);
+      SetPin(fp, kFpPropLoadLimit2, c.limit2);
+    }
+    Pass(100);
+    EXPECT_EQ(fp->Mode(), c.mode) << c.six << " " << c.in << " " << c.load;
+  }
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(static_cast<uint8_t>(sub[3]), 0x80 | fp->DefValue()) << "the default order first";
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(static_cast<uint8_t>(sub[3]), 2);
+  Set(fp, kFpPropManual, 4);
+  Pass(100);
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(static_cast<uint8_t>(sub[3]), 0x08 | 4) << "a forced order";
+}
+
+TEST_F(TavelRegulatedPointsTest, TheStationsLedPreferenceTurnsTheContactModulesCommand) {
+  TNod* process = root->AddChild(TNodProcess::StaticClass(), "Process", false);
+  ASSERT_NE(ProcessNode(), nullptr);
+  Config("040502");
+  auto* di = NodCast<TNodRessTAVELIO>(site->Place(1));
+  auto* out = NodCast<TNodRessTAVELIO>(site->Place(2));
+  ASSERT_TRUE(di->DecodeReply(Identification(4)));
+  ASSERT_TRUE(out->DecodeReply(Identification(5)));
+  std::string sub;
+  ASSERT_TRUE(di->BuildRequest(sub, 100));
+  EXPECT_EQ(sub[1], 8);
+  process->SetChildBoolean(kProcOptReverseLedDI, true);
+  ASSERT_TRUE(di->BuildRequest(sub, 100));
+  EXPECT_EQ(sub[1], 24) << "LED on when the contact is closed";
+  ASSERT_TRUE(out->BuildRequest(sub, 100));
+  EXPECT_EQ(sub[1], 8) << "an output module has no contact LED";
 }
 
 }  // namespace

@@ -64,3 +64,12 @@ inline constexpr uint32_t kTextTavelFirmwareResult = 222233;  // "Update result"
 inline constexpr uint32_t kTextTavelModelLabel[29] = {
     0, 0, 222275, 222334, 222413, 222488, 222553, 222590, 222663, 222712, 222749, 222822, 222901, 222978, 223067, 223094, 223125, 223162, 223189, 223250, 223309, 223360, 223413, 223444, 223495, 223548, 223585, 223622, 223701,
 };
+inline constexpr uint32_t kTextTavelOutputSignal = 223800;  // "Output signal"
+inline constexpr uint32_t kTextTavelSignalVolts = 223840;  // "0-10 Volts"
+inline constexpr uint32_t kTextTavelSignalMilliamps = 223870;  // "0-20 mA"
+inline constexpr uint32_t kTextTavelACIntegration = 223900;  // "AC 50/60Hz integration"
+inline constexpr uint32_t kTextTavelIntegrationMs = 223970;  // "Integration (ms)"
+inline constexpr uint32_t kTextTavelFilter = 224020;  // "Filtre 50-60 Hz"
+inline constexpr uint32_t kTextTavelOutputPercent = 224070;  // "Output value in %"
+inline constexpr uint32_t kTextTavelMaxOnSecs = 224130;  // "Maximum duration of "Output" = True (s)"
+inline constexpr uint32_t kTextTavelPeriodMs = 224230;  // "Period (ms)"

@@ -114,16 +114,17 @@ void TNodRessBasic_FP::ManualChanged() {
 
 int32_t TNodRessBasic_FP::AutomaticMode() {
   if (On(stop_)) return kFpStop;
-  if (On(run_)) {
-    if (On(reduced_)) return kFpReduced;
-    if (six_) {
-      const int32_t load = Read(load_);
-      if (Read(load_limit2_) < load) return kFpComfort2;
-      if (Read(load_limit1_) < load) return kFpComfort1;
-    }
-    return kFpComfort;
-  }
+  if (On(run_)) return On(reduced_) ? kFpReduced : ComfortMode();
   return On(out_freez_) ? kFpOutFreezing : kFpStop;
+}
+
+int32_t TNodRessBasic_FP::ComfortMode() {
+  if (six_) {
+    const int32_t load = Read(load_);
+    if (Read(load_limit2_) < load) return kFpComfort2;
+    if (Read(load_limit1_) < load) return kFpComfort1;
+  }
+  return kFpComfort;
 }
 
 void TNodRessBasic_FP::Cycle() {

@@ -48,9 +48,14 @@ class TNodRessBasic_FP : public TNodRess {
 
  protected:
   TNodRessBasic_FP() = default;
+  // The order while no manual mode holds; the direct variant takes it from
+  // its own input.
+  virtual int32_t AutomaticMode();
+  // Comfort, or with six modes Comfort-2 / Comfort-1 while Load is above
+  // LoadLimit2 / LoadLimit1.
+  int32_t ComfortMode();
 
  private:
-  int32_t AutomaticMode();
   void SixChanged();
   void ManualChanged();
 

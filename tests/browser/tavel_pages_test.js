@@ -3,7 +3,7 @@
 // found as a site; on its "Configuration" tab an installer launches the
 // search and sees the stack's modules at their places; on a module's
 // "Configuration" tab a channel's point kind is chosen and the point
-// appears. Clicks only.
+// appears, with its parameter rows. Clicks only.
 // Started by browser_station_runner with --serial=COM1:ttyStation.
 "use strict";
 
@@ -86,6 +86,22 @@ const tests = [
     // The point opens beside the resource tree: let that page settle.
     await p.waitForLoadState("networkidle");
     await until(p, () => modulesLog().includes("TAVEL place=2 sub=0e08"), "the 502's data poll");
+  }],
+
+  ["a point shows its parameter rows", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001/TAVEL01/DI1-38`);
+    let text = await content(p);
+    assert(text.includes("Param\u00e8tres d'entr\u00e9e"), text);
+    assert(text.includes("Int\u00e9gration AC 50/60Hz"), text);
+    assert(text.includes("Etat au repos"), text);
+    await shot(p, "tavel_point_di.png");
+    // The chrono-proportional output chosen above has its Parameters tab.
+    await p.goto(`${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001/TAVEL02/DO1-13`);
+    text = await content(p);
+    assert(text.includes("P\u00e9riode (ms)"), text);
+    assert(text.includes("Valeur d'exploitation"), text);
+    await shot(p, "tavel_point_docp.png");
   }],
 
   ["a module's page gives its release and its update row", async (s) => {

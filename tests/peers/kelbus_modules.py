@@ -32,7 +32,7 @@ answer two bytes per pilot wire, the second the last value command 8 set;
 so do analog outputs.
 
 A module given with --tavel VID:PLACE=CODE,... is an interface module
-(type code 8) holding modules at places 1..10 (501, 502, 511 and 505 I/O
+(type code 8) holding modules at places 1..10 (501, 502, 511, 505 and 519 I/O
 modules, 508 and 522 power modules; other codes identify and answer
 empty). It answers command 16: its own entry with a status, an
 identification for a search entry (type code 0 at an empty place), and
@@ -276,7 +276,8 @@ class Port:
 
 
 TAVEL_REPLY_LENGTHS = {4: 23, 10: 23, 3: 38, 27: 38, 5: 7, 12: 7, 11: 10, 28: 10,
-                       6: 23, 25: 23, 9: 15, 26: 15, 2: 8, 7: 8, 8: 8, 18: 16, 19: 16}
+                       6: 23, 25: 23, 9: 15, 26: 15, 2: 8, 7: 8, 8: 8, 18: 16, 19: 16,
+                       15: 9}
 TAVEL_DI = {4: 4, 10: 4, 3: 7, 27: 7}
 TAVEL_SERIAL = (20, 21, 23, 24)
 
@@ -366,6 +367,14 @@ class TavelModule:
                 if len(req) == 5:
                     self.ao_signals[ch] = req[0] & 0x1F
                 out[13 + ch] = self.ao_signals[ch]
+        elif self.code == 15:
+            # Pilot wires: each channel echoes the order it drives; a
+            # default order (bit 7) is the module's own, kept for later.
+            for ch in range(6):
+                req = sub[2 + ch: 3 + ch]
+                if len(req) == 1 and not req[0] & 0x80:
+                    self.outputs[ch] = req[0] & 0x07
+                out[3 + ch] = self.outputs[ch]
         elif self.code in (2, 7, 8):
             out[3] = 0x17 if (len(sub) > 2 and sub[2] & 0x10) else 0x07
             out[4] = 137

@@ -260,3 +260,12 @@ void HTMLFlashFileSelect(THTMLBuffer& page, TNodFlashDisk* store, uint32_t label
   }
   page.EndLabelRow();
 }
+
+TNodFlashDisk* FlashStoreUnder(TNod* node) {
+  if (node == nullptr) return nullptr;
+  if (auto* store = NodCast<TNodFlashDisk>(node)) return store;
+  for (TNod* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (TNodFlashDisk* store = FlashStoreUnder(child)) return store;
+  }
+  return nullptr;
+}

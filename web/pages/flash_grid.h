@@ -100,3 +100,5 @@ struct TFlashFileSelectOptions {
 // button. Nothing without a page node or that property.
 void HTMLFlashFileSelect(THTMLBuffer& page, TNodFlashDisk* store, uint32_t label_id, int32_t index,
                          const TFlashFileSelectOptions& options);
+// The first flash store in the tree under node (depth first); nil without.
+TNodFlashDisk* FlashStoreUnder(TNod* node);

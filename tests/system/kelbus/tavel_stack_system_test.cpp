@@ -31,6 +31,7 @@
 #include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"
 #include "links/core/net_monitor.h"
+#include "resources/outputs/outputs_ids.h"
 #include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
 #include "tests/system/kelbus/kelbus_simulator_fixture.h"
@@ -116,6 +117,65 @@ TEST_F(TavelStackNetworkTest, SearchMakesTheStackAndChannelRecordsTravelBothWays
   power->GetProperty(39, rec);
   EXPECT_DOUBLE_EQ(ValueAsDouble(rec), 13.7);
   EXPECT_TRUE(power->Reading().UserPowerOn) << "UserPower starts on";
+  EXPECT_EQ(net->Endpoint()->ErrorCount(), 0u);
+}
+
+// The regulation's points on module channels: a valve on a 502's pair of
+// outputs, a regulated output on a 511, a pilot wire driven by its input on
+// a 519; each module echoes what it drives.
+TEST_F(TavelStackNetworkTest, RegulatedPointsDriveTheirModulesAndReadTheirEchoes) {
+  StartModules({"0x2000:1=5,2=9,3=15"});
+  TNodNetKlBMaster* net = AddMaster();
+  Pass(10);
+  ASSERT_NE(net->Endpoint(), nullptr) << net->StatusErrorText();
+  TNodRessTAVEL507* site = nullptr;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (net->Folder() == nullptr) return false;
+        site = NodCast<TNodRessTAVEL507>(net->Folder()->SiteOfVID(kInterfaceVID));
+        return site != nullptr && site->Connected();
+      },
+      3000))
+      << Log();
+  site->ToggleSearch();
+  for (int p : {1, 2, 3}) {
+    ASSERT_TRUE(RunUntil([&] { return site->Place(p) && site->Place(p)->Connected(); }, 3000))
+        << p << "\n" << Log();
+  }
+  auto module = [&](int p) { return NodCast<TNodRessTAVELIO>(site->Place(p)); };
+  module(1)->ChooseChannel(1, kClassIdTavelPIDSVA);
+  module(2)->ChooseChannel(3, kClassIdTavelAVA);
+  module(3)->ChooseChannel(1, kClassIdTavelFPDirect);
+  auto* valve = NodCast<TNodRessTavelPID_SVA>(module(1)->ChannelPoint(1));
+  auto* av = NodCast<TNodRessTavelAVA>(module(2)->ChannelPoint(3));
+  auto* fp = NodCast<TNodRessTavelFPDirect>(module(3)->ChannelPoint(1));
+  ASSERT_TRUE(valve != nullptr && av != nullptr && fp != nullptr);
+
+  // The valve opens for 3 s: 0x09 and 300 once, and the module says it opens.
+  valve->SetBoolean(true);
+  Pass(100);
+  valve->SetCommand(30);
+  bool opened = false;
+  ASSERT_TRUE(RunUntil([&] { return opened |= valve->OpenOut(); }, 3000)) << Log();
+  EXPECT_TRUE(LogHas("place=1 sub=0e08092c0104")) << Log();
+
+  // The regulated output forced open: 100 % as 20000 µA, the module drives
+  // the same signal.
+  Set(av, kTavelAVAPropConvert, 1);
+  av->SetBoolean(true);
+  Set(av, kPidPropManual, kPidForcedOpen);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("41204e0000"); }, 3000)) << Log();
+  ASSERT_TRUE(RunUntil([&] { return !av->Fault(); }, 3000));
+
+  // The pilot wire follows its input; the echoes agree, so no fault.
+  fp->SetBoolean(true);
+  TVODRecord order;
+  MakeValueLong(order, 1);
+  fp->PropertyNode(kTavelFPDirectPropInLink)->SetValue(order);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("place=3 sub=080801"); }, 3000)) << Log();
+  RunUntil([] { return false; }, 300);  // a few more exchanges
+  EXPECT_EQ(fp->Mode(), 1);
+  EXPECT_FALSE(fp->Fault());
   EXPECT_EQ(net->Endpoint()->ErrorCount(), 0u);
 }
 

@@ -53,7 +53,12 @@ class ErrorWatch {
         const loc = msg.location();
         this.add(`console error: ${msg.text()}${loc && loc.url ? ` (${loc.url}:${loc.lineNumber})` : ""}`);
       });
-      page.on("pageerror", (err) => this.add(`page error: ${err.message} on ${page.url()}`));
+      // Where the script stopped (its frame's file and line), from the stack.
+      const where = (err) => {
+        const at = String(err.stack || "").split("\n").find((l) => /^\s*at /.test(l));
+        return at ? `\n    ${at.trim()}` : "";
+      };
+      page.on("pageerror", (err) => this.add(`page error: ${err.message} on ${page.url()}${where(err)}`));
       page.on("requestfailed", (req) => {
         const why = req.failure() ? req.failure().errorText : "";
         // Navigating away aborts what the old page still loads.

@@ -12,10 +12,7 @@
 
 #include "fieldbus/kelbus/kelbus_points_fixture.h"
 #include "kernel/lib/dictionary.h"
-#include "resources/pages/ress_pages.h"
-#include "web/pages/page_registry.h"
-#include "web/server/session_test_tree.h"
-#include "web/toolkit/node_page.h"
+#include "resources/pages/ress_pages_test_support.h"
 
 namespace kelbus_test {
 
@@ -29,34 +26,11 @@ class KelBusPagesTree : public KelBusPointsFixture {
   }
 };
 
-class KelBusPagesFixture : public session_test::DispatchFixture<KelBusPagesTree> {
+class KelBusPagesFixture : public ress_test::RessPagesFixture<KelBusPagesTree> {
  protected:
-  void SetUp() override {
-    DispatchFixture::SetUp();
-    InstallNodePageRegistry();
-    RegisterRessPages();
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
-    OpenSessions("Viewer", 2);
-  }
   void TearDown() override {
-    RegisterNodePage(TNodRess::StaticClass(), nullptr);
-    SetDefaultNodePage(nullptr);
     SetLanguage(kLangFrench);
-    DispatchFixture::TearDown();
-  }
-  bool Has(std::string_view text) const { return answer.find(text) != std::string::npos; }
-  // A dictionary text as the page writes it: blanks as &nbsp; or not, an
-  // apostrophe escaped.
-  bool HasText(uint32_t id) const {
-    std::string plain;
-    std::string spaced;
-    for (char c : GetLangText(id)) {
-      const std::string e = c == '\'' ? std::string("&#39;") : std::string(1, c);
-      plain += e;
-      spaced += c == ' ' ? std::string("&nbsp;") : e;
-    }
-    return Has(plain) || Has(spaced);
+    RessPagesFixture::TearDown();
   }
 };
 

@@ -23,12 +23,9 @@
 #include "links/core/links_registry.h"
 #include "resources/outputs/outputs_ids.h"
 #include "resources/outputs/outputs_registry.h"
-#include "resources/pages/ress_pages.h"
+#include "resources/pages/ress_pages_test_support.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/system/memory_hard_for_tests.h"
-#include "web/pages/page_registry.h"
-#include "web/server/session_test_tree.h"
-#include "web/toolkit/node_page.h"
 
 namespace tavel_test {
 
@@ -71,21 +68,11 @@ class TavelPagesTree : public ress_test::RessFixture {
   TNodRessTAVEL507* site = nullptr;
 };
 
-class TavelPagesTest : public session_test::DispatchFixture<TavelPagesTree> {
+class TavelPagesTest : public ress_test::RessPagesFixture<TavelPagesTree> {
  protected:
-  void SetUp() override {
-    DispatchFixture::SetUp();
-    InstallNodePageRegistry();
-    RegisterRessPages();
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
-    OpenSessions("Viewer", 2);
-  }
   void TearDown() override {
-    RegisterNodePage(TNodRess::StaticClass(), nullptr);
-    SetDefaultNodePage(nullptr);
     SetLanguage(kLangFrench);
-    DispatchFixture::TearDown();
+    RessPagesFixture::TearDown();
   }
 
   // The modules of the codes at places 1.., identified with that version.
@@ -112,22 +99,6 @@ class TavelPagesTest : public session_test::DispatchFixture<TavelPagesTree> {
     root->AssignMissingIDs();
     return m->ChannelPoint(channel);
   }
-  bool Has(std::string_view text) const { return answer.find(text) != std::string::npos; }
-  // A text as the page writes it: blanks as &nbsp; or not, escaped.
-  bool HasText(std::string_view text) const {
-    std::string plain;
-    std::string spaced;
-    for (char c : text) {
-      const std::string e = c == '\'' ? std::string("&#39;")
-                            : c == '"' ? std::string("&quot;")
-                            : c == '&' ? std::string("&amp;")
-                                       : std::string(1, c);
-      plain += e;
-      spaced += c == ' ' ? std::string("&nbsp;") : e;
-    }
-    return Has(plain) || Has(spaced);
-  }
-  bool HasText(uint32_t id) const { return HasText(GetLangText(id)); }
   void Get(TNod* point, int32_t section) {
     ASSERT_EQ(Dispatch(admin, kHttpGet, point->WebPath() + "-" + std::to_string(section), {}, {}),
               200);

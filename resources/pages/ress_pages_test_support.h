@@ -48,12 +48,22 @@ class RessPagesFixture : public session_test::DispatchFixture<Tree> {
     return n;
   }
   bool Has(std::string_view text) const { return this->answer.find(text) != std::string::npos; }
-  // A dictionary text as the page writes it (blanks as &nbsp;).
-  bool HasText(uint32_t id) const {
-    std::string text;
-    for (char c : GetLangText(id)) text += c == ' ' ? std::string("&nbsp;") : std::string(1, c);
-    return Has(text) || Has(GetLangText(id));
+  // A text as the page may write it: as it stands, or HTML-escaped with
+  // its blanks as they are or as &nbsp;.
+  bool HasText(std::string_view text) const {
+    std::string plain;
+    std::string spaced;
+    for (char c : text) {
+      const std::string e = c == '\'' ? std::string("&#39;")
+                            : c == '"' ? std::string("&quot;")
+                            : c == '&' ? std::string("&amp;")
+                                       : std::string(1, c);
+      plain += e;
+      spaced += c == ' ' ? std::string("&nbsp;") : e;
+    }
+    return Has(text) || Has(plain) || Has(spaced);
   }
+  bool HasText(uint32_t id) const { return HasText(GetLangText(id)); }
 };
 
 }  // namespace ress_test

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "kernel/lib/dictionary.h"
+#include "resources/pages/ress_pages_test_support.h"
 #include "resources/ress_test_fixture.h"
 #include "terminals/keys/key_folder.h"
+#include "terminals/keys/key_reader_texts.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/zone.h"
 #include "tree/groups/zone_keys.h"
+#include "tree/users/user.h"
 #include "tree/users/user_key_records.h"
+#include "web/gui/gui_node.h"
 
 namespace {
 
@@ -122,6 +126,53 @@ TEST_F(KeyReader, TheGroupsReadersUseReachTheBadgeCommandsThroughTheTreesInterfa
   ASSERT_NE(UserKeyRecords(), nullptr);
   // A set not written holds group 0, as every group set does when made.
   EXPECT_EQ(AttribSetText(UserKeyRecords()->KeyReaderGroups(), 1000, false), "0-1;3;5-6;");
+}
+
+// The reader's tree with users and sessions, for its pages.
+class KeyReaderTree : public KeyReader {
+ protected:
+  void SetUp() override {
+    KeyReader::SetUp();
+    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
+    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
+  }
+};
+
+class KeyReaderPages : public ress_test::RessPagesFixture<KeyReaderTree> {
+ protected:
+  // A dictionary text as the page escapes it.
+  bool Shows(uint32_t id) const {
+    std::string text;
+    for (char c : GetLangText(id)) {
+      text += c == ' ' ? std::string("&nbsp;") : c == '\'' ? std::string("&#39;") : std::string(1, c);
+    }
+    return Has(text) || HasText(id);
+  }
+};
+
+TEST_F(KeyReaderPages, TheStatusFormatTabShowsBothFormatsAndTheirTagsToAnInstaller) {
+  reader->SetChildText(kReaderPropStrAck, "^2 passes");
+  for (uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    SCOPED_TRACE(int(lang));
+    Get(admin, reader, 38);
+    EXPECT_TRUE(Shows(kReaderTextFormatTab)) << answer;
+    for (uint32_t id : {kReaderTextFormatAck, kReaderTextFormatNak, kReaderTextKeyTags, kReaderTextTagId,
+                        kReaderTextTagLegend, kReaderTextTagUses, kReaderTextColCode, kReaderTextReaderTags,
+                        kReaderTextTagReads, kReaderTextTagValidations}) {
+      EXPECT_TRUE(Shows(id)) << id << answer;
+    }
+    EXPECT_TRUE(Has("^2 passes") || Has("^2&nbsp;passes")) << answer;
+    // Standard passing keeps no anti-passback flag.
+    EXPECT_FALSE(Shows(kReaderTextTagAPB));
+  }
+  reader->SetChildText(kReaderPropDoorKind, "1");
+  Get(admin, reader, 38);
+  EXPECT_TRUE(Shows(kReaderTextTagAPB)) << answer;
+  // Below an installer neither the tab nor its section shows.
+  Get(viewer, reader, 38);
+  EXPECT_FALSE(Shows(kReaderTextFormatTab));
+  EXPECT_FALSE(Shows(kReaderTextFormatAck));
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "kernel/lib/dictionary.h"
+#include "fieldbus/kelbus/kelbus_points_fixture.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/ress_test_fixture.h"
 #include "terminals/keys/key_folder.h"
+#include "terminals/keys/key_reader_site.h"
 #include "terminals/keys/key_reader_texts.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/zone.h"
@@ -173,6 +175,44 @@ TEST_F(KeyReaderPages, TheStatusFormatTabShowsBothFormatsAndTheirTagsToAnInstall
   Get(viewer, reader, 38);
   EXPECT_FALSE(Shows(kReaderTextFormatTab));
   EXPECT_FALSE(Shows(kReaderTextFormatAck));
+}
+
+class KeyReaderSiteTest : public kelbus_test::KelBusPointsFixture {
+ protected:
+  void RegisterMore() override {
+    RegisterKeyFolder();
+    RegisterKeyReader();
+    RegisterKeyReaderSite();
+  }
+  static std::string Text(TNod* node, int32_t index) {
+    TVODRecord rec;
+    node->GetProperty(index, rec);
+    return std::string(ValueAsText(rec));
+  }
+};
+
+TEST_F(KeyReaderSiteTest, TheSiteComesBackFromTheStructureFileAsItselfWithItsReader) {
+  auto* site = NodCast<TNodRessKeyReaderSite>(Site(20, 7));
+  ASSERT_NE(site, nullptr);
+  ASSERT_NE(site->Reader(), nullptr);
+  site->Reader()->SetChildText(kReaderPropStrAck, "^2 in");
+  Seconds(1);
+  TMemoryStore store;
+  ASSERT_NO_FATAL_FAILURE(SaveAndReload(store));
+  auto* loaded_bus = NodCast<TNodRessKelBusFolder>(folder->ChildByName("KelBUS"));
+  ASSERT_NE(loaded_bus, nullptr);
+  TNodRessKelBusSite* loaded = loaded_bus->SiteOfVID(7);
+  // What came back instead: each child's name and class id.
+  std::string seen;
+  for (TNod* n = loaded_bus->FirstChild(); n != nullptr; n = n->NextSibling()) {
+    seen += std::string(n->GetName().Str()) + ":" + std::to_string(n->ClassID()) + " ";
+  }
+  ASSERT_NE(loaded, nullptr) << seen;
+  auto* reader_site = NodCast<TNodRessKeyReaderSite>(loaded);
+  ASSERT_NE(reader_site, nullptr) << "a plain site in its place";
+  ASSERT_NE(reader_site->Reader(), nullptr);
+  EXPECT_EQ(Text(reader_site->Reader(), kReaderPropStrAck), "^2 in");
+  EXPECT_EQ(reader_site->CountChildrenOfClass(TNodRessEBKeyReader::StaticClass()), 1);
 }
 
 }  // namespace

@@ -1,3 +1,7 @@
+// The reader's key lists (sections 39 to 44, level 3; tabs for the new keys
+// and, while the store holds some, the duplicates): the store's lists as
+// the key folder shows them, whose changes are the folder's posts.
+//
 // The reader's status-format tab (section 38, level 3; not for readers of
 // the two-block format): the texts the reader's status takes for an allowed
 // and a refused key, and the tags they may hold.
@@ -17,12 +21,20 @@
 #include "terminals/keys/key_reader.h"
 #include "terminals/keys/key_reader_site.h"
 #include "terminals/keys/key_reader_texts.h"
+#include "terminals/keys/key_texts.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
 
 constexpr int32_t kSecFormat = 38;
 constexpr int32_t kSecFallback = 45;
+// The store's lists: enabled, disabled, new, obsolete, enabled duplicates,
+// present in a zone (sections 39 to 44), and the folder's list of each.
+constexpr int32_t kSecFirstList = 39;
+constexpr int32_t kSecNewKeys = 41;
+constexpr int32_t kSecDuplicateKeys = 43;
+constexpr int32_t kSecLastList = 44;
+constexpr int32_t kFolderListOf[] = {1, 2, 3, 4, 6, 5};
 constexpr int32_t kFormatWidth = 100;
 constexpr int kLevel = 3;
 constexpr int32_t kButtonWidth = 320;
@@ -82,7 +94,12 @@ void TNodRessEBKeyReader::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   if (page.UserLevel() < kLevel) return;
   if (HasStatusFormat()) page.Html.WriteTabId(kReaderTextFormatTab, this, kSecFormat, 0, {});
+  page.Html.WriteTabId(kTextNewKeys, this, kSecNewKeys, 0, {});
   page.Html.WriteTabId(kReaderTextFallbackTab, this, kSecFallback, 0, {});
+  TNodEKeyFolder* folder = CurrentKeyFolder();
+  if (folder != nullptr && folder->Box().DuplicatesPresent()) {
+    page.Html.WriteTabId(kTextDuplicateKeys, this, kSecDuplicateKeys, 0, {});
+  }
 }
 
 void TNodRessEBKeyReader::HtmlStatusFormat(TRessPage& page) {
@@ -117,6 +134,14 @@ void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
   if (page.Section() != kSecFallback) {
     fallback_learn_until_ = 0;
     if (page.Section() == kSecFormat && page.UserLevel() >= kLevel && HasStatusFormat()) HtmlStatusFormat(page);
+    const int32_t section = page.Section();
+    if (section >= kSecFirstList && section <= kSecLastList && page.UserLevel() >= kLevel) {
+      if (TNodEKeyFolder* folder = CurrentKeyFolder()) {
+        page.Html.WriteMarkup("<tr><td colspan=\"2\">");
+        folder->WriteList(page.Html, kFolderListOf[section - kSecFirstList]);
+        page.Html.WriteMarkup("</td></tr>");
+      }
+    }
     return;
   }
   if (page.UserLevel() < kLevel) return;

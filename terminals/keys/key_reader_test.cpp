@@ -13,6 +13,7 @@
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_reader_site.h"
 #include "terminals/keys/key_reader_texts.h"
+#include "terminals/keys/key_texts.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/zone.h"
 #include "tree/groups/zone_keys.h"
@@ -175,6 +176,25 @@ TEST_F(KeyReaderPages, TheStatusFormatTabShowsBothFormatsAndTheirTagsToAnInstall
   Get(viewer, reader, 38);
   EXPECT_FALSE(Shows(kReaderTextFormatTab));
   EXPECT_FALSE(Shows(kReaderTextFormatAck));
+}
+
+TEST_F(KeyReaderPages, TheKeyListsShowTheStoresKeysToAnInstaller) {
+  TEKeyRecord* visitor = keys->Box().AddKey("AB12", 0, false);
+  ASSERT_NE(visitor, nullptr);
+  visitor->KeyStatus = kKeyNew;
+  visitor->Label = "Visitor";
+  Key("CD34").Label = "Caretaker";
+  Get(admin, reader, 41);
+  EXPECT_TRUE(Shows(kTextNewKeys)) << answer;
+  EXPECT_TRUE(Has("Visitor")) << answer;
+  EXPECT_FALSE(Has("Caretaker"));
+  Get(admin, reader, 39);
+  EXPECT_TRUE(Has("Caretaker")) << answer;
+  EXPECT_FALSE(Has("Visitor"));
+  // No duplicates: no tab for them.
+  EXPECT_FALSE(Shows(kTextDuplicateKeys));
+  Get(viewer, reader, 41);
+  EXPECT_FALSE(Has("Visitor"));
 }
 
 class KeyReaderSiteTest : public kelbus_test::KelBusPointsFixture {

@@ -314,6 +314,11 @@ bool TBShareDomain::BuildSections(uint8_t kind, int peer) {
   if (kind == kBSKindStructures && Settings.RefUTL && Settings.BSUTL) {
     ok = add(kBSSectionStations, WriteStationList(), false) && ok;
   }
+  if (kind == kBSKindStructures && Settings.RefUTL && Settings.BSGCEZ) {
+    for (std::string_view name : kBSDefinitionSections) {
+      ok = add(name, host_.ExportDefinitions(name), false) && ok;
+    }
+  }
   if (Settings.BSEKey && host_.HasKeys()) {
     if (kind == kBSKindStructures && Settings.RefUTL) {
       ok = add(kBSSectionKeys, host_.ExportAllKeys(), false) && ok;
@@ -473,6 +478,10 @@ std::string TBShareDomain::HandleCall(TBSCall& call, uint32_t remote_address, ui
     if (s.Cmd == kBSCmdSchema || s.Cmd == kBSCmdData) {
       if (s.Name == kBSSectionStations) {
         ReadStationList(s.Cmd, s.Text, true);
+      } else if (BSIsDefinitionSection(s.Name)) {
+        if (s.Cmd == kBSCmdSchema && !Settings.SchemaLocked && Settings.BSGCEZ) {
+          host_.ImportDefinitions(s.Name, s.Text);
+        }
       } else if (s.Name == kBSSectionKeys && Settings.BSEKey && host_.HasKeys()) {
         if (s.Cmd == kBSCmdSchema) {
           host_.ImportKeys(s.Text, Settings.SaveSync);

@@ -11,6 +11,11 @@
 // ring of peers, until it has had Tenta attempts; it is then reported once
 // in the journal ("Echec de diffusion vers une UTL").
 //
+// Structures (kind 1) go out only from the reference: its station list,
+// with BSGCEZ the definitions of its groups, zones, classes and equipment,
+// and its keys. A peer takes the list and the definitions only while its
+// SchemaLocked is off (and BSUTL, BSGCEZ on); keys are taken either way.
+//
 // Calls. A call is taken only from an address of the peer table and only
 // with the domain's name and code; the code has no default, so the share
 // stays off until an installer sets it (0: nothing is sent or accepted).
@@ -70,6 +75,13 @@ class TBShareHost {
   virtual std::string SyncKeys() = 0;
   virtual void ImportKeys(std::string& text, bool save_after) = 0;
   virtual void ImportPresence(std::string& text) = 0;
+
+  // The definitions of groups, zones (those below the domain's zone),
+  // classes and equipment: the text of one definition section, empty when
+  // there is nothing to send.
+  virtual std::string ExportDefinitions(std::string_view section) = 0;
+  // Applies a definition section a peer sent; true when a line applied.
+  virtual bool ImportDefinitions(std::string_view section, std::string_view text) = 0;
 
   // kind: 1 pulse, 2 appearance, 3 disappearance; the dictionary text
   // followed by suffix.

@@ -152,6 +152,85 @@ TEST(ShareBroadcast, StructuresReachEveryPeerOnceAndNeverTheStationItself) {
   EXPECT_TRUE(a.host.Journals.empty());
 }
 
+TEST(ShareBroadcast, TheReferencesDefinitionsReachOnlyThePeersThatAcceptStructures) {
+  // b takes structures; c refuses them (SchemaLocked); d does not share
+  // groups, classes, equipment and zones. All three take the keys.
+  Station a(8001, true), b(8002), c(8003), d(8004);
+  ShareRun run;
+  run.Add(a), run.Add(b), run.Add(c), run.Add(d);
+  Link(a, 1, b);
+  Link(a, 2, c);
+  Link(a, 3, d);
+  for (Station* s : {&b, &c, &d}) Link(*s, 1, a);
+  c.domain.Settings.SchemaLocked = true;
+  d.domain.Settings.BSGCEZ = false;
+  // No equipment defined: its section is left out.
+  a.host.Definitions = {{"BSEquips", ""},
+                        {"BSClass", "0\tTrue\tHeating\t#FF8080\t#80FF80\t#FFFF00\t\r"},
+                        {"BSZones", "True\tNorth\tNorth\t\rFalse\tHall\tNorth.Hall\t\r"},
+                        {"BSGroups", "0\tTrue\tPumps\t\r1\tFalse\tBoilers\t\r"}};
+  a.domain.RequestBroadcast(kBSKindStructures);
+  run.Seconds(a, 30);
+  ASSERT_EQ(a.domain.Running(), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(a.domain.Peers()[size_t(i)].Successes, 1) << i;
+  // In the order groups, zones, classes, each as the reference wrote it.
+  const std::vector<std::string> expected = {"BSGroups=" + a.host.Definitions[3].second,
+                                             "BSZones=" + a.host.Definitions[2].second,
+                                             "BSClass=" + a.host.Definitions[1].second};
+  EXPECT_EQ(b.host.ImportedDefinitions, expected);
+  EXPECT_TRUE(c.host.ImportedDefinitions.empty());
+  EXPECT_TRUE(d.host.ImportedDefinitions.empty());
+  for (Station* s : {&b, &c, &d}) EXPECT_EQ(s->host.ImportedKeys.size(), 1u) << s->host.OwnPort;
+
+  // Without BSGCEZ the reference keeps its definitions; a station that is
+  // not the reference sends no structures at all.
+  a.domain.Settings.BSGCEZ = false;
+  a.domain.RequestBroadcast(kBSKindStructures);
+  run.Seconds(a, 30);
+  EXPECT_EQ(a.domain.Peers()[0].Successes, 2);
+  EXPECT_EQ(b.host.ImportedDefinitions.size(), 3u);
+  b.host.Definitions = a.host.Definitions;
+  b.domain.RequestBroadcast(kBSKindStructures);
+  run.Seconds(b, 30);
+  EXPECT_TRUE(b.host.Started.empty());
+  EXPECT_TRUE(a.host.ImportedDefinitions.empty());
+}
+
+TEST(ShareService, DefinitionsAreTakenOnlyAsStructures) {
+  struct Case {
+    const char* what;
+    uint8_t cmd;
+    bool locked, gcez, taken;
+  } cases[] = {
+      {"a structure record", kBSCmdSchema, false, true, true},
+      {"a data record", kBSCmdData, false, true, false},
+      {"a synchronisation record", kBSCmdSync, false, true, false},
+      {"structures locked", kBSCmdSchema, true, true, false},
+      {"definitions not shared", kBSCmdSchema, false, false, false},
+  };
+  uint16_t counter = 1;
+  for (const Case& c : cases) {
+    Station a(8001, true), b(8002);
+    Link(b, 1, a);
+    b.domain.Settings.SchemaLocked = c.locked;
+    b.domain.Settings.BSGCEZ = c.gcez;
+    TBSRequest request;
+    request.Now = int32_t(kNow);
+    request.Domain = "Site";
+    a.host.FillBirth(kNow, counter++, 4321, request.Birth);
+    std::string sections;
+    int id = 1;
+    for (std::string_view name : kBSDefinitionSections) {
+      BSAppendSection(sections, c.cmd, id++, name, "0\tTrue\tX\t\r");
+    }
+    TBSCall call;
+    ASSERT_TRUE(BSReadCall(BSWriteRequest(request, sections), call)) << c.what;
+    ASSERT_TRUE(b.domain.Accepts(call, kLoop)) << c.what;
+    EXPECT_FALSE(b.domain.HandleCall(call, kLoop, kNow).empty()) << c.what;
+    EXPECT_EQ(b.host.ImportedDefinitions.size(), c.taken ? 4u : 0u) << c.what;
+  }
+}
+
 TEST(ShareBroadcast, AnEmptyTableEndsAtOnce) {
   Station a(8001, true);
   ShareRun run;

@@ -41,6 +41,20 @@ enum : uint8_t {
 
 inline constexpr std::string_view kBSSectionStations = "BSUTL";
 inline constexpr std::string_view kBSSectionKeys = "BSEKey";
+// The definitions of the attribute groups, zones, classes and equipment, in
+// the order a structure broadcast sends them.
+inline constexpr std::string_view kBSSectionGroups = "BSGroups";
+inline constexpr std::string_view kBSSectionZones = "BSZones";
+inline constexpr std::string_view kBSSectionClasses = "BSClass";
+inline constexpr std::string_view kBSSectionEquipment = "BSEquips";
+inline constexpr std::string_view kBSDefinitionSections[] = {kBSSectionGroups, kBSSectionZones,
+                                                             kBSSectionClasses, kBSSectionEquipment};
+inline bool BSIsDefinitionSection(std::string_view name) {
+  for (std::string_view s : kBSDefinitionSections) {
+    if (s == name) return true;
+  }
+  return false;
+}
 
 inline constexpr std::string_view kBSProduct = "brixy-Data-PC";
 inline constexpr std::string_view kBSVersion = "10.2.3";

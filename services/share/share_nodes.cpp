@@ -5,6 +5,7 @@
 #include "kernel/flash/hardware_header.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
+#include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
@@ -19,6 +20,7 @@
 #include "terminals/keys/key_folder.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
+#include "tree/groups/attribute_model.h"
 #include "tree/groups/zone.h"
 #include "tree/values/links.h"
 #include "tree/values/pins.h"
@@ -511,6 +513,35 @@ void TNodRessBShareDomain::ImportKeys(std::string& text, bool save_after) {
 
 void TNodRessBShareDomain::ImportPresence(std::string& text) {
   if (TNodEKeyFolder* f = CurrentKeyFolder()) f->QueueImport(Zone(), text, false, true);
+}
+
+// ---------------------------------------------------------------------------
+// Groups, zones, classes and equipment
+
+std::string TNodRessBShareDomain::ExportDefinitions(std::string_view section) {
+  TBuffer buffer;
+  bool ok = false;
+  if (section == kBSSectionGroups) {
+    ok = AttribGroupsToText(TNodAttribFolderGroup::Instance(), &buffer);
+  } else if (section == kBSSectionZones) {
+    ok = ZonesToText(TNodFolderAttribZone::Instance(), Zone(), &buffer);
+  } else if (section == kBSSectionClasses) {
+    ok = AttribClassesToText(TNodAttribFolderClass::Instance(), &buffer);
+  } else if (section == kBSSectionEquipment) {
+    ok = AttribEquipmentToText(TNodAttribFolderEquipment::Instance(), &buffer);
+  }
+  return ok ? std::string(buffer.View()) : std::string();
+}
+
+bool TNodRessBShareDomain::ImportDefinitions(std::string_view section, std::string_view text) {
+  TBuffer buffer;
+  buffer.SetStr(text);
+  if (section == kBSSectionGroups) return AttribGroupsFromText(&buffer);
+  // The zones land below the domain's zone, as they left the sender's.
+  if (section == kBSSectionZones) return ZonesFromText(TNodFolderAttribZone::Instance(), Zone(), &buffer);
+  if (section == kBSSectionClasses) return AttribClassesFromText(&buffer);
+  if (section == kBSSectionEquipment) return AttribEquipmentFromText(&buffer);
+  return false;
 }
 
 // ---------------------------------------------------------------------------

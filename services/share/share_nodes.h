@@ -149,6 +149,8 @@ class TNodRessBShareDomain : public TNodRess, private TBShareHost {
   std::string SyncKeys() override;
   void ImportKeys(std::string& text, bool save_after) override;
   void ImportPresence(std::string& text) override;
+  std::string ExportDefinitions(std::string_view section) override;
+  bool ImportDefinitions(std::string_view section, std::string_view text) override;
   void Journal(uint8_t kind, uint32_t text_id, std::string_view suffix) override;
   void SetAlarm(bool on) override;
   void SetFault(bool on) override;

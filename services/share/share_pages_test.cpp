@@ -2,15 +2,22 @@
 // domain's commands and the peer addresses act only on a tokened post of a
 // user whose level the command needs; every caption comes in both
 // languages; the share resource the folder makes shows its connection.
+// The domain's definitions on a real tree: what a structure broadcast
+// carries of the groups and zones, and where received zones land.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
+#include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
+#include "resources/ress_ids.h"
 #include "resources/ress_test_fixture.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "services/share/share_nodes.h"
 #include "services/share/share_texts.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/groups/zone.h"
 #include "tree/users/user.h"
 #include "web/gui/gui_node.h"
 #include "web/toolkit/html_buffer.h"
@@ -88,6 +95,52 @@ TEST_F(SharePages, PagesSpeakBothLanguages) {
   Get(viewer, domain, 38);
   EXPECT_TRUE(Has("10.0.0.2:80"));
   EXPECT_FALSE(Has("value=\"10.0.0.2:80\""));
+}
+
+TEST_F(ShareTree, ZonesLeaveFromTheDomainsZoneAndLandBelowIt) {
+  TNodFolderAttribZone* zones = Zones();
+  ASSERT_NE(zones, nullptr);
+  TNodAttribZone* north = ZoneByPath(zones, "North");
+  TNodAttribZone* hall = ZoneByPath(zones, "North.Hall");
+  TNodAttribZone* south = ZoneByPath(zones, "South");
+  ASSERT_TRUE(north != nullptr && hall != nullptr && south != nullptr);
+  hall->SetCaption("Hall A");
+  if (TNod* g = AttribMemberNode(TNodAttribFolderGroup::Instance(), 1)) g->SetCaption("Pumps");
+  auto* alias = NodCast<TNodAlias>(domain->PropertyNode(kRessPropZoneAlias));
+  ASSERT_NE(alias, nullptr);
+  alias->SetTargetPath(north->FullPath());
+  ASSERT_EQ(domain->Zone(), north);
+
+  // The structure broadcast's sections, read as a peer reads them.
+  TBShareDomain& d = domain->Domain();
+  d.Settings.Domain = "Site";
+  d.Settings.Account = 4321;
+  d.RequestBroadcast(kBSKindStructures);
+  d.Cycle(20, 900000000, true);
+  TBSRequest request;
+  request.Domain = "Site";
+  std::array<uint8_t, kBirthHeaderSize> header{};
+  header.fill(0x11);
+  BirthFill(header, 900000000, 1, 4321, 0, request.Birth);
+  TBSCall call;
+  ASSERT_TRUE(BSReadCall(BSWriteRequest(request, d.Sections()), call));
+  std::string sent_zones, sent_groups;
+  for (const TBSSection& s : call.Sections) {
+    if (s.Name == kBSSectionZones) sent_zones = s.Text;
+    if (s.Name == kBSSectionGroups) sent_groups = s.Text;
+  }
+  EXPECT_NE(sent_zones.find("Hall A\tHall\t"), std::string::npos) << sent_zones;
+  EXPECT_EQ(sent_zones.find("South"), std::string::npos) << sent_zones;
+  EXPECT_NE(sent_groups.find("1\tTrue\tPumps\t\r"), std::string::npos) << sent_groups;
+
+  // Received zones replace those below the domain's zone, nothing else.
+  TBSCall received;
+  received.Sections.push_back({kBSCmdSchema, "IDS1", std::string(kBSSectionZones), "True\tLobby\tLobby\t\r"});
+  EXPECT_FALSE(d.HandleCall(received, 0x7F000001, 900000001).empty());
+  EXPECT_NE(north->ChildByName("Lobby"), nullptr);
+  EXPECT_EQ(north->ChildByName("Hall"), nullptr);
+  EXPECT_EQ(zones->ChildByName("South"), south);
+  EXPECT_EQ(zones->ChildByName("Lobby"), nullptr);
 }
 
 }  // namespace

@@ -75,6 +75,19 @@ class TFakeHost : public TBShareHost {
   std::string SyncKeys() override { return Keys; }
   void ImportKeys(std::string& text, bool) override { ImportedKeys.push_back(text); }
   void ImportPresence(std::string& text) override { ImportedPresence.push_back(text); }
+  // Definition sections by name; what the peers sent, as "name=text".
+  std::vector<std::pair<std::string, std::string>> Definitions;
+  std::vector<std::string> ImportedDefinitions;
+  std::string ExportDefinitions(std::string_view section) override {
+    for (const auto& [name, text] : Definitions) {
+      if (name == section) return text;
+    }
+    return {};
+  }
+  bool ImportDefinitions(std::string_view section, std::string_view text) override {
+    ImportedDefinitions.push_back(std::string(section) + "=" + std::string(text));
+    return true;
+  }
   void Journal(uint8_t kind, uint32_t text_id, std::string_view suffix) override {
     Journals.push_back(std::to_string(kind) + ":" + std::to_string(text_id) + std::string(suffix));
   }

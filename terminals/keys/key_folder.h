@@ -88,6 +88,11 @@ class TNodEKeyFolder : public TNodVarBoolean {
   void ClearChangeBits(uint16_t bits);
   uint16_t TestChangeBits(uint16_t bits);
 
+  // The store's keys of one list (1 enabled, 2 disabled, 3 new, 4 obsolete,
+  // 5 present in a zone, 6 enabled duplicates): their links, toggles and
+  // deletions lead to this folder's pages. Key readers show them too.
+  void WriteList(THTMLBuffer& page, int32_t section);
+
  protected:
   TNodEKeyFolder() = default;
 
@@ -95,7 +100,6 @@ class TNodEKeyFolder : public TNodVarBoolean {
   static void NoteChange(void* self);
   bool ApplyPost(THTMLBuffer& page);
   void WriteTabs(THTMLBuffer& page, int32_t section, int32_t id);
-  void WriteList(THTMLBuffer& page, int32_t section);
   void WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key);
   void WriteManagement(THTMLBuffer& page);
   void WriteTree(THTMLBuffer& page);

@@ -89,6 +89,10 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   bool SiteOnline() const;
   // An entry's code as users see it.
   std::string FallbackCodeText(const TFallbackEntry& entry) const;
+  // The status-format tab (not for two-block readers): the texts of the
+  // status for an allowed and a refused key, and their tags.
+  bool HasStatusFormat() const;
+  void HtmlStatusFormat(TRessPage& page);
   // The union of its output, passage and zone groups.
   TAttribSet AllGroups() const;
 

@@ -1,3 +1,11 @@
+// The reader's key lists (sections 39 to 44, level 3; tabs for the new keys
+// and, while the store holds some, the duplicates): the store's lists as
+// the key folder shows them, whose changes are the folder's posts.
+//
+// The reader's status-format tab (section 38, level 3; not for readers of
+// the two-block format): the texts the reader's status takes for an allowed
+// and a refused key, and the tags they may hold.
+//
 // The reader's fallback-key tab (section 45, level 3): the read and
 // fallback-learning toggles while the module is online, and the module's
 // fallback list with its codes as users see them, the store key each one
@@ -5,6 +13,7 @@
 // all, is a tokened post from the section's form, never a plain link.
 // Showing another section of the reader ends a fallback-learning window.
 #include <string>
+#include <utility>
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
@@ -12,11 +21,21 @@
 #include "terminals/keys/key_reader.h"
 #include "terminals/keys/key_reader_site.h"
 #include "terminals/keys/key_reader_texts.h"
+#include "terminals/keys/key_texts.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
 
+constexpr int32_t kSecFormat = 38;
 constexpr int32_t kSecFallback = 45;
+// The store's lists: enabled, disabled, new, obsolete, enabled duplicates,
+// present in a zone (sections 39 to 44), and the folder's list of each.
+constexpr int32_t kSecFirstList = 39;
+constexpr int32_t kSecNewKeys = 41;
+constexpr int32_t kSecDuplicateKeys = 43;
+constexpr int32_t kSecLastList = 44;
+constexpr int32_t kFolderListOf[] = {1, 2, 3, 4, 6, 5};
+constexpr int32_t kFormatWidth = 100;
 constexpr int kLevel = 3;
 constexpr int32_t kButtonWidth = 320;
 
@@ -69,15 +88,60 @@ std::string TNodRessEBKeyReader::FallbackCodeText(const TFallbackEntry& entry) c
   return folder->DisplayCode(code, true);
 }
 
+bool TNodRessEBKeyReader::HasStatusFormat() const { return format_ != kReaderFormatISO2TwoBlocks; }
+
 void TNodRessEBKeyReader::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.UserLevel() >= kLevel) page.Html.WriteTabId(kReaderTextFallbackTab, this, kSecFallback, 0, {});
+  if (page.UserLevel() < kLevel) return;
+  if (HasStatusFormat()) page.Html.WriteTabId(kReaderTextFormatTab, this, kSecFormat, 0, {});
+  page.Html.WriteTabId(kTextNewKeys, this, kSecNewKeys, 0, {});
+  page.Html.WriteTabId(kReaderTextFallbackTab, this, kSecFallback, 0, {});
+  TNodEKeyFolder* folder = CurrentKeyFolder();
+  if (folder != nullptr && folder->Box().DuplicatesPresent()) {
+    page.Html.WriteTabId(kTextDuplicateKeys, this, kSecDuplicateKeys, 0, {});
+  }
+}
+
+void TNodRessEBKeyReader::HtmlStatusFormat(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  static constexpr std::pair<int32_t, uint32_t> kFormats[] = {{kReaderPropStrAck, kReaderTextFormatAck},
+                                                              {kReaderPropStrNak, kReaderTextFormatNak}};
+  for (const auto& [index, caption] : kFormats) {
+    if (TNod* node = PropertyNode(index)) {
+      html.BeginLabelRow(Text(caption), 0);
+      html.WriteNodValue(node, page.Editable(), kFormatWidth);
+      html.EndLabelRow();
+    }
+  }
+  // The anti-passback flag means something only in the passing modes that
+  // keep one.
+  const bool apb = door_kind_ == 1 || door_kind_ == 2;
+  auto tag = [&html](int n, uint32_t caption) { html.WriteTextRow("^" + IntToText(n), Text(caption)); };
+  html.WriteCaptionRow(Text(kReaderTextKeyTags));
+  tag(1, kReaderTextTagId);
+  tag(2, kReaderTextTagLegend);
+  if (apb) tag(3, kReaderTextTagAPB);
+  tag(4, kReaderTextTagUses);
+  tag(5, kReaderTextColCode);
+  html.WriteCaptionRow(Text(kReaderTextReaderTags));
+  tag(6, kReaderTextTagReads);
+  tag(7, kReaderTextTagValidations);
 }
 
 void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   if (page.Section() != kSecFallback) {
     fallback_learn_until_ = 0;
+    if (page.Section() == kSecFormat && page.UserLevel() >= kLevel && HasStatusFormat()) HtmlStatusFormat(page);
+    const int32_t section = page.Section();
+    if (section >= kSecFirstList && section <= kSecLastList && page.UserLevel() >= kLevel) {
+      if (TNodEKeyFolder* folder = CurrentKeyFolder()) {
+        page.Html.WriteMarkup("<tr><td colspan=\"2\">");
+        folder->WriteList(page.Html, kFolderListOf[section - kSecFirstList]);
+        page.Html.WriteMarkup("</td></tr>");
+      }
+    }
     return;
   }
   if (page.UserLevel() < kLevel) return;

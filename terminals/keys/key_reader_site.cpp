@@ -16,7 +16,10 @@ constexpr size_t kLastReaderEntry = 27;
 
 BRIXY_NOD_CLASS_DEFINE(TNodRessKeyReaderSite, TNodRessKelBusSite)
 
-void TNodRessKeyReaderSite::Describe(TNodDescriptor& d) { TNodRessKelBusSite::Describe(d); }
+void TNodRessKeyReaderSite::Describe(TNodDescriptor& d) {
+  TNodRessKelBusSite::Describe(d);
+  d.ClassId = kClassIdKeyReaderSite;
+}
 
 TNodRessEBKeyReader* TNodRessKeyReaderSite::Reader() const {
   return NodCast<TNodRessEBKeyReader>(ChildByNameOfClass(kReaderName, TNodRessEBKeyReader::StaticClass()));
@@ -77,6 +80,7 @@ void TNodRessKeyReaderSite::ApplyStatus(std::string_view frame) {
 }
 
 void RegisterKeyReaderSite() {
+  RegisterNodClass(TNodRessKeyReaderSite::StaticClass());
   for (size_t i = kFirstReaderEntry; i <= kLastReaderEntry; ++i) {
     KelBusRegisterSiteClass(i, TNodRessKeyReaderSite::StaticClass());
   }

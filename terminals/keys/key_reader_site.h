@@ -7,8 +7,8 @@
 // read (frame type 10, answered with the entry) or write (type 11,
 // answered with a status: 1 done, 6 busy).
 //
-// The site has the class id of every field-bus site: a structure file
-// brings it back as a plain site (a class id of its own is still to give).
+// The site has a class id of its own, so that a structure file brings it
+// back as itself, with its reader.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 
 class TNodRessEBKeyReader;
 
+inline constexpr int32_t kClassIdKeyReaderSite = 3004;
 inline constexpr uint8_t kKelBusFallbackRead = 10;
 inline constexpr uint8_t kKelBusFallbackWrite = 11;
 

@@ -1,4 +1,4 @@
-// Dictionary texts of the reader's fallback-key pages (data/dictionary/share.tsv).
+// Dictionary texts of the reader's status-format and fallback-key pages (data/dictionary/share.tsv).
 #pragma once
 
 #include <cstdint>
@@ -22,3 +22,16 @@ inline constexpr uint32_t kReaderTextKeyEnabled = 83578;
 inline constexpr uint32_t kReaderTextKeyDisabled = 83605;
 inline constexpr uint32_t kReaderTextKeyObsolete = 83638;
 inline constexpr uint32_t kReaderTextOffline = 83661;
+
+// The status format tab: its title, the two formats and the tags they take.
+inline constexpr uint32_t kReaderTextFormatTab = 126753;
+inline constexpr uint32_t kReaderTextFormatAck = 83700;
+inline constexpr uint32_t kReaderTextFormatNak = 83760;
+inline constexpr uint32_t kReaderTextKeyTags = 83820;
+inline constexpr uint32_t kReaderTextTagId = 18637;
+inline constexpr uint32_t kReaderTextTagLegend = 6981;
+inline constexpr uint32_t kReaderTextTagAPB = 83880;
+inline constexpr uint32_t kReaderTextTagUses = 83940;
+inline constexpr uint32_t kReaderTextReaderTags = 84000;
+inline constexpr uint32_t kReaderTextTagReads = 84060;
+inline constexpr uint32_t kReaderTextTagValidations = 84120;

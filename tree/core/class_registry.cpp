@@ -164,6 +164,7 @@ constexpr TClassIdName kClassIds[] = {
     {749, "TNodPTC_Site"}, {750, "TNodPTC_DC"}, {902, "TNodVarBlobJson"},
     // The station's own ids, for classes whose records had none.
     {3001, "TNodDolmec2"}, {3002, "TNodDolmec2_Page"}, {3003, "TNodRessVNR"},
+    {3004, "TNodRessKeyReaderSite"},
 };
 
 constexpr int32_t kClassIdMax = 65535;

@@ -1,7 +1,8 @@
 // Three stations of one share domain on loopback, each with its own ports,
 // directory and hardware serial. A, the reference, broadcasts its
-// structures: its key reaches B and C, with its station list. A peer that
-// is down is tried Tenta times and reported once. B asks for a
+// structures: its key reaches B and C, its station list and its groups,
+// classes, equipment and zones reach B (C refuses structures, keys aside).
+// A peer that is down is tried Tenta times and reported once. B asks for a
 // synchronisation and takes C's key. Calls that the domain must refuse
 // change nothing: a wrong domain code, a call from an address outside the
 // peer table, a replayed call, and a "[CLEAR]" key list from a peer.
@@ -13,6 +14,7 @@
 #include <regex>
 #include <string>
 
+#include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "links/core/net_ip.h"
 #include "links/http/http_client.h"
@@ -23,6 +25,8 @@
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 #include "tree/core/root.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/groups/zone.h"
 
 namespace station_system {
 namespace {
@@ -121,9 +125,25 @@ class ShareSystem : public ::testing::Test {
         key->KeyStatus = kKeyEnabled;
         key->KeyPIN = "4711";
       }
+      // A, the reference, names groups, equipment, a class and two zones;
+      // C refuses structures from its peers.
+      if (i == 0 && !Define()) return false;
+      if (i == 2) {
+        MakeValueBoolean(rec, true);
+        domain->SetProperty(kBSDomPropSchemaLocked, rec);
+      }
       root.AssignMissingIDs();
       return true;
     });
+  }
+  static bool Define() {
+    TBuffer groups, equipment, classes, zones;
+    groups.SetStr("1\tFalse\tPumps A\t\r");
+    equipment.SetStr("0\tTrue\tBoiler room\t\r1\tTrue\tTank A\t\r");
+    classes.SetStr("2\tTrue\tIntrusion\t#102030\t#405060\t#708090\t\r");
+    zones.SetStr("True\tNorth wing\tNorth\t\rFalse\tHall A\tNorth.Hall\t\r");
+    return AttribGroupsFromText(&groups) && AttribEquipmentFromText(&equipment) &&
+           AttribClassesFromText(&classes) && ZonesFromText(TNodFolderAttribZone::Instance(), nullptr, &zones);
   }
 
   static std::string Keys(size_t i) { return ConsoleNode(*stations_[i].Dir, ":brix.EKey.KeyExport"); }
@@ -191,6 +211,10 @@ class ShareSystem : public ::testing::Test {
   // of a made-up station at time now + shift with counter, and one key list.
   static std::string PostCall(size_t to, int32_t account, uint16_t counter, const std::string& keys,
                               const std::string& interface = "127.0.0.1") {
+    // This process runs no kernel tick: read the host clock now, else the
+    // call would be born at time 0 and refused as older than any call the
+    // peer entry has seen.
+    KernelClock().Tick();
     TBSRequest request;
     request.Now = UTCNow();
     request.Domain = "Site";
@@ -223,6 +247,31 @@ TEST_F(ShareSystem, TheReferenceBroadcastsItsKeysAndReportsTheStationThatIsDown)
   ASSERT_TRUE(JournalHolds(0, "Echec de diffusion vers une UTL")) << Journal(0);
   std::this_thread::sleep_for(3s);
   EXPECT_EQ(Count(Journal(0), "Echec de diffusion vers une UTL"), 1u) << Journal(0);
+}
+
+TEST_F(ShareSystem, TheReferencesGroupsClassesEquipmentAndZonesReachTheStationsThatTakeStructures) {
+  ASSERT_TRUE(PressButton(0, 25));
+  const TStationDir& b = *stations_[1].Dir;
+  const TStationDir& c = *stations_[2].Dir;
+  struct Item {
+    const char* path;
+    const char* value;
+  } items[] = {
+      {":System.Attribute.Group.G001.Title", "Pumps A"},
+      {":System.Attribute.Equipment.E001.Title", "Tank A"},
+      {":System.Attribute.Class.C002.Title", "Intrusion"},
+      {":System.Attribute.Class.C002.ColorBegin", "#102030"},
+      {":System.Attribute.Zone.North.Hall.Title", "Hall A"},
+  };
+  for (const Item& item : items) {
+    EXPECT_TRUE(ConsoleNodeBecomes(b, item.path, item.value, 60s))
+        << item.path << ": " << ConsoleNode(b, item.path) << Diagnose(0);
+  }
+  EXPECT_EQ(ConsoleNode(b, ":System.Attribute.Group.G001"),
+            ConsoleNode(*stations_[0].Dir, ":System.Attribute.Group.G001"));
+  // C's structures are locked: it took A's key, nothing of its definitions.
+  EXPECT_TRUE(KeysHold(2, "A1B2C3D4")) << Keys(2);
+  for (const Item& item : items) EXPECT_NE(ConsoleNode(c, item.path), item.value) << item.path;
 }
 
 TEST_F(ShareSystem, ASynchronisationBringsThePeersKeys) {

@@ -4,6 +4,7 @@
 // ACTIF!, and a raw command.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -378,6 +379,95 @@ TEST_F(VidUZCalling, AMultiplexedSiteNamesItsLinesAndTakesOnlyItsStationsReplies
   ASSERT_TRUE(next(login));
   EXPECT_EQ(login.Station, "STATION-B");
   EXPECT_EQ(login.Keyword(), "ACCES");
+}
+
+// Two multiplexed sites on one line take turns: the second station is asked
+// only once the first one's reply was handled, each reply goes to the site
+// of the station it names, and each logs in with its own password.
+TEST_F(VidUZCalling, TwoSitesOnOneLineTakeTurnsAndEachTakesItsStationsReplies) {
+  Set(site, kVNSitePropMultiM, 1);
+  Set(site, kTeleSitePropDateSyncro, 0);
+  auto* cnx2 = static_cast<TVidUZTestConnexion*>(
+      net->AddChild(TVidUZTestConnexion::StaticClass(), "VC2", true));
+  cnx2->Setup(false, 2, ":", "", "", kProtocolVidUZNumber, kCnxModeCustomer);
+  cnx2->SetChildText(kCnxPropProtocolMode, "1");
+  cnx2->SetChildText(kCnxPropWaitDelay, "3");
+  TNodRessIESiteVN* site2 = CreateSiteVN("STATION-C", "c-secret", 6, false);
+  ASSERT_NE(site2, nullptr);
+  site2->SetConnexion(cnx2);
+  Set(site2, kTeleSitePropRecordJrnl, 0);
+  Set(site2, kVNSitePropMultiM, 1);
+  Set(site2, kTeleSitePropDateSyncro, 0);
+  root->AssignMissingIDs();
+  Step();
+  for (TVidUZTestConnexion* c : {cnx, cnx2}) {
+    c->SetBoolean(true);
+    c->SetStatus(kNetStart);
+  }
+  StepSeconds(1);
+  TVidUZTestCv* cv = net->cv;
+  ASSERT_NE(cv, nullptr);
+  auto* second = dynamic_cast<TSocketVidUZ*>(cnx2->Session());
+  ASSERT_NE(Socket(), nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->VidUZ(), Socket()->VidUZ());
+  ASSERT_TRUE(Socket()->VidUZ()->Shared());
+
+  // The lines sent since the last look, each with its station field.
+  const auto sent = [&] {
+    std::vector<TVidUZLine> lines;
+    TBuffer stream;
+    stream.SetStr(cv->sent);
+    cv->sent.clear();
+    for (;;) {
+      TVidUZLine line;
+      const TVidUZCut cut = VidUZCutLine(stream, line);
+      if (cut == TVidUZCut::kWait) return lines;
+      if (cut != TVidUZCut::kLine) continue;
+      VidUZTakeHeader(line, "");
+      lines.push_back(line);
+    }
+  };
+  const auto reply = [&](const TVidUZLine& request, std::string_view payload) {
+    TBuffer b;
+    b.SetStr(payload);
+    TVidUZFraming f;
+    f.Station = request.Station;
+    f.Number = request.Number;
+    VidUZFrameLine(b, f);
+    cv->Feed(b.View());
+    Step();
+  };
+  // Each station answers what it is asked; the line never carries a request
+  // while another one waits for its reply.
+  std::map<std::string, std::vector<std::string>> asked;  // keywords by station
+  std::map<std::string, std::vector<std::string>> payloads;
+  for (int round = 0; round < 6; ++round) {
+    std::vector<TVidUZLine> lines = sent();
+    ASSERT_LE(lines.size(), 1u) << "round " << round << ": two requests on the line at once";
+    if (lines.empty()) {
+      StepSeconds(1);
+      continue;
+    }
+    const TVidUZLine& request = lines.front();
+    const std::string keyword(request.Keyword());
+    asked[request.Station].push_back(keyword);
+    payloads[request.Station].push_back(request.Payload);
+    if (keyword == "IDENT?") {
+      reply(request, "IDENT=\t" + request.Station + "\t10.2.3\t20");
+    } else if (keyword == "ACCES") {
+      reply(request, "STATUT\t000\tOk");
+    }
+    StepSeconds(1);
+  }
+  for (const char* station : {"STATION-B", "STATION-C"}) {
+    const std::vector<std::string>& lines = asked[station];
+    ASSERT_GE(lines.size(), 2u) << station << " was not asked in its turn";
+    EXPECT_EQ(lines[0], "IDENT?") << station;
+    EXPECT_EQ(lines[1], "ACCES") << station;
+  }
+  EXPECT_NE(payloads["STATION-B"][1].find("b-secret"), std::string::npos);
+  EXPECT_NE(payloads["STATION-C"][1].find("c-secret"), std::string::npos);
 }
 
 TEST_F(VidUZCalling, ARefusedLogInIsRepeatedAndThreeRefusalsClose) {

@@ -72,6 +72,7 @@ class TNodRessPTS : public TNodRess {
   void HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool shown);
   // The installers' tab: the kind's labels and limits.
   void HtmlSettingsRows(TRessPage& page, TSharedPoint& point);
+  void HtmlOnOffSettingsRows(TRessPage& page, TSharedPoint& point);
 
   bool send_in_ = false;
   bool cancel_in_ = false;

@@ -7,6 +7,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "services/vep/vep_exchange.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_texts.h"
 #include "tree/values/pins.h"
@@ -23,6 +24,16 @@ constexpr uint8_t kButtonCancel = 39;
 constexpr uint8_t kButtonPulse = 37;
 constexpr int kLevelOperator = 2;
 constexpr int32_t kPropValueCmd = 43;
+// The on/off zone's regulation and output: in force, and to send.
+constexpr int32_t kPropHyst = 56;
+constexpr int32_t kPropHystCmd = 58;
+constexpr int32_t kPropHystMode = 59;
+constexpr int32_t kPropHystModeCmd = 61;
+constexpr int32_t kPropCycle = 62;
+constexpr int32_t kPropCycleCmd = 64;
+constexpr int32_t kPropInvDO = 65;
+constexpr int32_t kPropInvDOCmd = 66;
+constexpr int kHystModes = 4;
 
 bool OperatorMayCommand(TRessPage& page) { return page.UserLevel() >= kLevelOperator && page.Editable(); }
 
@@ -155,9 +166,50 @@ void TNodRessPTS::HtmlSettingsRows(TRessPage& page, TSharedPoint& point) {
     case kPtsKindZoneFP:
       row(kTextPtsModeNames, 57, page.Editable(), 40);
       break;
+    case kPtsKindZoneTOR:
+      HtmlOnOffSettingsRows(page, point);
+      break;
     default:
       break;
   }
+}
+
+// The on/off zone's regulation and output: each value to send beside the
+// one in force, then the remote-control rows that send them.
+void TNodRessPTS::HtmlOnOffSettingsRows(TRessPage& page, TSharedPoint& point) {
+  THTMLBuffer& html = page.Html;
+  const bool edit = page.Editable();
+  const auto in_force = [&html](const std::string& text) { html.WriteText(" (" + text + ")"); };
+  html.WriteSectionRowId(kTextPtsRegulation);
+  html.BeginLabelRow(GetLangText(kTextPtsHystToSend), 0);
+  html.WriteNodValue(PropertyNode(kPropHystCmd), edit, 4);
+  in_force(IntToText(int32_t(point.Number(kPropHyst))) + " \xB0" "C");
+  html.EndLabelRow();
+  html.BeginLabelRow(GetLangText(kTextPtsHystModeToSend), 0);
+  const std::string_view modes = GetLangText(kTextPtsHystModes);
+  const int chosen = int(point.Number(kPropHystModeCmd));
+  if (TNod* node = PropertyNode(kPropHystModeCmd); edit && node != nullptr) {
+    std::string choice;
+    for (int mode = 0; mode < kHystModes; ++mode) {
+      choice += std::string(mode == chosen ? "#" : "") + IntToText(mode) + "=" +
+                std::string(VepField(modes, mode + 1)) + "|";
+    }
+    html.WriteNodChoiceSelect(choice, 120, node);
+  } else {
+    html.WriteText(std::string(VepField(modes, chosen + 1)));
+  }
+  in_force(std::string(VepField(modes, int(point.Number(kPropHystMode)) + 1)));
+  html.EndLabelRow();
+  html.BeginLabelRow(GetLangText(kTextPtsCycleToSend), 0);
+  html.WriteNodValue(PropertyNode(kPropCycleCmd), edit, 6);
+  in_force(IntToText(int32_t(point.Number(kPropCycle))) + " s");
+  html.EndLabelRow();
+  html.WriteSectionRowId(kTextPtsOutputSection);
+  html.BeginLabelRow(GetLangText(kTextPtsRestState), 0);
+  html.WriteNodValue(PropertyNode(kPropInvDOCmd), edit, 0);
+  in_force(Lang(point.Number(kPropInvDO) != 0 ? kTextPtsClosed : kTextPtsOpen));
+  html.EndLabelRow();
+  HtmlCommandRow(page, point, true);
 }
 
 void TNodRessPTS::HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool shown) {
@@ -228,7 +280,11 @@ bool TNodRessPTS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t co
   if (code == kButtonSend) {
     // The values chosen beside the button go with it: an operator below
     // the installers' level sets no other field of the page.
-    if (const TPtsKind* kind = PtsKind(KindNumber())) {
+    // The settings tab's values to send are the installers'.
+    const TPtsKind* kind = argument == kSecParameters && !page.Installer()
+                               ? nullptr
+                               : PtsKind(KindNumber());
+    if (kind != nullptr) {
       for (const TPtsProp& prop : kind->Props) {
         TNod* cmd = prop.Command ? PropertyNode(prop.N) : nullptr;
         std::string value;

@@ -324,6 +324,79 @@ TEST_F(VepUnitPages, AZonesValuesToSendAreTakenWithTheSendButton) {
   EXPECT_TRUE(HasCaption(kTextPtsModeNames)) << answer;
 }
 
+// An on/off zone's settings tab: regulation and output rows beside the
+// values in force, in both languages, set only by an installer's tokened
+// post and kept in their ranges; "Envoyer" there sends them to the unit.
+TEST_F(VepUnitPages, AnOnOffZonesSettingsAreTheInstallersAndLeaveWithTheCommand) {
+  const std::string can(1, '\x18');
+  // Fields 5 to 28: status, then hysteresis 3 (20), mode 3 (22), cycle 120
+  // (24), output inverted (26), output on (28); the rest absent.
+  std::string fields = "0\t";
+  for (int n = 6; n <= 28; ++n) {
+    switch (n) {
+      case 20: fields += "3\t"; break;
+      case 22: fields += "3\t"; break;
+      case 24: fields += "120\t"; break;
+      case 26: fields += "1\t"; break;
+      case 28: fields += "1\t"; break;
+      default: fields += can; break;
+    }
+  }
+  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Boiler|" + std::to_string(9 | kCommandable) + "|S1",
+                              "Boiler room\r\r\r\r0\r") +
+                       Record("V", "PTVAL", "", "Boiler|S1|", fields)));
+  Seconds(1);
+  auto* boiler = NodCast<TNodRessPTS>(unit->ChildByName("Boiler"));
+  ASSERT_NE(boiler, nullptr);
+  ASSERT_NE(boiler->Point(), nullptr);
+  TSharedPoint& point = *boiler->Point();
+  ASSERT_EQ(point.Number(62), 120);
+  for (const uint8_t lang : {kLangEnglish, kLangFrench}) {
+    SetLanguage(lang);
+    Get(admin, boiler, kSecParameters);
+    for (uint32_t id : {kTextPtsRegulation, kTextPtsHystToSend, kTextPtsHystModeToSend,
+                        kTextPtsCycleToSend, kTextPtsOutputSection, kTextPtsRestState,
+                        kTextPtsClosed, kTextPtsRemoteControl}) {
+      EXPECT_TRUE(HasCaption(id)) << int(lang) << " " << id << answer;
+    }
+    // The four modes offered, the one in force named.
+    EXPECT_TRUE(Has(">70%/30%<")) << answer;
+    EXPECT_TRUE(Has("(Maximum)")) << answer;
+    EXPECT_TRUE(Has("(120&nbsp;s)") || Has("(120 s)")) << answer;
+  }
+  Get(viewer, boiler, kSecParameters);
+  EXPECT_FALSE(HasCaption(kTextPtsRegulation)) << answer;
+  const auto path = [&](int n) { return boiler->PropertyNode(n)->FullPath(); };
+  // Out of range: the hysteresis and the cycle are kept in theirs.
+  ExpectOnlyTokenedPostApplies(
+      Path(boiler, kSecParameters),
+      path(58) + "=20&" + path(61) + "=2&" + path(64) + "=5&" + path(66) + "=1",
+      [&] {
+        return point.Number(58) == 10 && point.Number(61) == 2 && point.Number(64) == 10 &&
+               point.Number(66) == 1;
+      });
+  // A viewer's post on the tab changes nothing; the installer's "Envoyer"
+  // takes the values posted with it.
+  Post(viewer, boiler, kSecParameters,
+       WithToken(viewer, path(64) + "=600&" + THTMLBuffer::ButtonKey(38) + "="));
+  EXPECT_EQ(point.Number(64), 10);
+  EXPECT_EQ(point.CmdState(), kPtsCmdNone);
+  Post(admin, boiler, kSecParameters,
+       WithToken(admin, path(64) + "=600&" + THTMLBuffer::ButtonKey(38) + "="));
+  EXPECT_EQ(point.CmdState(), kPtsCmdWaiting);
+  ASSERT_TRUE(Exchange(Record("V", "PTVAL", "", "Boiler|S1|", "0\t")));
+  EXPECT_EQ(point.CmdState(), kPtsCmdSent);
+  const size_t at = reply.find("/>", reply.find("CMD=\"PTVAL\""));
+  ASSERT_NE(at, std::string::npos) << reply;
+  TBuffer data;
+  data.AppendStr(std::string_view(reply).substr(at + 2));
+  ASSERT_TRUE(data.Base64Decode());
+  // Fields 21, 23, 25 and 27, each after the CAN of the field before.
+  EXPECT_NE(std::string(data.View()).find(can + "10\t" + can + "2\t" + can + "600\t" + can + "1\t" + can),
+            std::string::npos)
+      << data.View();
+}
+
 // A pulse point: its button arms the pulse (framed "..." while armed), and
 // "Envoyer" sends it once.
 TEST_F(VepUnitPages, APulsePointIsArmedByItsButton) {

@@ -2,6 +2,8 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "services/vep/vep_exchange.h"
+#include "services/vep/vep_texts.h"
 #include "services/vep/vep_unit_nodes.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/prop_table.h"
@@ -406,6 +408,12 @@ std::string TNodRessPTS::ValueText() {
     // The value: the first property of the kind that the unit fills.
     if (kind.Kind == kPtsKindDigital) {
       text = point->Prop(point->Number(41) != 0 ? 45 : 44);
+    } else if (kind.Kind == kPtsKindPlanningQ) {
+      // The period in force by its mode's name (mode n is field n + 1).
+      const int index = int(point->Number(41));
+      if (index < 128) {
+        text = Lang(kTextPtsPeriod) + ": " + std::string(VepField(point->Prop(46), index + 1));
+      }
     } else if (!kind.Props.empty()) {
       text = point->Prop(kind.Props.front().N);
     }

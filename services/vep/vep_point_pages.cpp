@@ -5,6 +5,7 @@
 // posted with it is taken in the same post.
 #include <string>
 
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "services/vep/vep_exchange.h"
@@ -34,8 +35,20 @@ constexpr int32_t kPropCycleCmd = 64;
 constexpr int32_t kPropInvDO = 65;
 constexpr int32_t kPropInvDOCmd = 66;
 constexpr int kHystModes = 4;
+// The daily planning: the day received, its date, the day to send.
+constexpr int32_t kPropDay = 42;
+constexpr int32_t kPropDayDate = 43;
+constexpr int32_t kPropDayCmd = 44;
+constexpr uint8_t kButtonCopy = 37;
 
 bool OperatorMayCommand(TRessPage& page) { return page.UserLevel() >= kLevelOperator && page.Editable(); }
+
+// "Copier" and the day to send: for an operator while no command waits
+// for the unit or travels to it.
+bool PlanningMayCopy(TRessPage& page, const TSharedPoint& point) {
+  const uint8_t state = point.CmdState();
+  return OperatorMayCommand(page) && state != kPtsCmdWaiting && state != kPtsCmdSent;
+}
 
 bool Linked(TNod* node) {
   auto* pin = NodCast<TNodPropIOIn>(node);
@@ -105,6 +118,28 @@ bool TNodRessPTS::HtmlKindRows(TRessPage& page, TSharedPoint& point) {
       }
       html.EndLabelRow();
       return edit;
+    }
+    case kPtsKindPlanningQ: {
+      // The day the unit runs, then the one to send, editable while no
+      // command waits or travels.
+      std::string caption = Lang(kTextPtsPlanningNow);
+      if (point.Number(kPropDayDate) != 0) {
+        caption += ": " + FormatSecs(int32_t(point.Number(kPropDayDate)), 0);
+      }
+      html.WriteSectionRow(caption);
+      const bool may = PlanningMayCopy(page, point);
+      html.BeginLabelRow({}, 0);
+      html.WriteText(point.Prop(kPropDay));
+      if (may) {
+        html.WriteText(" ");
+        html.WriteSubmitButtonStr(kButtonCopy, GetLangText(kTextPtsCopy), {}, 100, 1);
+      }
+      html.EndLabelRow();
+      html.WriteSectionRowId(kTextPtsPlanningToSend);
+      html.BeginLabelRow({}, 0);
+      html.WriteNodValue(PropertyNode(kPropDayCmd), may, 100);
+      html.EndLabelRow();
+      return true;
     }
     case kPtsKindZoneFP:
     case kPtsKindZoneTOR: {
@@ -261,6 +296,18 @@ void TNodRessPTS::HtmlPageSection(TRessPage& page) {
 }
 
 bool TNodRessPTS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (code == kButtonCopy && (argument == kSecStatus || argument == kSecPopup) &&
+      KindNumber() == kPtsKindPlanningQ) {
+    // The received day becomes the day to send.
+    TSharedPoint* point = Point();
+    if (point == nullptr || !PlanningMayCopy(page, *point) || !page.Tokened()) {
+      return TNodRess::HandleFormAction(page, argument, code);
+    }
+    if (point->SetProp(kPropDayCmd, point->Prop(kPropDay))) NotifyChildChange(kPropDayCmd);
+    page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument,
+                            {});
+    return true;
+  }
   if (code == kButtonPulse && argument == kSecStatus && KindNumber() == kPtsKindDigital) {
     TSharedPoint* point = Point();
     if (point == nullptr || !point->IsPulse() || !OperatorMayCommand(page) || !page.Tokened()) {

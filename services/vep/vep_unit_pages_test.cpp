@@ -397,6 +397,51 @@ TEST_F(VepUnitPages, AnOnOffZonesSettingsAreTheInstallersAndLeaveWithTheCommand)
       << data.View();
 }
 
+// A daily planning: its value names the period in force; "Copier" takes the
+// received day as the day to send (an operator's tokened post, and only
+// while no command waits or travels), and "Envoyer" sends it in field 9.
+TEST_F(VepUnitPages, APlanningsReceivedDayIsCopiedAndSent) {
+  const std::string day(96, '1');
+  const std::string copied = std::string(48, '0') + std::string(48, '2');
+  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Plan|" + std::to_string(3 | kCommandable) + "|S1",
+                              "Heating plan\r\r\r\r0\r1\t\t\tEco|Confort|Nuit\r") +
+                       Record("V", "PTVAL", "", "Plan|S1|", "0\t1\t" + copied + "\t20261217080000\t")));
+  Seconds(1);
+  auto* plan = NodCast<TNodRessPTS>(unit->ChildByName("Plan"));
+  ASSERT_NE(plan, nullptr);
+  ASSERT_NE(plan->Point(), nullptr);
+  TSharedPoint& point = *plan->Point();
+  EXPECT_EQ(plan->ValueText(), Lang(kTextPtsPeriod) + ": Confort");
+  point.SetProp(44, day);
+  for (const uint8_t lang : {kLangEnglish, kLangFrench}) {
+    SetLanguage(lang);
+    Get(admin, plan, kSecStatus);
+    for (uint32_t id : {kTextPtsPlanningNow, kTextPtsPlanningToSend, kTextPtsCopy}) {
+      EXPECT_TRUE(HasCaption(id)) << int(lang) << " " << id << answer;
+    }
+    EXPECT_TRUE(Has(copied)) << answer;
+    EXPECT_TRUE(Has("'BP_37'")) << answer;
+  }
+  ExpectOnlyTokenedPostApplies(Path(plan, kSecStatus), THTMLBuffer::ButtonKey(37) + "=",
+                               [&] { return point.Prop(44) == copied; });
+  // While the command waits, the day to send is not replaced.
+  point.SetProp(44, day);
+  point.RequestSend();
+  Get(admin, plan, kSecStatus);
+  EXPECT_FALSE(Has("'BP_37'")) << answer;
+  Post(admin, plan, kSecStatus, WithToken(admin, THTMLBuffer::ButtonKey(37) + "="));
+  EXPECT_EQ(point.Prop(44), day);
+  ASSERT_TRUE(Exchange(Record("V", "PTVAL", "", "Plan|S1|", "0\t")));
+  EXPECT_EQ(point.CmdState(), kPtsCmdSent);
+  const size_t at = reply.find("/>", reply.find("CMD=\"PTVAL\""));
+  ASSERT_NE(at, std::string::npos) << reply;
+  TBuffer data;
+  data.AppendStr(std::string_view(reply).substr(at + 2));
+  ASSERT_TRUE(data.Base64Decode());
+  const std::string can(1, '\x18');
+  EXPECT_EQ(std::string(data.View()).rfind(can + can + can + can + day + "\t", 0), 0u) << data.View();
+}
+
 // A pulse point: its button arms the pulse (framed "..." while armed), and
 // "Envoyer" sends it once.
 TEST_F(VepUnitPages, APulsePointIsArmedByItsButton) {

@@ -8,6 +8,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "schedules/planning/planning.h"
 #include "services/vep/vep_exchange.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_texts.h"
@@ -40,6 +41,9 @@ constexpr int32_t kPropDay = 42;
 constexpr int32_t kPropDayDate = 43;
 constexpr int32_t kPropDayCmd = 44;
 constexpr uint8_t kButtonCopy = 37;
+// The two day plans drawn on the page: the received one, the one to send.
+constexpr int kEditorReceived = 1;
+constexpr int kEditorToSend = 2;
 
 bool OperatorMayCommand(TRessPage& page) { return page.UserLevel() >= kLevelOperator && page.Editable(); }
 
@@ -128,17 +132,26 @@ bool TNodRessPTS::HtmlKindRows(TRessPage& page, TSharedPoint& point) {
       }
       html.WriteSectionRow(caption);
       const bool may = PlanningMayCopy(page, point);
-      html.BeginLabelRow({}, 0);
-      html.WriteText(point.Prop(kPropDay));
-      if (may) {
-        html.WriteText(" ");
-        html.WriteSubmitButtonStr(kButtonCopy, GetLangText(kTextPtsCopy), {}, 100, 1);
+      PutDayInNode();
+      TNodPlanningDay* day = DayNode();
+      TDayProfile received{};
+      DayProfileFromText(point.Prop(kPropDay), received);
+      html.WriteMarkup("<tr><td colspan=\"2\">");
+      if (day != nullptr) {
+        day->HtmlDayPlan(html, kEditorReceived, received);
+      } else {
+        html.WriteText(point.Prop(kPropDay));
       }
-      html.EndLabelRow();
+      html.WriteMarkup("</td></tr>\r\n");
+      if (may) {
+        html.BeginLabelRow({}, 0);
+        html.WriteSubmitButtonStr(kButtonCopy, GetLangText(kTextPtsCopy), {}, 100, 1);
+        html.EndLabelRow();
+      }
       html.WriteSectionRowId(kTextPtsPlanningToSend);
-      html.BeginLabelRow({}, 0);
-      html.WriteNodValue(PropertyNode(kPropDayCmd), may, 100);
-      html.EndLabelRow();
+      html.WriteMarkup("<tr><td colspan=\"2\">");
+      if (day != nullptr) day->HtmlEditor(html, kEditorToSend, may, false, may);
+      html.WriteMarkup("</td></tr>\r\n");
       return true;
     }
     case kPtsKindZoneFP:
@@ -295,6 +308,24 @@ void TNodRessPTS::HtmlPageSection(TRessPage& page) {
   HtmlCommandRow(page, *point, shown);
 }
 
+// The day plan edited on the page comes in the post's fields, before the
+// page is drawn again; taken as the buttons are, from an operator's tokened
+// post while no command waits or travels.
+bool TNodRessPTS::HandleToggleAction(TRessPage& page) {
+  if (TNodRess::HandleToggleAction(page)) return true;
+  const int32_t section = page.Section();
+  TNodPlanningDay* day = DayNode();
+  TSharedPoint* point = Point();
+  if (day == nullptr || point == nullptr || (section != kSecStatus && section != kSecPopup) ||
+      !page.Html.HasPostedValues() || !PlanningMayCopy(page, *point) || !page.Tokened()) {
+    return false;
+  }
+  PutDayInNode();
+  day->HandleEditorPost(page.Html, section, kEditorToSend);
+  TakeDayFromNode();
+  return false;
+}
+
 bool TNodRessPTS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (code == kButtonCopy && (argument == kSecStatus || argument == kSecPopup) &&
       KindNumber() == kPtsKindPlanningQ) {
@@ -303,7 +334,8 @@ bool TNodRessPTS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t co
     if (point == nullptr || !PlanningMayCopy(page, *point) || !page.Tokened()) {
       return TNodRess::HandleFormAction(page, argument, code);
     }
-    if (point->SetProp(kPropDayCmd, point->Prop(kPropDay))) NotifyChildChange(kPropDayCmd);
+    point->SetProp(kPropDayCmd, point->Prop(kPropDay));
+    PutDayInNode();
     page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument,
                             {});
     return true;

@@ -17,6 +17,7 @@
 #include "kernel/lib/number_text.h"
 #include "resources/ress_test_fixture.h"
 #include "resources/pages/ress_pages_test_support.h"
+#include "schedules/planning/planning.h"
 #include "services/vep/vdc_nodes.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_test_support.h"
@@ -26,6 +27,7 @@
 #include "web/gui/gui_menu.h"
 #include "web/gui/gui_node.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
@@ -424,6 +426,18 @@ TEST_F(VepUnitPages, APlanningsReceivedDayIsCopiedAndSent) {
   }
   ExpectOnlyTokenedPostApplies(Path(plan, kSecStatus), THTMLBuffer::ButtonKey(37) + "=",
                                [&] { return point.Prop(44) == copied; });
+  // Both days are drawn with the point's modes; the day to send is the
+  // editable one, its cells posted as one row of digits.
+  Get(admin, plan, kSecStatus);
+  EXPECT_TRUE(Has("name=\"" + FieldKey(104, 2) + "\"")) << answer;
+  EXPECT_TRUE(Has("WPC(this")) << answer;
+  ASSERT_NE(plan->DayNode(), nullptr);
+  EXPECT_EQ(plan->DayNode()->PeriodCount(), 3);
+  EXPECT_EQ(plan->DayNode()->GetPeriodText(2), "Nuit");
+  const std::string edited = std::string(32, '2') + std::string(64, '1');
+  ExpectOnlyTokenedPostApplies(Path(plan, kSecStatus), FieldKey(104, 2) + "=" + edited,
+                               [&] { return point.Prop(44) == edited; });
+  EXPECT_EQ(plan->DayNode()->Profile()->Slot(1), 2);
   // While the command waits, the day to send is not replaced.
   point.SetProp(44, day);
   point.RequestSend();

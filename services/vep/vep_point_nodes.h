@@ -44,6 +44,7 @@ class TNodRessPTS : public TNodRess {
   // Pages (vep_point_pages.cpp): the status with the value and the
   // remote-control rows, whose buttons release or withdraw the command.
   void HtmlPageTabs(TRessPage& page) override;
+  void DefaultPageSize(int& width, int& height) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 

@@ -278,6 +278,12 @@ void TNodRessPTS::HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool show
   html.EndLabelRow();
 }
 
+void TNodRessPTS::DefaultPageSize(int& width, int& height) {
+  TNodRess::DefaultPageSize(width, height);
+  // A planning's page holds a whole day of quarter-hours.
+  if (KindNumber() == kPtsKindPlanningQ) width = 835;
+}
+
 void TNodRessPTS::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   if (page.Installer()) page.Html.WriteTabId(kTextVepParametersTab, this, kSecParameters, 0, {});
@@ -297,6 +303,14 @@ void TNodRessPTS::HtmlPageSection(TRessPage& page) {
   if (page.Section() == kSecParameters) {
     if (TSharedPoint* point = Point(); point != nullptr && page.Installer()) {
       HtmlSettingsRows(page, *point);
+    }
+    return;
+  }
+  if (page.Section() == kSecPopup) {
+    // A planning's own window: its two days and the command.
+    TSharedPoint* point = Point();
+    if (point != nullptr && KindNumber() == kPtsKindPlanningQ) {
+      HtmlCommandRow(page, *point, HtmlKindRows(page, *point));
     }
     return;
   }

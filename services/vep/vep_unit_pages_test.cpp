@@ -438,6 +438,15 @@ TEST_F(VepUnitPages, APlanningsReceivedDayIsCopiedAndSent) {
   ExpectOnlyTokenedPostApplies(Path(plan, kSecStatus), FieldKey(104, 2) + "=" + edited,
                                [&] { return point.Prop(44) == edited; });
   EXPECT_EQ(plan->DayNode()->Profile()->Slot(1), 2);
+  // Its own window (37) shows the same, and Copier works there too.
+  int width = 0, height = 0;
+  plan->DefaultPageSize(width, height);
+  EXPECT_EQ(width, 835);
+  Get(admin, plan, 37);
+  EXPECT_TRUE(HasCaption(kTextPtsPlanningToSend)) << answer;
+  EXPECT_TRUE(Has("name=\"" + FieldKey(104, 2) + "\"")) << answer;
+  Post(admin, plan, 37, WithToken(admin, THTMLBuffer::ButtonKey(37) + "="));
+  EXPECT_EQ(point.Prop(44), copied);
   // While the command waits, the day to send is not replaced.
   point.SetProp(44, day);
   point.RequestSend();

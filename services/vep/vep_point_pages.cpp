@@ -373,13 +373,17 @@ bool TNodRessPTS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t co
   if (code == kButtonSend) {
     // The values chosen beside the button go with it: an operator below
     // the installers' level sets no other field of the page.
-    // The settings tab's values to send are the installers'.
-    const TPtsKind* kind = argument == kSecParameters && !page.Installer()
-                               ? nullptr
-                               : PtsKind(KindNumber());
+    // Each page takes the values it shows: the status pages the pins to
+    // send, the settings tab (the installers') the settings to send; the
+    // day plan comes through its editor.
+    const bool settings = argument == kSecParameters;
+    const TPtsKind* kind = settings && !page.Installer() ? nullptr : PtsKind(KindNumber());
     if (kind != nullptr) {
       for (const TPtsProp& prop : kind->Props) {
-        TNod* cmd = prop.Command ? PropertyNode(prop.N) : nullptr;
+        const bool pin = PtsPinPosition(KindNumber(), prop.N) != 0;
+        const bool day = KindNumber() == kPtsKindPlanningQ && prop.N == kPropDayCmd;
+        const bool shown = (settings ? !pin : pin) && !day;
+        TNod* cmd = prop.Command && shown ? PropertyNode(prop.N) : nullptr;
         std::string value;
         if (cmd == nullptr || Linked(cmd) || !page.Html.IsPosted(cmd->FullPath(), value, 63)) {
           continue;

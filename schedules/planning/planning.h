@@ -235,6 +235,9 @@ class TNodPlanningDay : public TNodPlanning {
   void SetRange(int value, const TDateRec& start, bool whole, const TDateRec& end) override;
   void HtmlEditor(THTMLBuffer& page, int n, bool editable, bool show_forcing,
                   bool validate) override;
+  // Another day plan drawn read-only with this planning's periods, as
+  // editor n (a day received beside the one edited).
+  void HtmlDayPlan(THTMLBuffer& page, int n, const TDayProfile& profile);
   TNodPropPlanningDay* Profile() const;
 
  protected:

@@ -63,7 +63,7 @@ class TInitScript {
 };
 
 void DayRow(THTMLBuffer& page, TInitScript& script, int n, int code, std::string_view label,
-            const TNodPropPlanningDay* profile, bool today, bool editable,
+            const TDayProfile* profile, bool today, bool editable,
             const std::string& mark_colour, bool reduced) {
   const std::string k9998 = Key(9998, n);
   page.WriteMarkup("<tr onMouseDown=\"WPS(1,'" + k9998 + "')\" onMouseUp=\"WPS(0,'')\" style=\"font-size:12px\">");
@@ -79,7 +79,7 @@ void DayRow(THTMLBuffer& page, TInitScript& script, int n, int code, std::string
                           : (today ? QuarterOfTime(LocalNow()) : 0);
   std::string digits;
   for (int s = 1; s <= kDaySlots; ++s) {
-    const int v = std::min<int>(profile != nullptr ? profile->Slot(s) : 0, 14);
+    const int v = std::min<int>(profile != nullptr ? DayProfileSlot(*profile, s) : 0, 14);
     digits += kHex[v];
     std::string cell = "<td class=\"WHR" + std::to_string(n) + "\" id=\"" + Num4(code) + Num4(n) +
                        ":" + std::to_string(s) + "\"";
@@ -95,6 +95,13 @@ void DayRow(THTMLBuffer& page, TInitScript& script, int n, int code, std::string
                      "\" id=\"C_" + Num4(code) + Num4(n) + "\" value=\"" + digits + "\">");
   page.WriteMarkup("</tr>\r\n");
   if (!reduced) script.Row(code);
+}
+
+void DayRow(THTMLBuffer& page, TInitScript& script, int n, int code, std::string_view label,
+            const TNodPropPlanningDay* profile, bool today, bool editable,
+            const std::string& mark_colour, bool reduced) {
+  DayRow(page, script, n, code, label, profile != nullptr ? &profile->Profile() : nullptr, today,
+         editable, mark_colour, reduced);
 }
 
 }  // namespace
@@ -209,6 +216,18 @@ void TNodPlanningDay::HtmlEditor(THTMLBuffer& page, int n, bool editable, bool s
            Forced() ? PeriodColor(manual_) : "#000000", ReducedEditor());
     HtmlPalette(page, n, editable);
     HtmlFooter(page, n, editable, show_forcing, validate, true);
+    page.WriteMarkup("</table>\r\n");
+  }
+}
+
+void TNodPlanningDay::HtmlDayPlan(THTMLBuffer& page, int n, const TDayProfile& profile) {
+  page.NeedScripts(kFeaturePlanning);
+  page.WriteMarkup("<table class=\"WPlanning\" cellspacing=\"1\" style=\"border-collapse:separate\">\r\n");
+  {
+    TInitScript script(page, n, *this);
+    HtmlHourHeader(page, n);
+    DayRow(page, script, n, 104, {}, &profile, false, false, "#000000", false);
+    HtmlPalette(page, n, false);
     page.WriteMarkup("</table>\r\n");
   }
 }

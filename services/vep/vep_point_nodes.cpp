@@ -2,6 +2,9 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "schedules/planning/planning.h"
+#include "services/vep/vep_exchange.h"
+#include "services/vep/vep_texts.h"
 #include "services/vep/vep_unit_nodes.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/prop_table.h"
@@ -157,7 +160,12 @@ void TNodRessPTS::Action(int action) {
                       0);
       if (const TPtsKind* kind = PtsKind(KindNumber())) {
         for (const TPtsProp& prop : kind->Props) {
-          if (const int16_t position = PtsPinPosition(KindNumber(), prop.N); position != 0) {
+          if (KindNumber() == kPtsKindPlanningQ && prop.N == kPtsPropDayCmd) {
+            // The day to send is a daily planning whose periods are the
+            // point's modes; the structure file keeps it.
+            DeclareProperty(prop.N, TNodPlanningDay::StaticClass(), kPropFlagsStored, 0);
+          } else if (const int16_t position = PtsPinPosition(KindNumber(), prop.N);
+                     position != 0) {
             // Values to send are switched on with the command (ApplyPTInfo).
             NodDeclarePinNamed(this, prop.N, PinClass(prop), prop.Name, !prop.Command,
                                !prop.Command, position);
@@ -174,6 +182,7 @@ void TNodRessPTS::Action(int action) {
         point->SetCommandState(kPtsCmdNone);
       }
       ApplyPTInfo();
+      TakeDayFromNode();
       Refresh();
       break;
     case kActRelease: {
@@ -377,9 +386,46 @@ void TNodRessPTS::Changed(TNod* node) {
   TNodRess::Changed(node);
 }
 
+TNodPlanningDay* TNodRessPTS::DayNode() const {
+  return KindNumber() == kPtsKindPlanningQ ? NodCast<TNodPlanningDay>(PropertyNode(kPtsPropDayCmd))
+                                           : nullptr;
+}
+
+void TNodRessPTS::TakeDayFromNode() {
+  TNodPlanningDay* day = DayNode();
+  TSharedPoint* point = Point();
+  if (day == nullptr || point == nullptr || day->Profile() == nullptr) return;
+  point->SetProp(kPtsPropDayCmd, DayProfileToHex(day->Profile()->Profile()));
+}
+
+void TNodRessPTS::PutDayInNode() {
+  TNodPlanningDay* day = DayNode();
+  TSharedPoint* point = Point();
+  if (day == nullptr || point == nullptr || day->Profile() == nullptr) return;
+  // Modes: field 1 of the names is mode 0, field 2 mode 1, each further
+  // field one more mode.
+  const std::string names = point->Prop(kPtsPropModeNames);
+  if (names != day_modes_) {
+    day_modes_ = names;
+    day->ClearPeriods();
+    for (int mode = 0; mode < 15; ++mode) {
+      const std::string_view name = VepField(names, mode + 1);
+      if (mode < 2) {
+        day->SetPeriodText(mode, name);
+      } else if (name.empty() || !day->AddOrRemovePeriod(name, true)) {
+        break;
+      }
+    }
+  }
+  TDayProfile profile{};
+  DayProfileFromText(point->Prop(kPtsPropDayCmd), profile);
+  day->Profile()->SetProfile(profile);
+}
+
 void TNodRessPTS::Refresh() {
   TSharedPoint* point = Point();
   if (point == nullptr) return;
+  PutDayInNode();
   if (Enabled() != point->Valid()) SetBoolean(point->Valid());
   // The unit's label, unless an operator keeps the labels here.
   if (!point->Title().empty() && point->Title() != shown_title_ && !point->ParLocal()) {
@@ -406,6 +452,12 @@ std::string TNodRessPTS::ValueText() {
     // The value: the first property of the kind that the unit fills.
     if (kind.Kind == kPtsKindDigital) {
       text = point->Prop(point->Number(41) != 0 ? 45 : 44);
+    } else if (kind.Kind == kPtsKindPlanningQ) {
+      // The period in force by its mode's name (mode n is field n + 1).
+      const int index = int(point->Number(41));
+      if (index < 128) {
+        text = Lang(kTextPtsPeriod) + ": " + std::string(VepField(point->Prop(46), index + 1));
+      }
     } else if (!kind.Props.empty()) {
       text = point->Prop(kind.Props.front().N);
     }

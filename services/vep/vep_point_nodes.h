@@ -12,6 +12,7 @@
 #include "services/vep/shared_point.h"
 #include "tree/core/prop_table.h"
 
+class TNodPlanningDay;
 class TNodRessVEPUTL;
 
 enum : int32_t {
@@ -22,6 +23,9 @@ enum : int32_t {
   kPtsPropCmdCancel = 39,
   kPtsPropParLocal = 40,
   kPtsPropFirstKind = 41,
+  // The daily planning's day to send and its mode names.
+  kPtsPropDayCmd = 44,
+  kPtsPropModeNames = 46,
 };
 
 class TNodRessPTS : public TNodRess {
@@ -40,6 +44,7 @@ class TNodRessPTS : public TNodRess {
   // Pages (vep_point_pages.cpp): the status with the value and the
   // remote-control rows, whose buttons release or withdraw the command.
   void HtmlPageTabs(TRessPage& page) override;
+  void DefaultPageSize(int& width, int& height) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
@@ -51,6 +56,13 @@ class TNodRessPTS : public TNodRess {
   TNodRessVEPUTL* UnitNode() const;
   // Follows the point after an exchange: value, title and the pins.
   void Refresh();
+  // A daily planning's day to send as a planning node (nil for the other
+  // kinds); the point's copy follows it after an edit or a load, and it
+  // follows the point (modes and day) before it is drawn.
+  TNodPlanningDay* DayNode() const;
+  void TakeDayFromNode();
+  void PutDayInNode();
+  bool HandleToggleAction(TRessPage& page) override;
 
  protected:
   TNodRessPTS() = default;
@@ -72,10 +84,12 @@ class TNodRessPTS : public TNodRess {
   void HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool shown);
   // The installers' tab: the kind's labels and limits.
   void HtmlSettingsRows(TRessPage& page, TSharedPoint& point);
+  void HtmlOnOffSettingsRows(TRessPage& page, TSharedPoint& point);
 
   bool send_in_ = false;
   bool cancel_in_ = false;
   std::string shown_title_;
+  std::string day_modes_;
 };
 
 #define BRIXY_PTS_CLASS(Name)                                  \

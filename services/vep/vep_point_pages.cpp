@@ -5,8 +5,11 @@
 // posted with it is taken in the same post.
 #include <string>
 
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "schedules/planning/planning.h"
+#include "services/vep/vep_exchange.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_texts.h"
 #include "tree/values/pins.h"
@@ -23,8 +26,33 @@ constexpr uint8_t kButtonCancel = 39;
 constexpr uint8_t kButtonPulse = 37;
 constexpr int kLevelOperator = 2;
 constexpr int32_t kPropValueCmd = 43;
+// The on/off zone's regulation and output: in force, and to send.
+constexpr int32_t kPropHyst = 56;
+constexpr int32_t kPropHystCmd = 58;
+constexpr int32_t kPropHystMode = 59;
+constexpr int32_t kPropHystModeCmd = 61;
+constexpr int32_t kPropCycle = 62;
+constexpr int32_t kPropCycleCmd = 64;
+constexpr int32_t kPropInvDO = 65;
+constexpr int32_t kPropInvDOCmd = 66;
+constexpr int kHystModes = 4;
+// The daily planning: the day received, its date, the day to send.
+constexpr int32_t kPropDay = 42;
+constexpr int32_t kPropDayDate = 43;
+constexpr int32_t kPropDayCmd = 44;
+constexpr uint8_t kButtonCopy = 37;
+// The two day plans drawn on the page: the received one, the one to send.
+constexpr int kEditorReceived = 1;
+constexpr int kEditorToSend = 2;
 
 bool OperatorMayCommand(TRessPage& page) { return page.UserLevel() >= kLevelOperator && page.Editable(); }
+
+// "Copier" and the day to send: for an operator while no command waits
+// for the unit or travels to it.
+bool PlanningMayCopy(TRessPage& page, const TSharedPoint& point) {
+  const uint8_t state = point.CmdState();
+  return OperatorMayCommand(page) && state != kPtsCmdWaiting && state != kPtsCmdSent;
+}
 
 bool Linked(TNod* node) {
   auto* pin = NodCast<TNodPropIOIn>(node);
@@ -95,6 +123,37 @@ bool TNodRessPTS::HtmlKindRows(TRessPage& page, TSharedPoint& point) {
       html.EndLabelRow();
       return edit;
     }
+    case kPtsKindPlanningQ: {
+      // The day the unit runs, then the one to send, editable while no
+      // command waits or travels.
+      std::string caption = Lang(kTextPtsPlanningNow);
+      if (point.Number(kPropDayDate) != 0) {
+        caption += ": " + FormatSecs(int32_t(point.Number(kPropDayDate)), 0);
+      }
+      html.WriteSectionRow(caption);
+      const bool may = PlanningMayCopy(page, point);
+      PutDayInNode();
+      TNodPlanningDay* day = DayNode();
+      TDayProfile received{};
+      DayProfileFromText(point.Prop(kPropDay), received);
+      html.WriteMarkup("<tr><td colspan=\"2\">");
+      if (day != nullptr) {
+        day->HtmlDayPlan(html, kEditorReceived, received);
+      } else {
+        html.WriteText(point.Prop(kPropDay));
+      }
+      html.WriteMarkup("</td></tr>\r\n");
+      if (may) {
+        html.BeginLabelRow({}, 0);
+        html.WriteSubmitButtonStr(kButtonCopy, GetLangText(kTextPtsCopy), {}, 100, 1);
+        html.EndLabelRow();
+      }
+      html.WriteSectionRowId(kTextPtsPlanningToSend);
+      html.WriteMarkup("<tr><td colspan=\"2\">");
+      if (day != nullptr) day->HtmlEditor(html, kEditorToSend, may, false, may);
+      html.WriteMarkup("</td></tr>\r\n");
+      return true;
+    }
     case kPtsKindZoneFP:
     case kPtsKindZoneTOR: {
       html.WriteTextRowId(kTextPtsAmbient, Celsius(point.Number(47)));
@@ -155,9 +214,50 @@ void TNodRessPTS::HtmlSettingsRows(TRessPage& page, TSharedPoint& point) {
     case kPtsKindZoneFP:
       row(kTextPtsModeNames, 57, page.Editable(), 40);
       break;
+    case kPtsKindZoneTOR:
+      HtmlOnOffSettingsRows(page, point);
+      break;
     default:
       break;
   }
+}
+
+// The on/off zone's regulation and output: each value to send beside the
+// one in force, then the remote-control rows that send them.
+void TNodRessPTS::HtmlOnOffSettingsRows(TRessPage& page, TSharedPoint& point) {
+  THTMLBuffer& html = page.Html;
+  const bool edit = page.Editable();
+  const auto in_force = [&html](const std::string& text) { html.WriteText(" (" + text + ")"); };
+  html.WriteSectionRowId(kTextPtsRegulation);
+  html.BeginLabelRow(GetLangText(kTextPtsHystToSend), 0);
+  html.WriteNodValue(PropertyNode(kPropHystCmd), edit, 4);
+  in_force(IntToText(int32_t(point.Number(kPropHyst))) + " \xB0" "C");
+  html.EndLabelRow();
+  html.BeginLabelRow(GetLangText(kTextPtsHystModeToSend), 0);
+  const std::string_view modes = GetLangText(kTextPtsHystModes);
+  const int chosen = int(point.Number(kPropHystModeCmd));
+  if (TNod* node = PropertyNode(kPropHystModeCmd); edit && node != nullptr) {
+    std::string choice;
+    for (int mode = 0; mode < kHystModes; ++mode) {
+      choice += std::string(mode == chosen ? "#" : "") + IntToText(mode) + "=" +
+                std::string(VepField(modes, mode + 1)) + "|";
+    }
+    html.WriteNodChoiceSelect(choice, 120, node);
+  } else {
+    html.WriteText(std::string(VepField(modes, chosen + 1)));
+  }
+  in_force(std::string(VepField(modes, int(point.Number(kPropHystMode)) + 1)));
+  html.EndLabelRow();
+  html.BeginLabelRow(GetLangText(kTextPtsCycleToSend), 0);
+  html.WriteNodValue(PropertyNode(kPropCycleCmd), edit, 6);
+  in_force(IntToText(int32_t(point.Number(kPropCycle))) + " s");
+  html.EndLabelRow();
+  html.WriteSectionRowId(kTextPtsOutputSection);
+  html.BeginLabelRow(GetLangText(kTextPtsRestState), 0);
+  html.WriteNodValue(PropertyNode(kPropInvDOCmd), edit, 0);
+  in_force(Lang(point.Number(kPropInvDO) != 0 ? kTextPtsClosed : kTextPtsOpen));
+  html.EndLabelRow();
+  HtmlCommandRow(page, point, true);
 }
 
 void TNodRessPTS::HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool shown) {
@@ -176,6 +276,12 @@ void TNodRessPTS::HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool show
     }
   }
   html.EndLabelRow();
+}
+
+void TNodRessPTS::DefaultPageSize(int& width, int& height) {
+  TNodRess::DefaultPageSize(width, height);
+  // A planning's page holds a whole day of quarter-hours.
+  if (KindNumber() == kPtsKindPlanningQ) width = 835;
 }
 
 void TNodRessPTS::HtmlPageTabs(TRessPage& page) {
@@ -200,6 +306,14 @@ void TNodRessPTS::HtmlPageSection(TRessPage& page) {
     }
     return;
   }
+  if (page.Section() == kSecPopup) {
+    // A planning's own window: its two days and the command.
+    TSharedPoint* point = Point();
+    if (point != nullptr && KindNumber() == kPtsKindPlanningQ) {
+      HtmlCommandRow(page, *point, HtmlKindRows(page, *point));
+    }
+    return;
+  }
   if (page.Section() != kSecStatus) return;
   TSharedPoint* point = Point();
   html.WriteTextRowId(kTextStatusColon, ValueText());
@@ -208,7 +322,38 @@ void TNodRessPTS::HtmlPageSection(TRessPage& page) {
   HtmlCommandRow(page, *point, shown);
 }
 
+// The day plan edited on the page comes in the post's fields, before the
+// page is drawn again; taken as the buttons are, from an operator's tokened
+// post while no command waits or travels.
+bool TNodRessPTS::HandleToggleAction(TRessPage& page) {
+  if (TNodRess::HandleToggleAction(page)) return true;
+  const int32_t section = page.Section();
+  TNodPlanningDay* day = DayNode();
+  TSharedPoint* point = Point();
+  if (day == nullptr || point == nullptr || (section != kSecStatus && section != kSecPopup) ||
+      !page.Html.HasPostedValues() || !PlanningMayCopy(page, *point) || !page.Tokened()) {
+    return false;
+  }
+  PutDayInNode();
+  day->HandleEditorPost(page.Html, section, kEditorToSend);
+  TakeDayFromNode();
+  return false;
+}
+
 bool TNodRessPTS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (code == kButtonCopy && (argument == kSecStatus || argument == kSecPopup) &&
+      KindNumber() == kPtsKindPlanningQ) {
+    // The received day becomes the day to send.
+    TSharedPoint* point = Point();
+    if (point == nullptr || !PlanningMayCopy(page, *point) || !page.Tokened()) {
+      return TNodRess::HandleFormAction(page, argument, code);
+    }
+    point->SetProp(kPropDayCmd, point->Prop(kPropDay));
+    PutDayInNode();
+    page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument,
+                            {});
+    return true;
+  }
   if (code == kButtonPulse && argument == kSecStatus && KindNumber() == kPtsKindDigital) {
     TSharedPoint* point = Point();
     if (point == nullptr || !point->IsPulse() || !OperatorMayCommand(page) || !page.Tokened()) {
@@ -228,9 +373,17 @@ bool TNodRessPTS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t co
   if (code == kButtonSend) {
     // The values chosen beside the button go with it: an operator below
     // the installers' level sets no other field of the page.
-    if (const TPtsKind* kind = PtsKind(KindNumber())) {
+    // Each page takes the values it shows: the status pages the pins to
+    // send, the settings tab (the installers') the settings to send; the
+    // day plan comes through its editor.
+    const bool settings = argument == kSecParameters;
+    const TPtsKind* kind = settings && !page.Installer() ? nullptr : PtsKind(KindNumber());
+    if (kind != nullptr) {
       for (const TPtsProp& prop : kind->Props) {
-        TNod* cmd = prop.Command ? PropertyNode(prop.N) : nullptr;
+        const bool pin = PtsPinPosition(KindNumber(), prop.N) != 0;
+        const bool day = KindNumber() == kPtsKindPlanningQ && prop.N == kPropDayCmd;
+        const bool shown = (settings ? !pin : pin) && !day;
+        TNod* cmd = prop.Command && shown ? PropertyNode(prop.N) : nullptr;
         std::string value;
         if (cmd == nullptr || Linked(cmd) || !page.Html.IsPosted(cmd->FullPath(), value, 63)) {
           continue;

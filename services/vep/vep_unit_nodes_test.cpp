@@ -2,6 +2,8 @@
 // the unit folder, the unit's settings and points travel with the
 // structure file and a reloaded unit answers the same caller, the
 // identifier is one per station, and the witness follows the watch delay.
+#include "schedules/planning/planning.h"
+#include "schedules/planning/planning_registry.h"
 #include "services/vep/vep_unit_nodes.h"
 
 #include <string>
@@ -30,6 +32,7 @@ class VepUnitNodes : public ress_test::RessFixture {
     RegisterVdcNodeClasses();
     RegisterVepUnitNodeClasses();
     RegisterVepPointNodeClasses();
+    RegisterSchedulesPlanningClasses();
     RessFixture::SetUp();
     AddServer();
   }
@@ -375,12 +378,20 @@ TEST_F(VepUnitNodes, ACommandPreparedOnThePointNodeLeavesWithTheNextReply) {
 
 TEST_F(VepUnitNodes, PointsComeBackFromTheStructureFileWithTheirStamp) {
   ASSERT_TRUE(Post(Vid(kVid) + Ptpar("Temp", 2) + Ptpar("Relay", 1 | kCommandable, "Pump\r\r\r\r0\r") +
+                   Ptpar("Plan", 3 | kCommandable, "Plan\r\r\r\r0\r0\t\t\tEco|Confort|Nuit\r") +
                    Ptval("Temp", "", "0\t12,34\t\r")));
   Seconds(1);
   TNodRessPTS* temp = PointNode(Unit(kVid), "Temp");
   ASSERT_NE(temp, nullptr);
   SetText(temp, 47, "degC");
   Set(temp, kPtsPropParLocal, 1);
+  // A planning's day to send is kept by its planning node.
+  const std::string day = std::string(40, '2') + std::string(56, '1');
+  TNodRessPTS* plan = PointNode(Unit(kVid), "Plan");
+  ASSERT_NE(plan, nullptr);
+  ASSERT_NE(plan->DayNode(), nullptr);
+  plan->Point()->SetProp(kPtsPropDayCmd, day);
+  plan->PutDayInNode();
 
   TVOD stream(0, 1 << 20);
   root->SetSaving(true);
@@ -399,7 +410,10 @@ TEST_F(VepUnitNodes, PointsComeBackFromTheStructureFileWithTheirStamp) {
 
   TNodRessVEPUTL* unit = Unit(kVid);
   ASSERT_NE(unit, nullptr);
-  ASSERT_EQ(unit->Unit().Points().size(), 2u);
+  ASSERT_EQ(unit->Unit().Points().size(), 3u);
+  EXPECT_EQ(unit->Unit().FindPoint("Plan")->Prop(kPtsPropDayCmd), day);
+  ASSERT_NE(PointNode(unit, "Plan")->DayNode(), nullptr);
+  EXPECT_EQ(PointNode(unit, "Plan")->DayNode()->GetPeriodText(1), "Confort");
   TSharedPoint* point = unit->Unit().FindPoint("Temp");
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(point->Kind().ClassId, 705);

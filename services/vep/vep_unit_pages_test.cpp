@@ -17,6 +17,7 @@
 #include "kernel/lib/number_text.h"
 #include "resources/ress_test_fixture.h"
 #include "resources/pages/ress_pages_test_support.h"
+#include "schedules/planning/planning.h"
 #include "services/vep/vdc_nodes.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_test_support.h"
@@ -26,6 +27,7 @@
 #include "web/gui/gui_menu.h"
 #include "web/gui/gui_node.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
@@ -322,6 +324,145 @@ TEST_F(VepUnitPages, AZonesValuesToSendAreTakenWithTheSendButton) {
   // The installers' tab names the modes.
   Get(admin, heating, kSecParameters);
   EXPECT_TRUE(HasCaption(kTextPtsModeNames)) << answer;
+}
+
+// An on/off zone's settings tab: regulation and output rows beside the
+// values in force, in both languages, set only by an installer's tokened
+// post and kept in their ranges; "Envoyer" there sends them to the unit.
+TEST_F(VepUnitPages, AnOnOffZonesSettingsAreTheInstallersAndLeaveWithTheCommand) {
+  const std::string can(1, '\x18');
+  // Fields 5 to 28: status, then hysteresis 3 (20), mode 3 (22), cycle 120
+  // (24), output inverted (26), output on (28); the rest absent.
+  std::string fields = "0\t";
+  for (int n = 6; n <= 28; ++n) {
+    switch (n) {
+      case 20: fields += "3\t"; break;
+      case 22: fields += "3\t"; break;
+      case 24: fields += "120\t"; break;
+      case 26: fields += "1\t"; break;
+      case 28: fields += "1\t"; break;
+      default: fields += can; break;
+    }
+  }
+  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Boiler|" + std::to_string(9 | kCommandable) + "|S1",
+                              "Boiler room\r\r\r\r0\r") +
+                       Record("V", "PTVAL", "", "Boiler|S1|", fields)));
+  Seconds(1);
+  auto* boiler = NodCast<TNodRessPTS>(unit->ChildByName("Boiler"));
+  ASSERT_NE(boiler, nullptr);
+  ASSERT_NE(boiler->Point(), nullptr);
+  TSharedPoint& point = *boiler->Point();
+  ASSERT_EQ(point.Number(62), 120);
+  for (const uint8_t lang : {kLangEnglish, kLangFrench}) {
+    SetLanguage(lang);
+    Get(admin, boiler, kSecParameters);
+    for (uint32_t id : {kTextPtsRegulation, kTextPtsHystToSend, kTextPtsHystModeToSend,
+                        kTextPtsCycleToSend, kTextPtsOutputSection, kTextPtsRestState,
+                        kTextPtsClosed, kTextPtsRemoteControl}) {
+      EXPECT_TRUE(HasCaption(id)) << int(lang) << " " << id << answer;
+    }
+    // The four modes offered, the one in force named.
+    EXPECT_TRUE(Has(">70%/30%<")) << answer;
+    EXPECT_TRUE(Has("(Maximum)")) << answer;
+    EXPECT_TRUE(Has("(120&nbsp;s)") || Has("(120 s)")) << answer;
+  }
+  Get(viewer, boiler, kSecParameters);
+  EXPECT_FALSE(HasCaption(kTextPtsRegulation)) << answer;
+  const auto path = [&](int n) { return boiler->PropertyNode(n)->FullPath(); };
+  // Out of range: the hysteresis and the cycle are kept in theirs.
+  ExpectOnlyTokenedPostApplies(
+      Path(boiler, kSecParameters),
+      path(58) + "=20&" + path(61) + "=2&" + path(64) + "=5&" + path(66) + "=1",
+      [&] {
+        return point.Number(58) == 10 && point.Number(61) == 2 && point.Number(64) == 10 &&
+               point.Number(66) == 1;
+      });
+  // A viewer's post on the tab changes nothing; the installer's "Envoyer"
+  // takes the values posted with it.
+  Post(viewer, boiler, kSecParameters,
+       WithToken(viewer, path(64) + "=600&" + THTMLBuffer::ButtonKey(38) + "="));
+  EXPECT_EQ(point.Number(64), 10);
+  EXPECT_EQ(point.CmdState(), kPtsCmdNone);
+  Post(admin, boiler, kSecParameters,
+       WithToken(admin, path(64) + "=600&" + THTMLBuffer::ButtonKey(38) + "="));
+  EXPECT_EQ(point.CmdState(), kPtsCmdWaiting);
+  ASSERT_TRUE(Exchange(Record("V", "PTVAL", "", "Boiler|S1|", "0\t")));
+  EXPECT_EQ(point.CmdState(), kPtsCmdSent);
+  const size_t at = reply.find("/>", reply.find("CMD=\"PTVAL\""));
+  ASSERT_NE(at, std::string::npos) << reply;
+  TBuffer data;
+  data.AppendStr(std::string_view(reply).substr(at + 2));
+  ASSERT_TRUE(data.Base64Decode());
+  // Fields 21, 23, 25 and 27, each after the CAN of the field before.
+  EXPECT_NE(std::string(data.View()).find(can + "10\t" + can + "2\t" + can + "600\t" + can + "1\t" + can),
+            std::string::npos)
+      << data.View();
+}
+
+// A daily planning: its value names the period in force; "Copier" takes the
+// received day as the day to send (an operator's tokened post, and only
+// while no command waits or travels), and "Envoyer" sends it in field 9.
+TEST_F(VepUnitPages, APlanningsReceivedDayIsCopiedAndSent) {
+  const std::string day(96, '1');
+  const std::string copied = std::string(48, '0') + std::string(48, '2');
+  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Plan|" + std::to_string(3 | kCommandable) + "|S1",
+                              "Heating plan\r\r\r\r0\r1\t\t\tEco|Confort|Nuit\r") +
+                       Record("V", "PTVAL", "", "Plan|S1|", "0\t1\t" + copied + "\t20261217080000\t")));
+  Seconds(1);
+  auto* plan = NodCast<TNodRessPTS>(unit->ChildByName("Plan"));
+  ASSERT_NE(plan, nullptr);
+  ASSERT_NE(plan->Point(), nullptr);
+  TSharedPoint& point = *plan->Point();
+  EXPECT_EQ(plan->ValueText(), Lang(kTextPtsPeriod) + ": Confort");
+  point.SetProp(44, day);
+  for (const uint8_t lang : {kLangEnglish, kLangFrench}) {
+    SetLanguage(lang);
+    Get(admin, plan, kSecStatus);
+    for (uint32_t id : {kTextPtsPlanningNow, kTextPtsPlanningToSend, kTextPtsCopy}) {
+      EXPECT_TRUE(HasCaption(id)) << int(lang) << " " << id << answer;
+    }
+    EXPECT_TRUE(Has(copied)) << answer;
+    EXPECT_TRUE(Has("'BP_37'")) << answer;
+  }
+  ExpectOnlyTokenedPostApplies(Path(plan, kSecStatus), THTMLBuffer::ButtonKey(37) + "=",
+                               [&] { return point.Prop(44) == copied; });
+  // Both days are drawn with the point's modes; the day to send is the
+  // editable one, its cells posted as one row of digits.
+  Get(admin, plan, kSecStatus);
+  EXPECT_TRUE(Has("name=\"" + FieldKey(104, 2) + "\"")) << answer;
+  EXPECT_TRUE(Has("WPC(this")) << answer;
+  ASSERT_NE(plan->DayNode(), nullptr);
+  EXPECT_EQ(plan->DayNode()->PeriodCount(), 3);
+  EXPECT_EQ(plan->DayNode()->GetPeriodText(2), "Nuit");
+  const std::string edited = std::string(32, '2') + std::string(64, '1');
+  ExpectOnlyTokenedPostApplies(Path(plan, kSecStatus), FieldKey(104, 2) + "=" + edited,
+                               [&] { return point.Prop(44) == edited; });
+  EXPECT_EQ(plan->DayNode()->Profile()->Slot(1), 2);
+  // Its own window (37) shows the same, and Copier works there too.
+  int width = 0, height = 0;
+  plan->DefaultPageSize(width, height);
+  EXPECT_EQ(width, 835);
+  Get(admin, plan, 37);
+  EXPECT_TRUE(HasCaption(kTextPtsPlanningToSend)) << answer;
+  EXPECT_TRUE(Has("name=\"" + FieldKey(104, 2) + "\"")) << answer;
+  Post(admin, plan, 37, WithToken(admin, THTMLBuffer::ButtonKey(37) + "="));
+  EXPECT_EQ(point.Prop(44), copied);
+  // While the command waits, the day to send is not replaced.
+  point.SetProp(44, day);
+  point.RequestSend();
+  Get(admin, plan, kSecStatus);
+  EXPECT_FALSE(Has("'BP_37'")) << answer;
+  Post(admin, plan, kSecStatus, WithToken(admin, THTMLBuffer::ButtonKey(37) + "="));
+  EXPECT_EQ(point.Prop(44), day);
+  ASSERT_TRUE(Exchange(Record("V", "PTVAL", "", "Plan|S1|", "0\t")));
+  EXPECT_EQ(point.CmdState(), kPtsCmdSent);
+  const size_t at = reply.find("/>", reply.find("CMD=\"PTVAL\""));
+  ASSERT_NE(at, std::string::npos) << reply;
+  TBuffer data;
+  data.AppendStr(std::string_view(reply).substr(at + 2));
+  ASSERT_TRUE(data.Base64Decode());
+  const std::string can(1, '\x18');
+  EXPECT_EQ(std::string(data.View()).rfind(can + can + can + can + day + "\t", 0), 0u) << data.View();
 }
 
 // A pulse point: its button arms the pulse (framed "..." while armed), and

@@ -22,6 +22,8 @@ const VID = 0x00a1b2c3;
 const VID_TEXT = `${String(VID & 0xffff).padStart(5, "0")}-${String(VID >>> 16).padStart(5, "0")}`;
 const UNIT = "/brix/RESS/VEP/Boiler";
 const COMMANDABLE_DIGITAL = String(1 + (1 << 24));
+const COMMANDABLE_PLANNING = String(3 + (1 << 24));
+const COMMANDABLE_ONOFF = String(9 + (1 << 24));
 
 const bodyText = async (p) => (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
 
@@ -119,6 +121,55 @@ const tests = [
     body = await bodyText(p);
     assert(body.includes("Confirmée"), `the unit confirmed it: ${body}`);
     await shot(p, "vep_point_confirmed.png");
+  }],
+
+  ["a planning's two days are drawn and Copier takes the received one", async (s) => {
+    const p = s.page;
+    const day = "0".repeat(32) + "1".repeat(40) + "2".repeat(24);
+    const lines = call(`PTPAR||Plan~${COMMANDABLE_PLANNING}~S1|Plan\\r\\r\\r\\r0\\r1\\t\\t\\tEco|Confort|Nuit\\r`,
+                       `PTVAL||Plan~S1~|0\\t1\\t${day}\\t20261217080000\\t`);
+    assert(/^PTPAR 1 /.test(lines[1]) && /^PTVAL 1 /.test(lines[2]), `the planning: ${lines}`);
+    // The point's node is made at the unit's next cycle.
+    await waitForText(p, `${BASE}${s.prefix}${UNIT}-7`, /Plan/, "the unit's points");
+    const url = `${BASE}${s.prefix}${UNIT}/Plan-10`;
+    await waitForText(p, url, /Planning actuel/, "the planning's page");
+    let body = await bodyText(p);
+    for (const caption of ["Planning actuel", "Planning à envoyer", "Période: Confort", "Copier"]) {
+      assert(body.includes(caption), `${caption} in ${body}`);
+    }
+    // The received day read-only, the day to send answering the mouse.
+    assertEqual(await p.locator("td.WHR1").count(), 96, "the received day");
+    assertEqual(await p.locator("td.WHR1[onclick]").count(), 0, "the received day is read-only");
+    assertEqual(await p.locator("td.WHR2[onclick]").count(), 96, "the day to send");
+    await press(p, 37);
+    await p.goto(url);
+    assertEqual(await p.locator('input[name="C_01040002"]').inputValue(), day, "the day copied");
+    await shot(p, "vep_planning_point.png");
+    await press(p, 38);
+    const sent = call("PTVAL||Plan~S1~|0\\t1\\t").find((l) => l.startsWith("PTVAL "));
+    assert(sent && sent.includes(day), `the day sent: ${sent}`);
+  }],
+
+  ["an on/off zone's settings are sent from its parameters tab", async (s) => {
+    const p = s.page;
+    const lines = call(`PTPAR||Heating~${COMMANDABLE_ONOFF}~S1|Heating\\r\\r\\r\\r0\\r`);
+    assert(/^PTPAR 1 /.test(lines[1]), `the zone: ${lines}`);
+    await waitForText(p, `${BASE}${s.prefix}${UNIT}-7`, /Heating/, "the unit's points");
+    const url = `${BASE}${s.prefix}${UNIT}/Heating-13`;
+    await waitForText(p, url, /Régulation/, "the zone's parameters");
+    const body = await bodyText(p);
+    for (const caption of ["Hystérésis à envoyer", "Mode de l'hystérésis à envoyer",
+                           "Cycle à envoyer (s)", "Paramètres de la sortie",
+                           "Etat au repos de la DO", "Télécommande"]) {
+      assert(body.includes(caption), `${caption} in ${body}`);
+    }
+    await p.locator('select[name=":brix.RESS.VEP.Boiler.Heating._HystModeCmd"]').selectOption("2");
+    await p.fill('input[name=":brix.RESS.VEP.Boiler.Heating._CycleCmd"]', "300");
+    await shot(p, "vep_onoff_zone_parameters.png");
+    await press(p, 38);
+    const sent = call("PTVAL||Heating~S1~|0\\t").find((l) => l.startsWith("PTVAL "));
+    // Fields 23 (mode) and 25 (cycle), each after the CAN of the one before.
+    assert(sent && sent.includes("\\x182\\t\\x18300\\t"), `the settings sent: ${sent}`);
   }],
 
   ["the data-centre customer's page shows its state and its manual connections", async (s) => {

@@ -55,15 +55,7 @@ class DaliLineTest : public kelbus_test::KelBusSimulatorFixture {
     TNodNetKlBMaster* net = AddMaster();
     Pass(10);
     EXPECT_NE(net->Endpoint(), nullptr) << net->StatusErrorText();
-    TNodRessTAVEL507* site = nullptr;
-    EXPECT_TRUE(RunUntil(
-        [&] {
-          if (net->Folder() == nullptr) return false;
-          site = NodCast<TNodRessTAVEL507>(net->Folder()->SiteOfVID(kInterfaceVID));
-          return site != nullptr && site->Connected();
-        },
-        3000))
-        << Log();
+    TNodRessTAVEL507* site = ConnectedSite<TNodRessTAVEL507>(net, kInterfaceVID);
     if (site == nullptr) return nullptr;
     site->ToggleSearch();
     TNodRessTAVELDali* module = nullptr;

@@ -111,6 +111,23 @@ class KelBusSimulatorFixture : public ress_test::RessFixture {
     return net;
   }
 
+  // The site of the module at vid on the master's folder once it is
+  // connected; nil (and a failure naming the simulator's log) when it is not
+  // within 3,000 passes.
+  template <class Site>
+  Site* ConnectedSite(TNodNetKlBMaster* net, uint32_t vid) {
+    Site* site = nullptr;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+          if (net->Folder() == nullptr) return false;
+          site = NodCast<Site>(net->Folder()->SiteOfVID(vid));
+          return site != nullptr && site->Connected();
+        },
+        3000))
+        << Log();
+    return site != nullptr && site->Connected() ? site : nullptr;
+  }
+
   std::string Log() const {
     std::ifstream in(log_);
     std::stringstream s;

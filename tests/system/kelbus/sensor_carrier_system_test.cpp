@@ -50,15 +50,7 @@ class SensorCarrierTest : public kelbus_test::KelBusSimulatorFixture {
     StartSimulator("--tavel", {"0x2000:1=" + std::to_string(type_code)});
     TNodNetKlBMaster* net = AddMaster();
     Pass(10);
-    TNodRessTAVEL507* site = nullptr;
-    EXPECT_TRUE(RunUntil(
-        [&] {
-          if (net->Folder() == nullptr) return false;
-          site = NodCast<TNodRessTAVEL507>(net->Folder()->SiteOfVID(kInterfaceVID));
-          return site != nullptr && site->Connected();
-        },
-        3000))
-        << Log();
+    TNodRessTAVEL507* site = ConnectedSite<TNodRessTAVEL507>(net, kInterfaceVID);
     if (site == nullptr) return nullptr;
     site->ToggleSearch();
     TNodRessTAVELxS* carrier = nullptr;

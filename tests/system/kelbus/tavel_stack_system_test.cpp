@@ -52,15 +52,8 @@ TEST_F(TavelStackNetworkTest, SearchMakesTheStackAndChannelRecordsTravelBothWays
   TNodNetKlBMaster* net = AddMaster();
   Pass(10);
   ASSERT_NE(net->Endpoint(), nullptr) << net->StatusErrorText();
-  TNodRessTAVEL507* site = nullptr;
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (net->Folder() == nullptr) return false;
-        site = NodCast<TNodRessTAVEL507>(net->Folder()->SiteOfVID(kInterfaceVID));
-        return site != nullptr && site->Connected();
-      },
-      3000))
-      << Log();
+  TNodRessTAVEL507* site = ConnectedSite<TNodRessTAVEL507>(net, kInterfaceVID);
+  ASSERT_NE(site, nullptr);
   // "Launch TAVEL search": the places announce their type codes.
   site->ToggleSearch();
   auto config = [&] {
@@ -128,15 +121,8 @@ TEST_F(TavelStackNetworkTest, RegulatedPointsDriveTheirModulesAndReadTheirEchoes
   TNodNetKlBMaster* net = AddMaster();
   Pass(10);
   ASSERT_NE(net->Endpoint(), nullptr) << net->StatusErrorText();
-  TNodRessTAVEL507* site = nullptr;
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (net->Folder() == nullptr) return false;
-        site = NodCast<TNodRessTAVEL507>(net->Folder()->SiteOfVID(kInterfaceVID));
-        return site != nullptr && site->Connected();
-      },
-      3000))
-      << Log();
+  TNodRessTAVEL507* site = ConnectedSite<TNodRessTAVEL507>(net, kInterfaceVID);
+  ASSERT_NE(site, nullptr);
   site->ToggleSearch();
   for (int p : {1, 2, 3}) {
     ASSERT_TRUE(RunUntil([&] { return site->Place(p) && site->Place(p)->Connected(); }, 3000))

@@ -207,20 +207,26 @@ class ShareSystem : public ::testing::Test {
     return true;
   }
 
-  // A call as a peer would post it: domain "Site", the code given, a birth
-  // of a made-up station at time now + shift with counter, and one key list.
-  static std::string PostCall(size_t to, int32_t account, uint16_t counter, const std::string& keys,
-                              const std::string& interface = "127.0.0.1") {
-    // This process runs no kernel tick: read the host clock now, else the
-    // call would be born at time 0 and refused as older than any call the
-    // peer entry has seen.
+  // The host clock's time now. This process runs no kernel tick: without
+  // one a call would be born at time 0 and refused as older than any call
+  // the peer entry has seen.
+  static uint32_t HostNow() {
     KernelClock().Tick();
+    return uint32_t(UTCNow());
+  }
+
+  // A call as a peer would post it: domain "Site", the code given, a birth
+  // of a made-up station at time born (now when 0) with counter, and one
+  // key list.
+  static std::string PostCall(size_t to, int32_t account, uint16_t counter, const std::string& keys,
+                              const std::string& interface = "127.0.0.1", uint32_t born = 0) {
+    if (born == 0) born = HostNow();
     TBSRequest request;
-    request.Now = UTCNow();
+    request.Now = HostNow();
     request.Domain = "Site";
     std::array<uint8_t, kBirthHeaderSize> header{};
     header.fill(0x42);
-    BirthFill(header, uint32_t(UTCNow()), counter, uint32_t(account), 0, request.Birth);
+    BirthFill(header, born, counter, uint32_t(account), 0, request.Birth);
     request.Software = BSSoftwareHeader("Station A", true, 0);
     std::string sections;
     BSAppendSection(sections, kBSCmdSchema, 1, kBSSectionKeys, keys);
@@ -288,11 +294,15 @@ TEST_F(ShareSystem, CallsOutsideTheDomainChangeNothing) {
   EXPECT_EQ(PostCall(1, 1234, base, "[BADC0DE1]\tWrong code\t\r"), "");
   EXPECT_EQ(PostCall(1, kAccount, uint16_t(base + 1), "[BADC0DE2]\tOutsider\t\r", "127.0.0.2"), "");
   // A "[CLEAR]" from a member empties nothing; the answer is a VID.
-  const std::string answer = PostCall(1, kAccount, uint16_t(base + 2), "[CLEAR]\r[600DC0DE]\tFriend\t\r");
+  const uint32_t born = HostNow();
+  const std::string answer =
+      PostCall(1, kAccount, uint16_t(base + 2), "[CLEAR]\r[600DC0DE]\tFriend\t\r", "127.0.0.1", born);
   EXPECT_NE(answer.find("<VEP"), std::string::npos) << answer << Diagnose(1);
   ASSERT_TRUE(KeysHold(1, "600DC0DE", 30s)) << Keys(1);
-  // The same call again is a replay.
-  EXPECT_EQ(PostCall(1, kAccount, uint16_t(base + 2), "[BADC0DE3]\tReplay\t\r"), "");
+  // The same birth again (time and counter) is a replay, however long the
+  // first call took.
+  EXPECT_EQ(PostCall(1, kAccount, uint16_t(base + 2), "[BADC0DE3]\tReplay\t\r", "127.0.0.1", born),
+            "");
   std::this_thread::sleep_for(2s);
   const std::string after = Keys(1);
   for (const char* code : {"BADC0DE1", "BADC0DE2", "BADC0DE3"}) {

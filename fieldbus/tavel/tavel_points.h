@@ -375,14 +375,18 @@ class TNodRessTavelAVA : public TNodRessXXX_AV, public TTavelChannelPoint {
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
   int8_t Convert() const { return convert_; }
-  bool SafetyPending() const { return safety_pending_; }
+  // The safety value goes to the module when it differs from the one last
+  // sent: at start, and whenever DefAO changes.
+  bool SafetyPending() const { return safety_sent_ != DefAO(); }
 
  protected:
   TNodRessTavelAVA() = default;
 
  private:
+  static constexpr int16_t kSafetyNotSent = -1000;  // no DefAO (-99..255) is this
+
   int8_t convert_ = 0;
-  bool safety_pending_ = true;
+  int16_t safety_sent_ = kSafetyNotSent;
 
   static const TPropTable<TNodRessTavelAVA>& Props();
 };

@@ -111,11 +111,7 @@ bool TNodRessTavelAVA::GetProperty(int32_t index, TVODRecord& rec) {
 
 bool TNodRessTavelAVA::SetProperty(int32_t index, const TVODRecord& rec) {
   if (const auto served = Props().Set(*this, index, rec)) return *served;
-  if (index != kAvPropDefAO) return TNodRessXXX_AV::SetProperty(index, rec);
-  const int8_t before = DefAO();
-  const bool done = TNodRessXXX_AV::SetProperty(index, rec);
-  if (DefAO() != before) safety_pending_ = true;
-  return done;
+  return TNodRessXXX_AV::SetProperty(index, rec);
 }
 
 void TNodRessTavelAVA::Action(int action) {
@@ -124,7 +120,7 @@ void TNodRessTavelAVA::Action(int action) {
   NodSetPinState(this, kPidPropOutput, true, true, 6);
   Props().Declare(*this);
   SetBoolean(false);
-  safety_pending_ = true;
+  safety_sent_ = kSafetyNotSent;
 }
 
 void TNodRessTavelAVA::DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) {
@@ -135,8 +131,8 @@ void TNodRessTavelAVA::DecodeRecord(std::string_view reply, const TNodRessTAVELI
 
 void TNodRessTavelAVA::EncodeRecord(char* request, const TNodRessTAVELIO& module) {
   (void)module;
-  const bool safety = safety_pending_;
-  safety_pending_ = false;
+  const bool safety = SafetyPending();
+  safety_sent_ = DefAO();
   const uint8_t convert = static_cast<uint8_t>(convert_);
   const int32_t scaled = TavelRegulatedOutputScale(convert, safety ? double(DefAO()) : Output());
   TavelAnalogOutputEncode(convert, Manual() != kPidAutomatic, safety, scaled, request);

@@ -77,11 +77,22 @@ class TNodRessDolmec2 : public TNodRess {
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
   // The grid's actions on a view (1045 duplicate, 1046 delete, 1047 up,
-  // 1048 down) and action 26 adding a view of a class (sview_grid.cpp).
+  // 1048 down) and a view dropped on the tree (7) (sview_grid.cpp).
   bool HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
                       std::string_view value) override;
-  // The tab "Smartview": home, navigation and the grid of views.
+  // The tab "Smartview": home, navigation and the entry of the panel.
   void HtmlSmartviewSection(TRessPage& page);
+  // The screen-view panel (sview_panel.cpp): the frameset and its two
+  // frames are pages of their own.
+  bool SectionIsOwnPage(int32_t section) const override;
+  void HtmlSViewPanel(TRessPage& page);
+  // Action 26: a view of the posted class in the SView folder, which
+  // becomes the panel's current view; nil when none was made.
+  TNod* AddViewOfClass(TRessPage& page, std::string_view class_id);
+  // A view dropped on the tree ("<view path>^<target path>") goes under
+  // the target, last: the SView folder or a folder of views, never inside
+  // itself; it becomes the current view.
+  void MoveViewByDrop(TRessPage& page, std::string_view text);
 
   // The connection's event handler (data: the resource).
   static void OnConnexionEvent(void* data, TNodConnexion* connection, TNetSocket* session,

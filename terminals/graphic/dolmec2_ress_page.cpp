@@ -51,6 +51,10 @@ void TNodRessDolmec2::HtmlPageTabs(TRessPage& page) {
 }
 
 void TNodRessDolmec2::HtmlPageSection(TRessPage& page) {
+  if (SectionIsOwnPage(page.Section())) {
+    HtmlSViewPanel(page);
+    return;
+  }
   TNodRess::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
@@ -104,5 +108,9 @@ bool TNodRessDolmec2::HandleFormAction(TRessPage& page, int32_t argument, uint8_
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
   // Starting a transfer to the terminal is an installer's work.
   if (code == kD2ActionUpdate && page.Installer()) ToggleUpdate();
+  if (code == kD2ActionAddView) {
+    std::string value;
+    if (page.Html.IsPosted(kSVClassField, value, 8)) AddViewOfClass(page, value);
+  }
   return false;
 }

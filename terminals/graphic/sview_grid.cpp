@@ -1,9 +1,10 @@
-// The terminal resource's "Smartview" tab: the screen-view home and the
-// navigation settings, the grid of the views (THTMLGridSView) with its
-// move, duplicate and delete actions, and the buttons that add a view.
+// The grid of the views (THTMLGridSView) with its move, duplicate and
+// delete actions, and the terminal resource's "Smartview" tab: the
+// screen-view home, the navigation settings and the entry of the panel
+// (sview_panel.cpp) where the grid stands.
 //
-// The grid's actions and the additions are posted as field keys (action,
-// 0) whose value names the view (its node id) or the class to add; they
+// The grid's actions and the tree's drops are posted as field keys
+// (action, 0) whose value names the view (its node id) or the drop; they
 // are taken from an installer's genuine post only.
 #include "terminals/graphic/sview_grid.h"
 
@@ -96,7 +97,6 @@ void THTMLGridSView::WriteRow(void* row, int32_t pos, int flag) {
 
 void TNodRessDolmec2::HtmlSmartviewSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
-  const bool installer = page.Installer();
   html.BeginWideFormTable();
   const auto chosen = [](bool on) { return std::string(on ? "#" : ""); };
   html.WritePropChoiceRow(Lang(kTextSVHome), kD2PropSVMode,
@@ -122,39 +122,25 @@ void TNodRessDolmec2::HtmlSmartviewSection(TRessPage& page) {
                           0);
   if (sv_menu_)
     html.WriteNodCheckBoxRow(Lang(kTextSVExpand), page.Editable(), PropertyNode(kD2PropSVDvlList));
+  // The views themselves are configured in the panel.
   html.WriteSectionRowId(kTextSVConfiguration);
+  html.WriteMarkup("<tr><td colspan=\"2\">");
+  html.WriteScriptButton(
+      "location.href='" + JSEscapeUrl(html.NodURL(this, kD2SecSViewPanel, {})) + "'",
+      Lang(kTextSVPanel) + " \"" + Lang(kTextSVSmartview) + "\"", {}, 320);
+  html.WriteMarkup("</td></tr>");
   html.EndTable();
-  if (sview_ == nullptr) return;
-  {
-    THTMLGridSView grid(&html, sview_, installer);
-    grid.Prepare();
-    grid.Render();
-  }
-  if (!installer) return;
-  html.WriteMarkup("<div class=\"svadd\" style=\"margin:6px\">");
-  for (const TNodClass* cls : {&TNodSV6Ress::StaticClass(), &TNodSVFolder::StaticClass()}) {
-    html.WriteMarkup("<button type=\"submit\" name=\"" + FieldKey(kD2ActionAddView, 0) +
-                     "\" value=\"" + IntToText(cls->Descriptor().ClassId) + "\">");
-    html.WriteLibImage(kIconSView, {});
-    html.WriteText(" " + Lang(kTextSVAdd) + " : " + Lang(cls->Descriptor().Label));
-    html.WriteMarkup("</button> ");
-  }
-  html.WriteMarkup("</div>");
 }
 
 bool TNodRessDolmec2::HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
                                      std::string_view value) {
   if (TNodRess::HandleFieldKey(page, argument, a, b, value)) return true;
   if (b != 0 || sview_ == nullptr) return false;
-  const bool ours = a == kD2ActionAddView || (a >= kD2ActionDuplicateView && a <= kD2ActionViewDown);
+  const bool ours = a == kD2ActionMoveView || (a >= kD2ActionDuplicateView && a <= kD2ActionViewDown);
   // The views are an installer's settings.
   if (!ours || !page.MayPostSetting(*this, 3)) return false;
-  if (a == kD2ActionAddView) {
-    const int32_t id = TextToIntLoose(value);
-    if (id != kClassIdSV6Ress && id != kClassIdSVFolder) return false;
-    const TNodClass& cls =
-        id == kClassIdSV6Ress ? TNodSV6Ress::StaticClass() : TNodSVFolder::StaticClass();
-    sview_->AddChild(cls, sview_->NumberedChildName("SV", 0), true);
+  if (a == kD2ActionMoveView) {
+    MoveViewByDrop(page, value);
     return false;
   }
   TNodSView* view = FindView(TextToIntLoose(value));

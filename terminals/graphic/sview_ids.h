@@ -36,10 +36,21 @@ inline constexpr uint32_t kTextSVParameters = 86400;     // "Paramètres"
 inline constexpr uint32_t kTextSVDuplicate = 16692;      // "Dupliquer"
 inline constexpr uint32_t kTextSVDelete = 16749;         // "Supprimer"
 inline constexpr uint32_t kTextSVSmartview = 85820;      // "Smartview"
+inline constexpr uint32_t kTextSVResources = 8689;       // "Ressources"
+inline constexpr uint32_t kTextSVPanel = 88040;          // "Panneau de configuration"
 
 // The terminal resource's section of the screen views, and its actions.
 inline constexpr int32_t kD2SecSmartview = 38;
+// Action 26 adds a view of the class posted in kSVClassField.
 inline constexpr uint8_t kD2ActionAddView = 26;
+inline constexpr const char* kSVClassField = "VODClass";
+// The panel: its frameset, the tree of views beside their grid
+// ("FrSViewMain") and the classes that can be added ("WChoice").
+inline constexpr int32_t kD2SecSViewPanel = 39;
+inline constexpr int32_t kD2SecSViewMain = 40;
+inline constexpr int32_t kD2SecSViewChoice = 41;
+// A drop on the tree, posted as field key (7, 0): "<view path>^<target path>".
+inline constexpr uint16_t kD2ActionMoveView = 7;
 inline constexpr int32_t kD2ActionDuplicateView = 1045;
 inline constexpr int32_t kD2ActionDeleteView = 1046;
 inline constexpr int32_t kD2ActionViewUp = 1047;

@@ -124,7 +124,7 @@ void TNodRessDolmec2::HtmlSmartviewSection(TRessPage& page) {
     html.WriteNodCheckBoxRow(Lang(kTextSVExpand), page.Editable(), PropertyNode(kD2PropSVDvlList));
   // The views themselves are configured in the panel.
   html.WriteSectionRowId(kTextSVConfiguration);
-  html.WriteMarkup("<tr><td colspan=\"2\">");
+  html.WriteMarkup("<tr><td></td><td>");
   html.WriteScriptButton(
       "location.href='" + JSEscapeUrl(html.NodURL(this, kD2SecSViewPanel, {})) + "'",
       Lang(kTextSVPanel) + " \"" + Lang(kTextSVSmartview) + "\"", {}, 320);

@@ -1,6 +1,9 @@
 // The screen views of a graphic terminal in a real browser: the terminal's
-// "Smartview" tab adds a six-resource view and a folder; the grid of views
-// duplicates, moves and deletes them (deleting is asked first); a view's
+// "Smartview" tab opens the panel of two frames; a six-resource view is
+// made by dragging its class from the list onto the tree, a folder by
+// "Ajouter"; a view dragged onto the folder goes under it and, dropped on
+// the tree's top, comes back last; the grid of views duplicates, moves
+// and deletes them (deleting is asked first); a view's
 // page links slots to set points and shows the preview as the terminal
 // draws it; a folder's page chooses its picture and shows its preview; the
 // same captions in English. Started by browser_station_runner
@@ -8,7 +11,7 @@
 "use strict";
 
 const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shot, shotFull,
-        createResource } = require("./lib/harness");
+        createResource, frameAt, dragMouse } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -40,31 +43,124 @@ async function press(p, selector) {
 }
 
 const tab = (s) => `${BASE}${s.prefix}/brix/RESS/${s.term}-38`;
+// The panel's frame of the tree and grid, opened alone.
+const mainFrame = (s) => `${BASE}${s.prefix}/brix/RESS/${s.term}-40`;
+
+// The middle of an element (in page coordinates, across frames).
+async function middle(locator) {
+  const b = await locator.boundingBox();
+  assert(b, "the element is shown");
+  return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+}
+
+// The tree frame once it has (re)loaded.
+async function treeFrame(p) {
+  const f = await frameAt(p, "FrSViewMain", /-40$/);
+  await f.locator("#SViewDrop tr").first().waitFor();
+  return f;
+}
+
+// The tree's row of a caption.
+const treeRow = (f, re) => f.locator("#SViewDrop tr", { hasText: re }).first();
+
+// The indentation of a tree row (its level).
+async function indent(f, re) {
+  return treeRow(f, re).locator("td").evaluate((td) => parseInt(td.style.paddingLeft, 10) || 0);
+}
+
+// Drags from one element to another and waits until the tree frame has
+// loaded again.
+async function dragInto(p, from, to) {
+  const before = await (await treeFrame(p)).evaluate(() => performance.timeOrigin);
+  await dragMouse(p, await middle(from), await middle(to));
+  for (let i = 0; i < 300; i++) {
+    const f = p.frame({ name: "FrSViewMain" });
+    try {
+      if (f && (await f.evaluate(() => performance.timeOrigin)) !== before) return treeFrame(p);
+    } catch (e) { /* loading */ }
+    await p.waitForTimeout(100);
+  }
+  throw new Error("the tree frame did not load again after the drop");
+}
 
 const tests = [
-  ["the Smartview tab adds views to its grid", async (s) => {
+  ["the Smartview tab opens the panel of two frames", async (s) => {
     const p = s.page;
+    await p.setViewportSize({ width: 1366, height: 768 });
     s.prefix = await logIn(p, BASE, "Admin", ".");
     s.term = await createResource(s, BASE, 155);
     s.pump = await createResource(s, BASE, 327);
     s.temp = await createResource(s, BASE, 328);
     await p.goto(tab(s));
-    let text = await shownText(p);
+    const text = await shownText(p);
     for (const caption of ["Accueil de l'brixy-dolmec", "Navigation", "Configuration", "Standard",
-                           "Boutons", "Ajouter"])
+                           "Boutons", "Panneau de configuration \"Smartview\""])
       assert(text.includes(caption), `${caption} in ${text}`);
-    await press(p, 'button[value="144"]');
-    await press(p, 'button[value="145"]');
-    text = await shownText(p);
-    assert(text.includes("6 Ressources") && text.includes("Dossier de Smartviews"),
-           `the classes in the grid: ${text}`);
-    assertEqual((await rows(p)).length, 2, "two views");
-    await shot(p, "sview_grid.png");
+    await shot(p, "sview_tab.png");
+    await Promise.all([p.waitForNavigation(),
+                       p.locator('table[WClass="WBP"] tr', { hasText: "Panneau de configuration" }).click()]);
+    const main = await treeFrame(p);
+    const choice = await frameAt(p, "WChoice", /-41$/);
+    const mainText = await shownText(main);
+    assert(mainText.includes("Panneau de configuration \"Smartview\"") &&
+           mainText.includes("Smartview (0)"), `the tree frame: ${mainText}`);
+    const choiceText = await shownText(choice);
+    for (const caption of ["Ressources", "6 Ressources", "Dossier de Smartviews", "Ajouter"])
+      assert(choiceText.includes(caption), `${caption} in ${choiceText}`);
+    await shot(p, "sview_panel_empty.png");
+  }],
+
+  ["a class dragged onto the tree or added makes a view", async (s) => {
+    const p = s.page;
+    let main = await treeFrame(p);
+    let choice = await frameAt(p, "WChoice", /-41$/);
+    // "6 Ressources" dragged from the list onto the tree.
+    main = await dragInto(p, choice.locator("tr.svclass[data-class='144']"),
+                          main.locator("#SViewDrop"));
+    let text = await shownText(main);
+    assert(text.includes("Smartview (1)"), `one view in the tree: ${text}`);
+    assertEqual(await rows(main), ["SV1"], "the view in the grid");
+    assert(text.includes("6 Ressources"), `its class in the grid: ${text}`);
+    // A folder chosen in the list and added with the button.
+    choice = await frameAt(p, "WChoice", /-41$/);
+    await choice.locator("tr.svclass[data-class='145']").click();
+    const before = await main.evaluate(() => performance.timeOrigin);
+    await Promise.all([choice.waitForNavigation(),
+                       choice.locator('table[WClass="WBP"] tr', { hasText: "Ajouter" }).click()]);
+    for (let i = 0; i < 300; i++) {
+      main = p.frame({ name: "FrSViewMain" });
+      try { if ((await main.evaluate(() => performance.timeOrigin)) !== before) break; } catch (e) { }
+      await p.waitForTimeout(100);
+    }
+    main = await treeFrame(p);
+    text = await shownText(main);
+    assert(text.includes("Smartview (2)") && text.includes("Dossier de Smartviews"),
+           `the folder in the tree and the grid: ${text}`);
+    assertEqual(await rows(main), ["SV1", "SV2"], "two views in order");
+    await shot(p, "sview_panel_added.png");
+  }],
+
+  ["a view dragged onto a folder goes under it, and back last", async (s) => {
+    const p = s.page;
+    let main = await treeFrame(p);
+    const top = await indent(main, /^\s*SV2\s*$/);
+    main = await dragInto(p, treeRow(main, /^\s*SV1\s*$/), treeRow(main, /^\s*SV2\s*$/));
+    assert((await indent(main, /^\s*SV1\s*$/)) > top, "SV1 one level below the folder SV2");
+    assertEqual(await rows(main), ["SV2", "SV1"], "the grid lists the folder, then its view");
+    await shot(p, "sview_panel_moved.png");
+    // Dropped on the tree's top, the view comes back, last.
+    main = await dragInto(p, treeRow(main, /^\s*SV1\s*$/), treeRow(main, /Smartview\s\(2\)/));
+    assertEqual(await indent(main, /^\s*SV1\s*$/), top, "SV1 at the top level again");
+    assertEqual(await rows(main), ["SV2", "SV1"], "after the folder");
+    // And the folder dropped on the top goes last: the order changes.
+    main = await dragInto(p, treeRow(main, /^\s*SV2\s*$/), treeRow(main, /Smartview\s\(2\)/));
+    assertEqual(await rows(main), ["SV1", "SV2"], "reordered");
+    await shot(p, "sview_panel.png");
   }],
 
   ["the grid duplicates, moves and deletes a view", async (s) => {
     const p = s.page;
-    await p.goto(tab(s));
+    await p.goto(mainFrame(s));
     const [first] = await rows(p);
     await press(p, 'button[name="C_10450000"]');
     let names = await rows(p);
@@ -90,7 +186,7 @@ const tests = [
 
   ["a six-resource view links its slots and shows the preview", async (s) => {
     const p = s.page;
-    await p.goto(tab(s));
+    await p.goto(mainFrame(s));
     await Promise.all([p.waitForNavigation(), p.locator("a", { hasText: /^SV\d/ }).first().click()]);
     s.view = p.url();
     let text = await shownText(p);
@@ -124,7 +220,7 @@ const tests = [
 
   ["a folder chooses its picture and shows it", async (s) => {
     const p = s.page;
-    await p.goto(tab(s));
+    await p.goto(mainFrame(s));
     const links = p.locator("a", { hasText: /^SV\d/ });
     await Promise.all([p.waitForNavigation(), links.nth(1).click()]);
     let text = await shownText(p);
@@ -145,10 +241,21 @@ const tests = [
     try {
       await p.goto(tab(s));
       let text = await shownText(p);
-      for (const caption of ["brixy-dolmec home page", "Navigation", "Buttons", "Add", "6 Resources",
-                             "Smartview folder"])
+      for (const caption of ["brixy-dolmec home page", "Navigation", "Buttons",
+                             "Configuration panel \"Smartview\""])
         assert(text.includes(caption), `${caption} in ${text}`);
-      await shot(p, "sview_grid_en.png");
+      await shot(p, "sview_tab_en.png");
+      await p.goto(`${BASE}${s.prefix}/brix/RESS/${s.term}-39`);
+      const main = await treeFrame(p);
+      const choice = await frameAt(p, "WChoice", /-41$/);
+      text = await shownText(main);
+      for (const caption of ["Configuration panel \"Smartview\"", "Smartview (2)", "Caption", "Kind",
+                             "6 Resources", "Smartview folder"])
+        assert(text.includes(caption), `${caption} in ${text}`);
+      text = await shownText(choice);
+      for (const caption of ["Resources", "6 Resources", "Smartview folder", "Add"])
+        assert(text.includes(caption), `${caption} in ${text}`);
+      await shot(p, "sview_panel_en.png");
       await p.goto(s.view);
       text = await shownText(p);
       for (const caption of ["Property", "Parameters", "Resource", "Link", "Representation",

@@ -12,6 +12,7 @@
 #include "terminals/graphic/sview.h"
 #include "terminals/graphic/sview_ids.h"
 #include "tree/core/root.h"
+#include "tree/users/user_levels.h"
 #include "tree/values/links.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -24,6 +25,7 @@ constexpr int32_t kLabelWidth = 170;
 constexpr uint32_t kPickResources = 1;  // the explorer's resource branch
 // The terminal picture of the folder mark.
 constexpr int16_t kFolderMarkImage = 34;
+constexpr uint32_t kPicBackToPanel = 159066;
 
 // The web picture of a terminal image.
 uint32_t TerminalPicture(int16_t image) { return TerminalResourceValue(image); }
@@ -76,6 +78,13 @@ void TNodSView::HtmlPage(THTMLBuffer& page) {
   if (page_access::MayPostChange(page, *this)) ApplyPosted(page);
   const bool edit = page.CanEdit && page_access::MayChange(page, *this);
   page.Clear();
+  // Back to the tree of the panel, whose frame shows this page.
+  TNodRessDolmec2* terminal = Terminal();
+  if (terminal != nullptr && page.UserLevel >= kUserLevelInstaller) {
+    const std::string panel = page.NodURL(terminal, kD2SecSViewMain, {});
+    page.AddTitleButton(kPicBackToPanel, terminal->GetCaption() + " - " + Lang(kTextSVSmartview),
+                        "location.href='" + JSEscapeUrl(panel) + "'");
+  }
   page.BeginForm(Lang(LabelID()) + " \"" + GetCaption() + "\"", kIconSView, false, true,
                  ActionBit(kActionRefresh) | (edit ? ActionBit(kActionEnable) : 0), page.Arg, this);
   page.BeginFormTable(kLabelWidth, 0);

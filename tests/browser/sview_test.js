@@ -158,6 +158,20 @@ const tests = [
     await shot(p, "sview_panel.png");
   }],
 
+  ["a view of the tree opens in the tree's frame and leads back", async (s) => {
+    const p = s.page;
+    let main = await treeFrame(p);
+    await treeRow(main, /^\s*SV1\s*$/).locator("span").click();
+    main = await frameAt(p, "FrSViewMain", /\/SView\/SV1(\?|$)/);
+    const text = await shownText(main);
+    assert(text.includes("6 Ressources \"SV1\"") && text.includes("Aperçu"), `the view's page: ${text}`);
+    assertEqual(p.frames().filter((f) => f.name() === "WChoice").length, 1, "the list stays beside it");
+    await shot(p, "sview_panel_view.png");
+    await Promise.all([main.waitForNavigation(), main.locator('img[src$="LIB.gif-159066"]').click()]);
+    main = await treeFrame(p);
+    assert((await shownText(main)).includes("Smartview (2)"), "back to the tree");
+  }],
+
   ["the grid duplicates, moves and deletes a view", async (s) => {
     const p = s.page;
     await p.goto(mainFrame(s));

@@ -232,6 +232,35 @@ const tests = [
                                                          "sview_preview.png") });
   }],
 
+  ["a resource dropped on a slot's picker links it; an emptied slot shows its number", async (s) => {
+    const p = s.page;
+    await p.goto(s.view);
+    const slot3 = () => p.locator(".svslot").nth(2);
+    const icons = async () => p.locator(".svpreview img").count();
+    const before = await icons();
+    assert((await slot3().innerText()).includes("---"), "slot 3 is empty");
+    // What a drag from the explorer window leaves on the picker: the
+    // resource's path as the drag's text (Playwright drags within a window
+    // only, so the drop comes as the event the browser would fire).
+    const data = await p.evaluateHandle((path) => {
+      const d = new DataTransfer();
+      d.setData("text", path);
+      return d;
+    }, `:brix.RESS.${s.temp}`);
+    await slot3().locator(".WDDIconDrop").dispatchEvent("drop", { dataTransfer: data });
+    assertEqual(await slot3().locator('input[name$=".Link3"]').inputValue(), `:brix.RESS.${s.temp}`,
+                "the picker's field takes the path");
+    await validate(p);
+    assert((await slot3().innerText()).includes(s.temp), `slot 3 shows the resource: ${await slot3().innerText()}`);
+    assertEqual(await icons(), before + 1, "one more icon in the preview");
+    await shot(p, "sview_slot_linked.png");
+    // Emptied, the slot shows "---" and the preview its number again.
+    await slot3().locator('input[name$=".Link3"]').fill("");
+    await validate(p);
+    assert((await slot3().innerText()).includes("---"), "slot 3 empty again");
+    assertEqual(await icons(), before, "the icon left the preview");
+  }],
+
   ["a folder chooses its picture and shows it", async (s) => {
     const p = s.page;
     await p.goto(mainFrame(s));

@@ -75,12 +75,17 @@ void TNodSView::ApplyPosted(THTMLBuffer& page) {
 
 void TNodSView::HtmlPage(THTMLBuffer& page) {
   page.PageNode = this;
-  if (page_access::MayPostChange(page, *this)) ApplyPosted(page);
-  const bool edit = page.CanEdit && page_access::MayChange(page, *this);
+  // A view is a setting of its terminal, an installer's work as in the
+  // panel: the view's own edit level alone would let an operator choose
+  // what the terminal shows and commands.
+  TNodRessDolmec2* terminal = Terminal();
+  const bool installer = page.UserLevel >= kUserLevelInstaller &&
+                         (terminal == nullptr || page_access::MayChange(page, *terminal));
+  if (installer && page_access::MayPostChange(page, *this)) ApplyPosted(page);
+  const bool edit = installer && page.CanEdit && page_access::MayChange(page, *this);
   page.Clear();
   // Back to the tree of the panel, whose frame shows this page.
-  TNodRessDolmec2* terminal = Terminal();
-  if (terminal != nullptr && page.UserLevel >= kUserLevelInstaller) {
+  if (terminal != nullptr && installer) {
     const std::string panel = page.NodURL(terminal, kD2SecSViewMain, {});
     page.AddTitleButton(kPicBackToPanel, terminal->GetCaption() + " - " + Lang(kTextSVSmartview),
                         "location.href='" + JSEscapeUrl(panel) + "'");

@@ -190,6 +190,30 @@ TEST_F(SViewPages, GridActionsMoveDuplicateAndDelete) {
   ExpectOnlyTokenedPostApplies(grid, act(kD2ActionDeleteView, copy), [&] { return Views() == 2; });
 }
 
+TEST_F(SViewPages, OnlyAnInstallersTokenedPostLinksOrEmptiesASlot) {
+  ASSERT_NE(term, nullptr);
+  auto* view = NodCast<TNodSV6Ress>(AddView(TNodSV6Ress::StaticClass(), "SV1"));
+  ASSERT_NE(view, nullptr);
+  TNod* other = folder->CreateRessource(TNodRessDolmec2::StaticClass(), nullptr);
+  root->AssignMissingIDs();
+  const std::string page = view->WebPath() + "-0";
+  const std::string field = QueryEncodeValue(view->SlotLink(3)->FullPath());
+  ExpectOnlyTokenedPostApplies(page, field + "=" + QueryEncodeValue(other->FullPath()),
+                               [&] { return view->SlotRess(3) == other; });
+  for (uint32_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    ASSERT_EQ(Get(admin, view, 0), 200);
+    for (uint32_t id : {kTextSVResource, kTextSVLink, kTextSVRepresentation, kTextSVPreview})
+      EXPECT_TRUE(HasText(id)) << id << " " << answer;
+    EXPECT_TRUE(Has(other->GetCaption())) << answer;
+    // The way back to the panel's tree.
+    EXPECT_TRUE(Has(Section(kD2SecSViewMain))) << answer;
+  }
+  SetLanguage(kLangFrench);
+  // Emptied, the slot shows no resource.
+  ExpectOnlyTokenedPostApplies(page, field + "=", [&] { return view->SlotRess(3) == nullptr; });
+}
+
 TEST_F(SViewPages, OnlyAnInstallersTokenedPostStartsAnUpdate) {
   ASSERT_NE(term, nullptr);
   ExpectOnlyTokenedPostApplies(Section(kD2SecStatus),

@@ -11,7 +11,7 @@
 "use strict";
 
 const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shot, shotFull,
-        createResource, frameAt, dragMouse } = require("./lib/harness");
+        createResource, frameAt, frameMatching, dragMouse } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -308,6 +308,26 @@ const tests = [
     } finally {
       await setLanguage(s, 0);
     }
+  }],
+
+  ["inside the station's window the panel takes the main frame and leads back", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/`);
+    const wmain = await frameAt(p, "WMain", /./);
+    await wmain.goto(tab(s));
+    await Promise.all([
+      wmain.waitForNavigation(),
+      wmain.locator('table[WClass="WBP"] tr', { hasText: "Panneau de configuration" }).click(),
+    ]);
+    const main = await frameMatching(p, /-40$/);
+    const choice = await frameMatching(p, /-41$/);
+    assertEqual(main.parentFrame(), p.frame({ name: "WMain" }), "the panel in the main frame");
+    assertEqual(choice.parentFrame(), main.parentFrame(), "its list beside the tree");
+    await main.locator("#SViewDrop tr").first().waitFor();
+    assert((await shownText(main)).includes("Smartview (2)"), "the tree in the station's window");
+    await shot(p, "sview_panel_gui.png");
+    await Promise.all([wmain.waitForNavigation(), main.locator('img[src$="LIB.gif-159066"]').click()]);
+    await frameAt(p, "WMain", /-38$/);
   }],
 ];
 

@@ -9,6 +9,7 @@
 #include "kernel/lib/encodings.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "services/reflections/ptc_device_kinds.h"
 #include "services/reflections/ptc_lines.h"
 #include "tree/core/class_registry.h"
 
@@ -293,12 +294,22 @@ void TNodPTC_Analog::ConfigureAnalog(int32_t unit_code, std::string_view unit, i
   RefreshCommandableBit();
 }
 
-std::optional<double> TNodPTC_Analog::ExchangeAnalog(uint8_t mode, double value) {
+void TNodPTC_Analog::StoreAnalog(uint8_t mode, double value) {
   StoreMode(mode);
   if (Store(value_, value)) {
     value_time_ = UTCNow();
     MarkValueChanged();
   }
+}
+
+std::string TNodPTC_Analog::RangeLabel() const {
+  return PipeList({PtcFloatText(decimals_, min_), PtcFloatText(decimals_, max_),
+                   IntToText(decimals_), unit_text_},
+                  false);
+}
+
+std::optional<double> TNodPTC_Analog::ExchangeAnalog(uint8_t mode, double value) {
+  StoreAnalog(mode, value);
   const int slot = TakeDueCommand();
   if (slot == 0) return std::nullopt;
   return SlotValue(slot);
@@ -556,4 +567,5 @@ void RegisterReflectionClasses() {
   RegisterNodClass(TNodPTC_DC::StaticClass());
   RegisterNodClass(TNodPTC_DigitalWForcage::StaticClass());
   RegisterNodClass(TNodPTC_PlanningQ::StaticClass());
+  RegisterDeviceReflectionClasses();
 }

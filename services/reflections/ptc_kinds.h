@@ -140,9 +140,13 @@ class TNodPTC_Analog : public TNodPTC {
   void WriteDescription(std::string& out) override;
   void WriteValue(std::string& out) override;
   uint8_t AcceptCommand(int32_t date, int32_t id, std::string_view body) override;
-
- private:
+  // Stores the mode and the value (a change stamps its time).
+  void StoreAnalog(uint8_t mode, double value);
+  // The value that begins a slot's payload.
   double SlotValue(int slot) const;
+  // "min|max|decimals|unit", each number with the decimals.
+  std::string RangeLabel() const;
+
   double value_ = 0;
   int32_t value_time_ = 0;
   int32_t unit_ = 0;

@@ -119,6 +119,9 @@ const TPropTable<TNodVEPCustomerRess>& TNodVEPCustomerRess::Props() {
                     return true;
                   })
           .Named("CancelList"),
+      P::Small({kVepCustPropRendezvousPeriod, kVSmall, kStored, 0}, &T::rendezvous_period_, 0,
+               kPeriodIndexMax)
+          .Named("RendezvousPeriod"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -222,6 +225,7 @@ void TNodVEPCustomerRess::Second() {
   s.TopPeriod = uint8_t(top_period_);
   s.TopGMT = top_gmt_;
   s.TopOffset = top_offset_;
+  s.RendezvousPeriod = uint8_t(rendezvous_period_);
   s.VAC = uint32_t(vac_);
   s.Identity = Root() != nullptr ? Root()->StationText1() : std::string();
   const THardwareHeaderBytes header = EncodeHardwareHeader(StationHardwareHeader());

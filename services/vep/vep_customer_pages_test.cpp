@@ -12,12 +12,16 @@
 #include "resources/ress_test_fixture.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/outputs/outputs_registry.h"
+#include "resources/outputs/pid_point.h"
 #include "resources/outputs/setpoint.h"
 #include "services/codes/id_code.h"
 #include "services/records/flow_resource.h"
 #include "services/records/record_table.h"
 #include "services/records/records_registry.h"
+#include "services/records/vca_text.h"
+#include "services/reflections/ptc_device_kinds.h"
 #include "services/reflections/ptc_kinds.h"
+#include "services/reflections/ptc_test_support.h"
 #include "services/vep/vep_texts.h"
 #include "services/vep/vep_customer_node.h"
 #include "tree/core/class_registry.h"
@@ -81,6 +85,44 @@ TEST_F(CustomerTree, AccountAndCancelListComeBackFromTheStructureFile) {
   EXPECT_EQ(customer->Customer().CancelList(), (std::vector<int32_t>{77, 78}));
   ASSERT_TRUE(customer->GetProperty(kVepCustPropVAC, rec));
   EXPECT_EQ(ValueAsText(rec), IntToVacCode(123456));
+}
+
+// A regulation's reflection and the command the centre planned for it come
+// back with the structure, and the command runs at its date.
+TEST_F(CustomerTree, APlannedRegulationCommandComesBackWithTheStructure) {
+  auto* pid = NodCast<TNodRessPID>(folder->CreateRessource(TNodRessPID::StaticClass(), nullptr));
+  ASSERT_NE(pid, nullptr);
+  TVODRecord rec;
+  MakeValueLong(rec, kClassIdPtcPID);
+  ASSERT_TRUE(pid->SetProperty(kRessPropPTClass, rec));
+  auto* ptc = NodCast<TNodPTC_PID>(pid->PTChild());
+  ASSERT_NE(ptc, nullptr);
+  MakeValueBoolean(rec, true);
+  ptc->SetValue(rec);
+  ASSERT_TRUE(ptc->Commandable());
+  Seconds(11);
+  ASSERT_EQ(ptc_test::Build(*ptc).Cmd, 6);
+  ptc_test::Answer(*ptc, 6, "1|");
+  ASSERT_EQ(ptc_test::Build(*ptc).Cmd, 7);
+  const int32_t due = UTCNow() + 60;
+  // Automatic, with a gain of 3.
+  ptc_test::Answer(*ptc, 7, "1|" + TimeToCompactText(due) + "|", PTCKeyToText(12) + "|",
+                   std::string(3, '\x18') + "1\t\x18" + "3\t");
+  ASSERT_EQ(ptc->CmdAck(), 12);
+
+  const std::string name(pid->GetName().View());
+  Restart();
+  pid = NodCast<TNodRessPID>(folder->ChildByName(name));
+  ASSERT_NE(pid, nullptr);
+  ptc = NodCast<TNodPTC_PID>(pid->PTChild());
+  ASSERT_NE(ptc, nullptr) << "the reflection's class comes back";
+  EXPECT_TRUE(ptc->Commandable());
+  EXPECT_EQ(ptc->Slots().CountPlanned(), 1);
+  EXPECT_NE(pid->Regulator().CoefP, 3);
+  Seconds(75);
+  EXPECT_EQ(pid->Regulator().CoefP, 3);
+  EXPECT_EQ(pid->Manual(), kPidAutomatic);
+  EXPECT_EQ(ptc->Slots().CountPlanned(), 0);
 }
 
 class CustomerPages : public ress_test::RessPagesFixture<CustomerTree> {

@@ -305,7 +305,13 @@ void TNodVEPCustomerRess::HttpEvent(void* data, TNodConnexion* connection, TNetS
     case kHttpStageAnswer:
       self->opened_ = false;
       if (x->HttpStatus / 100 == 2 && x->AnswerBody && x->AnswerBody->Count() > 0) {
-        c.ReplyReceived(x->AnswerBody->View(), UTCNow(), UptimeSecs());
+        const bool more = c.ReplyReceived(x->AnswerBody->View(), UTCNow(), UptimeSecs());
+        // The session's next request goes on this connection while the
+        // centre keeps it; otherwise the next second opens a new one.
+        if (more && x->KeepAlive && c.TakeConnectRequest()) {
+          self->opened_ = true;
+          x->Again = true;
+        }
       } else {
         c.ConnectionClosed(UptimeSecs());
       }

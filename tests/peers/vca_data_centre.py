@@ -14,7 +14,9 @@ Each reply record carries the request record's ID. With --cut N the N-th
 request holding a VCAData record (from 1) gets no answer: the connection is
 closed half-way, after part of the reply's header.
 
-FILE gets one line per VCAData record: "upload N cut|ok LINES FIRST LAST",
+The centre keeps connections alive ("Connection: Keep-Alive"). FILE gets
+"request C N" for the N-th request of the C-th connection, one line per
+VCAData record: "upload N cut|ok LINES FIRST LAST",
 LINES the number of record lines of its "[VCAD]" block and FIRST and LAST
 the first field (the record's time) of its first and last record lines;
 and "new ARG" for each VCANew.
@@ -72,7 +74,14 @@ def record_lines(data):
 class Centre(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     uploads = 0
+    connections = 0
     args = None
+
+    def setup(self):
+        super().setup()
+        Centre.connections += 1
+        self.connection_number = Centre.connections
+        self.served = 0
 
     def log_message(self, *_):
         pass
@@ -84,6 +93,8 @@ class Centre(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        self.served += 1
+        self.note("request %d %d" % (self.connection_number, self.served))
         reply = b""
         now = time.strftime("%Y%m%d%H%M%S", time.gmtime())
         cut = False
@@ -114,6 +125,7 @@ class Centre(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         self.send_response(200)
+        self.send_header("Connection", "Keep-Alive")
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(reply)))
         self.end_headers()

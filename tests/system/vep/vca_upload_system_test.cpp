@@ -3,9 +3,11 @@
 // table gets its identity, then uploads its records every exchange; the
 // centre cuts the connection half-way through its answer to one upload, and
 // the next attempt sends again from the first record not acknowledged,
-// after which the uploads go on from where they stopped.
+// after which the uploads go on from where they stopped. A session's
+// follow-up requests share the connection the centre keeps alive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <sstream>
@@ -58,6 +60,20 @@ std::vector<TUpload> Uploads(const std::string& log) {
     out.push_back(u);
   }
   return out;
+}
+
+// The most requests one connection carried ("request C N" lines).
+int MostRequestsOnOneConnection(const std::string& log) {
+  std::istringstream in(log);
+  std::string line, word;
+  int most = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    int connection = 0, number = 0;
+    if (fields >> word && word == "request" && fields >> connection >> number)
+      most = std::max(most, number);
+  }
+  return most;
 }
 
 class VcaUploadSystem : public ::testing::Test {
@@ -157,6 +173,8 @@ TEST_F(VcaUploadSystem, AnUploadCutHalfWayIsSentAgainFromTheFirstRecordNotAcknow
   EXPECT_GE(again.Lines, cut.Lines) << log;
   // Then the uploads go on after the last record acknowledged.
   if (next.Lines > 0) EXPECT_LT(again.Last, next.First) << log;
+  // A session's follow-up request went on the connection the centre kept.
+  EXPECT_GE(MostRequestsOnOneConnection(log), 2) << log;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // TRessDeviceExchange: what a device or regulator hands its point-exchange
 // object ("PT", property 30) beyond the plain values of TRessPointExchange:
-// an analog point's witness thresholds and forcing, a PID regulation's
+// a digital or an analog point's forcing and witness thresholds, a PID regulation's
 // settings, a heating curve's row, a pump's, a valve's or a site's states, a
 // chrono-proportional output's forcing.
 //
@@ -24,6 +24,7 @@
 #include "resources/ress_point_exchange.h"
 
 // Class ids of the point-exchange classes that take this interface.
+inline constexpr int32_t kClassIdPTCDigitalWForcage = 732;
 inline constexpr int32_t kClassIdPTCAnalogWSeuils = 729;
 inline constexpr int32_t kClassIdPTCAnalogWForcage = 733;
 inline constexpr int32_t kClassIdPTCTavelDOCP = 734;
@@ -33,6 +34,18 @@ inline constexpr int32_t kClassIdPTCCurve = 746;
 inline constexpr int32_t kClassIdPTCPump = 747;
 inline constexpr int32_t kClassIdPTCValve = 748;
 inline constexpr int32_t kClassIdPTCSite = 749;
+
+// Digital points that may be forced. ForcedMode: 0 automatic, 1 forced to
+// the off state, 2 forced to the on state.
+struct TRessDigitalReport {
+  uint8_t Mode = 0;
+  bool Value = false;
+  uint8_t ForcedMode = 0;
+};
+struct TRessDigitalCommand {
+  bool Value = false;
+  uint8_t ForcedMode = 0;
+};
 
 // Analog points with witness thresholds, and forcing.
 struct TRessAnalogReport {
@@ -129,6 +142,11 @@ class TRessDeviceExchange {
   virtual ~TRessDeviceExchange() = default;
 
   virtual void SetDeviceLabel(std::string_view label) { (void)label; }
+  virtual std::optional<TRessDigitalCommand> ExchangeForcedDigital(
+      const TRessDigitalReport& report) {
+    (void)report;
+    return std::nullopt;
+  }
   virtual std::optional<TRessAnalogCommand> ExchangeAnalogDevice(const TRessAnalogReport& report) {
     (void)report;
     return std::nullopt;

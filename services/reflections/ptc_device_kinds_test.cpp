@@ -11,6 +11,7 @@
 #include "resources/outputs/outputs_test_fixture.h"
 #include "resources/outputs/pid_point.h"
 #include "resources/points/analog_point.h"
+#include "resources/points/digital_point.h"
 #include "resources/points/point_ids.h"
 #include "services/records/vca_text.h"
 #include "services/reflections/ptc_device_kinds.h"
@@ -205,6 +206,40 @@ class DeviceReflections : public outputs_test::OutputsFixture {
 
   ptc_test::TFakeCustomer customer;
 };
+
+TEST_F(DeviceReflections, DigitalPointIsForcedRemotelyAndRunsAgainWhenLetGo) {
+  auto* d = Make<TNodRessDigital>();
+  ASSERT_NE(d, nullptr);
+  auto* ptc = Reflect<TNodPTC_DigitalWForcage>(d, kClassIdPtcDigitalWForcage);
+  ASSERT_NE(ptc, nullptr);
+  EXPECT_EQ(ptc->PTInfo(), 13u | kPtcCommandableBit);
+  Seconds(11);
+  Describe(ptc);
+  std::string val = Value(ptc);
+  EXPECT_EQ(val.substr(0, 4), "1\t0\t") << val;  // the variable's kind, off
+  // Forced to the on state (2).
+  Command(ptc, 20, Body(4, {"1", nullptr, "2"}));
+  EXPECT_EQ(ptc->CmdAck(), 20);
+  Seconds(10);
+  EXPECT_EQ(d->Manual(), 1);  // the point's own code for forced true
+  EXPECT_TRUE(d->Value());
+  Seconds(10);
+  val = Value(ptc);
+  EXPECT_EQ(val.substr(0, 5), "10\t1\t") << val;
+  EXPECT_NE(val.find(kCan + "2\t" + kCan), std::string::npos) << val;
+  // A forced point takes no command; let go on the station, it does.
+  Command(ptc, 21, Body(4, {"0", nullptr, "0"}));
+  EXPECT_EQ(ptc->CmdAck(), -21);
+  Set(d, kDigPropManual, 0);
+  Seconds(10);
+  Value(ptc);
+  // The value alone, automatic: it goes to the point's input.
+  Command(ptc, 22, Body(4, {"1", nullptr, nullptr}));
+  EXPECT_EQ(ptc->CmdAck(), 22);
+  Seconds(10);
+  EXPECT_EQ(d->Manual(), 0);
+  EXPECT_TRUE(d->Value());
+}
 
 TEST_F(DeviceReflections, AnalogPointTakesThresholdsAndValueAtTheirDate) {
   auto* a = Make<TNodRessAnalog>();

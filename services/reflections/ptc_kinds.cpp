@@ -189,13 +189,17 @@ void TNodPTC_Digital::ConfigureDigital(std::string_view on_text, std::string_vie
   RefreshCommandableBit();
 }
 
-std::optional<bool> TNodPTC_Digital::ExchangeDigital(uint8_t mode, bool value) {
+int TNodPTC_Digital::ExchangeDigitalSlot(uint8_t mode, bool value) {
   StoreMode(mode);
   if (Store(value_, value)) {
     value_time_ = UTCNow();
     MarkValueChanged();
   }
-  const int slot = TakeDueCommand();
+  return TakeDueCommand();
+}
+
+std::optional<bool> TNodPTC_Digital::ExchangeDigital(uint8_t mode, bool value) {
+  const int slot = ExchangeDigitalSlot(mode, value);
   if (slot == 0) return std::nullopt;
   return Slots().Payload(slot)[0] != 0;
 }
@@ -245,6 +249,14 @@ uint8_t TNodPTC_Digital::AcceptCommand(int32_t date, int32_t id, std::string_vie
 
 void TNodPTC_DigitalWForcage::SetForcedMode(uint8_t mode) {
   if (Store(forced_mode_, mode)) MarkValueChanged();
+}
+
+std::optional<TRessDigitalCommand> TNodPTC_DigitalWForcage::ExchangeForcedDigital(
+    const TRessDigitalReport& report) {
+  SetForcedMode(std::min<uint8_t>(report.ForcedMode, 2));
+  const int slot = ExchangeDigitalSlot(report.Mode, report.Value);
+  if (slot == 0) return std::nullopt;
+  return TRessDigitalCommand{Slots().Payload(slot)[0] != 0, SlotForcedMode(slot)};
 }
 
 uint8_t TNodPTC_DigitalWForcage::SlotForcedMode(int slot) const {

@@ -1,6 +1,8 @@
 // A command body in a reply comes from the data centre. The reflections'
 // readers take one TAB-separated record from it; they must stay within the
 // body, refuse a missing or unended field, and keep a text within its slot.
+// The kinds of devices and regulators read fields up to 19; a curve's text
+// stays within its slot.
 // The stored command state read back from a structure file is checked
 // before any of it is used.
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "services/reflections/ptc_device_kinds.h"
 #include "services/reflections/ptc_kinds.h"
 #include "services/reflections/ptc_lines.h"
 #include "services/reflections/ptc_slots.h"
@@ -33,6 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const auto planning = PtcReadPlanningCommand(body)) {
     if (planning->Day.size() != 48) std::abort();
   }
+  PtcReadAnalogWCommand(body, (data[0] & 1) != 0);
+  PtcReadDutyCommand(body);
+  PtcReadPIDCommand(body);
+  if (const auto curve = PtcReadCurveCommand(body)) {
+    if (curve->Coords && curve->Coords->size() > 255) std::abort();
+  }
+  PtcReadPumpCommand(body);
+  PtcReadValveCommand(body);
   TPtcSlots slots(int32_t(data[0] % 101), 8);
   if (slots.Load(std::span<const uint8_t>(data + 1, size - 1))) {
     if (slots.Save().size() != size - 1) std::abort();

@@ -6,6 +6,7 @@
 #include "fieldbus/tavel/tavel_texts.h"
 #include "kernel/lib/clock.h"
 #include "resources/points/point_ids.h"
+#include "resources/ress_device_exchange.h"
 #include "tree/core/class_registry.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
@@ -330,6 +331,34 @@ void TNodRessTavelDOCP::Cycle() {
   const double in_value = in_link_ != nullptr ? in_link_->Value() : 0.0;
   duty_.Cycle(manual_ != 0 ? manual_val_ : static_cast<int32_t>(in_value));
   if (duty_.Output != before) NotifyChildChange(kTavelDOCPPropOutput);
+}
+
+bool TNodRessTavelDOCP::AcceptsPTClass(int32_t class_id, bool& commandable) const {
+  if (class_id == kClassIdPTCTavelDOCP) {
+    commandable = true;
+    return true;
+  }
+  return TNodRess::AcceptsPTClass(class_id, commandable);
+}
+
+int32_t TNodRessTavelDOCP::PTCKind() {
+  TRessDeviceExchange* device = RessDeviceExchange(PTChild());
+  if (device == nullptr) return kRessPTCRefreshSecs;
+  TRessDutyReport report;
+  report.Mode = CommandKind();
+  report.Output = duty_.Output;
+  report.Forced = manual_ != 0;
+  report.ForcedValue = manual_val_;
+  const auto command = device->ExchangeDuty(report);
+  if (!command) return kRessPTCRefreshSecs;
+  // The value goes to the input when nothing is linked to it.
+  if (in_link_ != nullptr && !in_link_->IsLinked()) in_link_->SetDouble(command->Value);
+  TVODRecord rec;
+  MakeValueSmall(rec, command->Forced ? 1 : 0);
+  SetProperty(kTavelDOCPPropManual, rec);
+  MakeValueLong(rec, int32_t(std::clamp(command->ForcedValue, 0.0, 100.0)));
+  SetProperty(kTavelDOCPPropManualVal, rec);
+  return kRessPTCRefreshSecs;
 }
 
 void TNodRessTavelDOCP::DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) {

@@ -170,6 +170,12 @@ class TNodRessTavelDOCP : public TNodRess, public TTavelChannelPoint {
 
   int32_t Output() const { return duty_.Output; }
 
+  // Reflection 734: the data centre commands the output's input value and
+  // its forcing.
+  bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
+  int32_t PTCKind() override;
+  bool HasPTC() const override { return PTChild() != nullptr; }
+
  protected:
   TNodRessTavelDOCP() = default;
 

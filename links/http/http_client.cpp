@@ -35,6 +35,18 @@ bool IsHeadRequest(const TBuffer& header) { return header.View().substr(0, 5) ==
 
 bool IsSuccess(int32_t status) { return status >= 200 && status <= 299; }
 
+// The answer's "Connection: Keep-Alive" line.
+bool SaysKeepAlive(const TBuffer* header) {
+  if (header == nullptr) return false;
+  const std::string text = StrLower(header->View());
+  for (size_t at = text.find("\nconnection:"); at != std::string::npos;
+       at = text.find("\nconnection:", at + 1)) {
+    const size_t end = text.find('\n', at + 1);
+    if (text.substr(at, end - at).find("keep-alive") != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -51,6 +63,8 @@ void THttpExchange::Open() {
   AnswerLength = 0;
   ReceivedLength = 0;
   Phase = kHttpPhaseNotSent;
+  KeepAlive = false;
+  Again = false;
 }
 
 void THttpExchange::Free() {
@@ -196,9 +210,27 @@ void TSocketHTTPCustomer::Finish() {
     if (exchange_.AnswerBody && exchange_.AnswerBody->Count() != 0)
       Trace(kTraceRx, TraceText(exchange_.AnswerBody.get()));
   }
+  // Another request may follow on this connection only when the server
+  // said it keeps it and the answer's end was not the connection's.
+  exchange_.KeepAlive = SaysKeepAlive(exchange_.AnswerHeader.get()) &&
+                        reader_.Framing() != THttpFraming::kClose;
+  exchange_.Again = false;
   SetStage(kHttpStageAnswer);
   if (exchange_.AnswerHeader) exchange_.AnswerHeader->Clear();
   if (exchange_.AnswerBody) exchange_.AnswerBody->Clear();
+  if (Closed() || !exchange_.Again || !exchange_.KeepAlive) return;
+  // The next request, composed on the next tick of this session.
+  exchange_.Step = kHttpStepCompose;
+  exchange_.Stage = 0;
+  exchange_.HttpStatus = 0;
+  exchange_.AnswerLength = 0;
+  exchange_.ReceivedLength = 0;
+  exchange_.Phase = kHttpPhaseNotSent;
+  exchange_.KeepAlive = false;
+  exchange_.Again = false;
+  reader_.Reset(false);
+  deadline_ = 0;
+  body_mark_ = 0;
 }
 
 TComResult TSocketHTTPCustomer::Receive(TBuffer& buffer) {

@@ -3,7 +3,8 @@
 // devices, alarm agents, the point-sharing and front-end clients).
 //
 // The driver composes no request of its own. A connection of protocol 28
-// (a TCP client) opens one session per exchange; at fixed stages the session
+// (a TCP client) opens one session per exchange (or per series of exchanges,
+// below); at fixed stages the session
 // hands its exchange record (http_exchange.h, reached as the event record's
 // Http field) to the connection's socket-event handler, kind 3:
 // - stage 1: write the request line and header lines into RequestHeader;
@@ -16,7 +17,10 @@
 // (THttpAnswerReader: Content-Length, chunked, or until the server closes)
 // and closes the session once the handler has read it: with 3 ("End") for a
 // 2xx answer, with 12 ("Refused") for any other status, so that the
-// connection's Error tells a refused request from a served one.
+// connection's Error tells a refused request from a served one. A handler
+// that sets Again at stage 4 while KeepAlive is set (the server said
+// "Connection: Keep-Alive" and did not end the answer by closing) gets one
+// more exchange on the same session: the stages start over at 1.
 //
 // Time-outs. No answer header within 120 s of sending, or a body that stops
 // growing for 120 s, close the session with 13 ("Time-Out"). A connection

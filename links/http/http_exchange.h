@@ -53,6 +53,11 @@ struct THttpExchange {
   // Body bytes received so far.
   int32_t ReceivedLength = 0;
   uint8_t Phase = kHttpPhaseNotSent;
+  // Stage 4: the server keeps the connection for another request (it said
+  // "Connection: Keep-Alive" and framed its answer). The handler sets Again
+  // to send one more request on it: the stages start over at 1.
+  bool KeepAlive = false;
+  bool Again = false;
 
   // The state of a freshly opened session: both request buffers made, the
   // answer side cleared.

@@ -7,6 +7,7 @@
 #include "kernel/lib/dictionary.h"
 #include "links/core/connexion.h"
 #include "remote/core/remote_ids.h"
+#include "resources/ress_device_exchange.h"
 #include "resources/ress_ids.h"
 #include "tree/values/links.h"
 #include "tree/values/pins.h"
@@ -332,4 +333,34 @@ void InstallIESiteConnexionNote() {
   SetConnexionSubscriberNote([](TNod& owner, THTMLBuffer& page) {
     if (auto* site = NodCast<TNodRessIESite>(&owner)) site->ExportHook(page);
   });
+}
+
+// ---------------------------------------------------------------------------
+// Reflection
+
+bool TNodRessIESite::AcceptsPTClass(int32_t class_id, bool& commandable) const {
+  if (class_id == kClassIdPTCSite) {
+    commandable = false;
+    return true;
+  }
+  return TNodRess::AcceptsPTClass(class_id, commandable);
+}
+
+void TNodRessIESite::CreatePTC() {
+  if (TRessDeviceExchange* device = RessDeviceExchange(PTChild())) device->SetDeviceLabel("");
+}
+
+int32_t TNodRessIESite::PTCKind() {
+  TRessDeviceExchange* device = RessDeviceExchange(PTChild());
+  if (device == nullptr) return kRessPTCRefreshSecs;
+  TRessSiteReport report;
+  report.Mode = CommandKind();
+  report.Connected = connected_;
+  // The site keeps the local time it shows; the data centre takes UTC.
+  report.ExchangeTime = date_exchange_ != 0 ? LocalToUTC(date_exchange_) : 0;
+  report.CountExchange = count_exchange_;
+  report.Fault = Fault();
+  report.Synchro = Synchro();
+  device->ReportSite(report);
+  return kRessPTCRefreshSecs;
 }

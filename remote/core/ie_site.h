@@ -106,6 +106,11 @@ class TNodRessIESite : public TNodRess {
   void Cycle() override;
   // "Connected" or "Unconnected", then " (" StatusText ")" when it has one.
   std::string ValueText() override;
+  // Reflection 749: the link, the last exchange, the exchange count, the
+  // fault and the synchronisation; it takes no command.
+  bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
+  void CreatePTC() override;
+  int32_t PTCKind() override;
   // The site's name as a peer's identity is compared with it.
   virtual std::string SiteCaption() const { return GetCaption(); }
   // Sets the name the remote side knows the site by; nothing here.

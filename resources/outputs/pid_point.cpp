@@ -7,6 +7,7 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "resources/ress_device_exchange.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
@@ -151,6 +152,51 @@ void TNodRessPID::Changed(TNod* node) {
   TNodRess::Changed(node);
 }
 
+bool TNodRessPID::AcceptsPTClass(int32_t class_id, bool& commandable) const {
+  if (class_id == kClassIdPTCPID) {
+    commandable = true;
+    return true;
+  }
+  return TNodRess::AcceptsPTClass(class_id, commandable);
+}
+
+void TNodRessPID::CreatePTC() {
+  if (TRessDeviceExchange* device = RessDeviceExchange(PTChild())) device->SetDeviceLabel("");
+}
+
+int32_t TNodRessPID::PTCKind() {
+  TRessDeviceExchange* device = RessDeviceExchange(PTChild());
+  if (device == nullptr) return kRessPTCRefreshSecs;
+  TRessPIDReport report;
+  report.Mode = CommandKind();
+  report.Measure = Measure();
+  report.Unit = unit_;
+  report.Decimals = Decimals();
+  report.Kind = pid_.Kind;
+  report.P = pid_.CoefP;
+  report.I = pid_.CoefI;
+  report.D = pid_.CoefD;
+  report.ModeForced = uint8_t(manual_);
+  ValveOutputs(report.Close, report.Open);
+  const auto command = device->ExchangePID(report);
+  if (!command) return kRessPTCRefreshSecs;
+  // Each setting through its property, which keeps it within its range.
+  TVODRecord rec;
+  MakeValueDouble(rec, command->P);
+  SetProperty(kPidPropCoefP, rec);
+  MakeValueDouble(rec, command->I);
+  SetProperty(kPidPropCoefI, rec);
+  MakeValueDouble(rec, command->D);
+  SetProperty(kPidPropCoefD, rec);
+  // A mode the regulation does not have (0 closed, 1 automatic, 2 open)
+  // leaves it as it is.
+  if (command->ModeForced <= kPidForcedOpen) {
+    MakeValueSmall(rec, int8_t(command->ModeForced));
+    SetProperty(kPidPropManual, rec);
+  }
+  return kRessPTCRefreshSecs;
+}
+
 int TNodRessPID::Decimals() const {
   return decimal_ != nullptr ? decimal_->Value() : kDecimalCountUnset;
 }
@@ -239,6 +285,14 @@ const TPropTable<TNodRess_PID_SVAxxx>& TNodRess_PID_SVAxxx::Props() {
 bool TNodRess_PID_SVAxxx::GetProperty(int32_t index, TVODRecord& rec) {
   if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRessPID::GetProperty(index, rec);
+}
+
+bool TNodRess_PID_SVAxxx::AcceptsPTClass(int32_t class_id, bool& commandable) const {
+  if (class_id == kClassIdPTCPIDSVA) {
+    commandable = true;
+    return true;
+  }
+  return TNodRessPID::AcceptsPTClass(class_id, commandable);
 }
 
 bool TNodRess_PID_SVAxxx::SetProperty(int32_t index, const TVODRecord& rec) {

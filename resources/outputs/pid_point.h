@@ -66,6 +66,13 @@ class TNodRessPID : public TNodRess {
   // 10: the status; 38: mode, witness limits, controller settings.
   void HtmlPageSection(TRessPage& page) override;
 
+  // Reflections 742 (and 744 for the valve regulations): settings and
+  // forced mode commanded by the data centre.
+  bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
+  void CreatePTC() override;
+  int32_t PTCKind() override;
+  bool HasPTC() const override { return PTChild() != nullptr; }
+
   double Measure();
   double SetPointValue();
   double Output() const { return output_; }
@@ -90,6 +97,8 @@ class TNodRessPID : public TNodRess {
   virtual void HtmlRegulationRows(TRessPage& page) { (void)page; }
   // Appended to the value text; nothing here.
   virtual std::string MovementMark() { return {}; }
+  // The valve's Close and Open outputs; none here.
+  virtual void ValveOutputs(bool& close, bool& open) const { close = open = false; }
 
  private:
   TNodPropIOInAnalog* measure_ = nullptr;
@@ -126,6 +135,8 @@ class TNodRess_PID_SVAxxx : public TNodRessPID {
   // Command := tenths (positive opens, negative closes), pending.
   virtual void SetCommand(int32_t tenths);
 
+  bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
+
   bool CloseOut() const { return close_out_; }
   bool OpenOut() const { return open_out_; }
   bool CommandPending() const { return command_pending_; }
@@ -138,6 +149,10 @@ class TNodRess_PID_SVAxxx : public TNodRessPID {
   void ManualChanged() override;
   void HtmlRegulationRows(TRessPage& page) override;
   std::string MovementMark() override;
+  void ValveOutputs(bool& close, bool& open) const override {
+    close = close_out_;
+    open = open_out_;
+  }
   // Takes the pending command: false when none was.
   bool TakeCommand(int32_t& tenths);
   void StoreOutputs(bool close, bool open);

@@ -5,6 +5,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/points/point_ids.h"
+#include "resources/ress_device_exchange.h"
 #include "resources/ress_plugin_classes.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
@@ -239,13 +240,49 @@ void TNodRessBasicAnalog_::CreatePTC() {
 }
 
 int32_t TNodRessBasicAnalog_::PTCKind() {
-  if (PTChild() != nullptr) PTChild()->PushAnalog(CommandKind(), val_);
+  if (PTChild() == nullptr) return kRessPTCRefreshSecs;
+  TRessDeviceExchange* device = RessDeviceExchange(PTChild());
+  if (device == nullptr) {
+    PTChild()->PushAnalog(CommandKind(), val_);
+    return kRessPTCRefreshSecs;
+  }
+  TRessAnalogReport report;
+  report.Mode = CommandKind();
+  report.Value = val_;
+  report.WMin = thresholds_.Low;
+  report.WMax = thresholds_.High;
+  report.Forced = manual_ != 0;
+  report.ForcedValue = manual_val_;
+  if (const auto command = device->ExchangeAnalogDevice(report)) ApplyDeviceCommand(*command);
   return kRessPTCRefreshSecs;
+}
+
+void TNodRessBasicAnalog_::ApplyDeviceCommand(const TRessAnalogCommand& command) {
+  TVODRecord rec;
+  // The value goes where an operator's written value goes: the input of a
+  // point whose input is not linked.
+  if (in_link_ != nullptr && !in_link_->IsLinked()) in_link_->SetDouble(command.Value);
+  MakeValueDouble(rec, command.WMin);
+  SetProperty(kAnaPropWMin, rec);
+  MakeValueDouble(rec, command.WMax);
+  SetProperty(kAnaPropWMax, rec);
+  if (PTClass() == kClassIdPTCAnalogWForcage) {
+    MakeValueLong(rec, command.Forced ? 1 : 0);
+    SetProperty(kAnaPropManual, rec);
+    MakeValueDouble(rec, command.ForcedValue);
+    SetProperty(kAnaPropManualVal, rec);
+  }
+  RunCycle();
 }
 
 bool TNodRessBasicAnalog_::AcceptsPTClass(int32_t class_id, bool& commandable) const {
   if (class_id == kClassIdPTCAnalog) {
     commandable = false;
+    return true;
+  }
+  // Their commands set the witness thresholds (and the forcing).
+  if (class_id == kClassIdPTCAnalogWSeuils || class_id == kClassIdPTCAnalogWForcage) {
+    commandable = true;
     return true;
   }
   return TNodRessBasic::AcceptsPTClass(class_id, commandable);

@@ -20,6 +20,7 @@
 
 class TNodPropIOInAnalog;
 class TNodPropSmall;
+struct TRessAnalogCommand;
 
 class TNodRessBasicAnalog_ : public TNodRessBasic {
   BRIXY_NOD_CLASS(TNodRessBasicAnalog_)
@@ -48,6 +49,8 @@ class TNodRessBasicAnalog_ : public TNodRessBasic {
   int32_t PTCKind() override;
   uint8_t CommandKind() override { return Forced() ? 10 : 3; }
   bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
+  // A reflection with thresholds takes commands through this class.
+  bool HasPTC() const override { return PTChild() != nullptr; }
   // ManualVal, "#" first while forced; 2.
   int EditValueText(std::string& out, size_t length) override;
   // "#" + value forces it, any other text sets automatic mode and the
@@ -85,6 +88,8 @@ class TNodRessBasicAnalog_ : public TNodRessBasic {
  protected:
   TNodRessBasicAnalog_() = default;
   void DeclareInLink(int16_t position);
+  // A remote command of a reflection with thresholds (and forcing).
+  void ApplyDeviceCommand(const TRessAnalogCommand& command);
   void ReadInLink();
   void StoreInput(double value) { StoreDouble(kInputIndex, value, input_); }
   // Descendants whose acquisition failed.

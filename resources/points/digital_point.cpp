@@ -2,6 +2,7 @@
 
 #include "kernel/lib/number_text.h"
 #include "resources/points/point_ids.h"
+#include "resources/ress_device_exchange.h"
 #include "resources/ress_plugin_classes.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
@@ -125,13 +126,38 @@ void TNodRessBasicDigital_::CreatePTC() {
 }
 
 int32_t TNodRessBasicDigital_::PTCKind() {
-  if (PTChild() != nullptr) PTChild()->PushDigital(CommandKind(), val_);
+  if (PTChild() == nullptr) return kRessPTCRefreshSecs;
+  TRessDeviceExchange* device = RessDeviceExchange(PTChild());
+  if (device == nullptr) {
+    PTChild()->PushDigital(CommandKind(), val_);
+    return kRessPTCRefreshSecs;
+  }
+  // The reflection's forced modes: 1 to the off state, 2 to the on state;
+  // the point's Manual: 1 true, 2 false.
+  TRessDigitalReport report;
+  report.Mode = CommandKind();
+  report.Value = val_;
+  report.ForcedMode = manual_ == 1 ? 2 : manual_ == 2 ? 1 : 0;
+  const auto command = device->ExchangeForcedDigital(report);
+  if (!command) return kRessPTCRefreshSecs;
+  // The value goes where an operator's written value goes: the input of a
+  // point whose input is not linked.
+  if (in_link_ != nullptr && !in_link_->IsLinked()) in_link_->SetBoolean(command->Value);
+  TVODRecord rec;
+  MakeValueLong(rec, command->ForcedMode == 2 ? 1 : command->ForcedMode == 1 ? 2 : 0);
+  SetProperty(kDigPropManual, rec);
+  RunCycle();
   return kRessPTCRefreshSecs;
 }
 
 bool TNodRessBasicDigital_::AcceptsPTClass(int32_t class_id, bool& commandable) const {
   if (class_id == kClassIdPTCDigital) {
     commandable = false;
+    return true;
+  }
+  // Its commands force the point or let it run.
+  if (class_id == kClassIdPTCDigitalWForcage) {
+    commandable = true;
     return true;
   }
   return TNodRessBasic::AcceptsPTClass(class_id, commandable);

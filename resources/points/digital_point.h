@@ -38,6 +38,8 @@ class TNodRessBasicDigital_ : public TNodRessBasic {
   // 10 while forced, else 3 (input and output points).
   uint8_t CommandKind() override { return Forced() ? 10 : 3; }
   bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
+  // A forced digital reflection takes commands through this class.
+  bool HasPTC() const override { return PTChild() != nullptr; }
   // "#0=Automatic|1=ON|2=OFF" with the current mode marked; 1.
   int EditValueText(std::string& out, size_t length) override;
   // Manual := the text as a number, then the cycle at once.

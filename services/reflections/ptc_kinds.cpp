@@ -9,6 +9,7 @@
 #include "kernel/lib/encodings.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "services/reflections/ptc_device_kinds.h"
 #include "services/reflections/ptc_lines.h"
 #include "tree/core/class_registry.h"
 
@@ -188,13 +189,17 @@ void TNodPTC_Digital::ConfigureDigital(std::string_view on_text, std::string_vie
   RefreshCommandableBit();
 }
 
-std::optional<bool> TNodPTC_Digital::ExchangeDigital(uint8_t mode, bool value) {
+int TNodPTC_Digital::ExchangeDigitalSlot(uint8_t mode, bool value) {
   StoreMode(mode);
   if (Store(value_, value)) {
     value_time_ = UTCNow();
     MarkValueChanged();
   }
-  const int slot = TakeDueCommand();
+  return TakeDueCommand();
+}
+
+std::optional<bool> TNodPTC_Digital::ExchangeDigital(uint8_t mode, bool value) {
+  const int slot = ExchangeDigitalSlot(mode, value);
   if (slot == 0) return std::nullopt;
   return Slots().Payload(slot)[0] != 0;
 }
@@ -246,6 +251,14 @@ void TNodPTC_DigitalWForcage::SetForcedMode(uint8_t mode) {
   if (Store(forced_mode_, mode)) MarkValueChanged();
 }
 
+std::optional<TRessDigitalCommand> TNodPTC_DigitalWForcage::ExchangeForcedDigital(
+    const TRessDigitalReport& report) {
+  SetForcedMode(std::min<uint8_t>(report.ForcedMode, 2));
+  const int slot = ExchangeDigitalSlot(report.Mode, report.Value);
+  if (slot == 0) return std::nullopt;
+  return TRessDigitalCommand{Slots().Payload(slot)[0] != 0, SlotForcedMode(slot)};
+}
+
 uint8_t TNodPTC_DigitalWForcage::SlotForcedMode(int slot) const {
   const auto bytes = Slots().Payload(slot);
   return bytes.size() < 2 ? 0 : bytes[1];
@@ -293,12 +306,22 @@ void TNodPTC_Analog::ConfigureAnalog(int32_t unit_code, std::string_view unit, i
   RefreshCommandableBit();
 }
 
-std::optional<double> TNodPTC_Analog::ExchangeAnalog(uint8_t mode, double value) {
+void TNodPTC_Analog::StoreAnalog(uint8_t mode, double value) {
   StoreMode(mode);
   if (Store(value_, value)) {
     value_time_ = UTCNow();
     MarkValueChanged();
   }
+}
+
+std::string TNodPTC_Analog::RangeLabel() const {
+  return PipeList({PtcFloatText(decimals_, min_), PtcFloatText(decimals_, max_),
+                   IntToText(decimals_), unit_text_},
+                  false);
+}
+
+std::optional<double> TNodPTC_Analog::ExchangeAnalog(uint8_t mode, double value) {
+  StoreAnalog(mode, value);
   const int slot = TakeDueCommand();
   if (slot == 0) return std::nullopt;
   return SlotValue(slot);
@@ -556,4 +579,5 @@ void RegisterReflectionClasses() {
   RegisterNodClass(TNodPTC_DC::StaticClass());
   RegisterNodClass(TNodPTC_DigitalWForcage::StaticClass());
   RegisterNodClass(TNodPTC_PlanningQ::StaticClass());
+  RegisterDeviceReflectionClasses();
 }

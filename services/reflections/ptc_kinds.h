@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "resources/ress_device_exchange.h"
 #include "services/reflections/ptc_node.h"
 
 // The command body readers of the kinds: the slot's payload, or nullopt
@@ -93,6 +94,8 @@ class TNodPTC_Digital : public TNodPTC {
   uint8_t AcceptCommand(int32_t date, int32_t id, std::string_view body) override;
   // The off and on texts as the description's label: "off|on|".
   std::string StateLabel() const;
+  // Stores the mode and the value; the slot of a command that fell due, or 0.
+  int ExchangeDigitalSlot(uint8_t mode, bool value);
 
   bool value_ = false;
   int32_t value_time_ = 0;
@@ -101,11 +104,14 @@ class TNodPTC_Digital : public TNodPTC {
 
 // A digital output that may be forced: the digital fields and the forced
 // mode (0..2) the owner reports; a command carries the value and the mode.
-class TNodPTC_DigitalWForcage : public TNodPTC_Digital {
+class TNodPTC_DigitalWForcage : public TNodPTC_Digital, public TRessDeviceExchange {
   BRIXY_NOD_CLASS(TNodPTC_DigitalWForcage)
 
  public:
   static void Describe(TNodDescriptor& d);
+  // The value and the forced mode; the command that fell due.
+  std::optional<TRessDigitalCommand> ExchangeForcedDigital(
+      const TRessDigitalReport& report) override;
   void SetForcedMode(uint8_t mode);
   uint8_t ForcedMode() const { return forced_mode_; }
   // The forced mode of a slot's command.
@@ -140,9 +146,13 @@ class TNodPTC_Analog : public TNodPTC {
   void WriteDescription(std::string& out) override;
   void WriteValue(std::string& out) override;
   uint8_t AcceptCommand(int32_t date, int32_t id, std::string_view body) override;
-
- private:
+  // Stores the mode and the value (a change stamps its time).
+  void StoreAnalog(uint8_t mode, double value);
+  // The value that begins a slot's payload.
   double SlotValue(int slot) const;
+  // "min|max|decimals|unit", each number with the decimals.
+  std::string RangeLabel() const;
+
   double value_ = 0;
   int32_t value_time_ = 0;
   int32_t unit_ = 0;

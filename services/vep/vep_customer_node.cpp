@@ -119,6 +119,9 @@ const TPropTable<TNodVEPCustomerRess>& TNodVEPCustomerRess::Props() {
                     return true;
                   })
           .Named("CancelList"),
+      P::Small({kVepCustPropRendezvousPeriod, kVSmall, kStored, 0}, &T::rendezvous_period_, 0,
+               kPeriodIndexMax)
+          .Named("RendezvousPeriod"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -222,6 +225,7 @@ void TNodVEPCustomerRess::Second() {
   s.TopPeriod = uint8_t(top_period_);
   s.TopGMT = top_gmt_;
   s.TopOffset = top_offset_;
+  s.RendezvousPeriod = uint8_t(rendezvous_period_);
   s.VAC = uint32_t(vac_);
   s.Identity = Root() != nullptr ? Root()->StationText1() : std::string();
   const THardwareHeaderBytes header = EncodeHardwareHeader(StationHardwareHeader());
@@ -301,7 +305,13 @@ void TNodVEPCustomerRess::HttpEvent(void* data, TNodConnexion* connection, TNetS
     case kHttpStageAnswer:
       self->opened_ = false;
       if (x->HttpStatus / 100 == 2 && x->AnswerBody && x->AnswerBody->Count() > 0) {
-        c.ReplyReceived(x->AnswerBody->View(), UTCNow(), UptimeSecs());
+        const bool more = c.ReplyReceived(x->AnswerBody->View(), UTCNow(), UptimeSecs());
+        // The session's next request goes on this connection while the
+        // centre keeps it; otherwise the next second opens a new one.
+        if (more && x->KeepAlive && c.TakeConnectRequest()) {
+          self->opened_ = true;
+          x->Again = true;
+        }
       } else {
         c.ConnectionClosed(UptimeSecs());
       }

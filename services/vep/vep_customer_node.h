@@ -43,6 +43,8 @@ enum : int32_t {
   // (a VAC code) and the record tables still to drop there.
   kVepCustPropVAC = 47,
   kVepCustPropCancelList = 48,
+  // Period code of the rendezvous polls (0: none).
+  kVepCustPropRendezvousPeriod = 49,
 };
 
 // Config.ini (section COM) key of the hardware serial an installer gives
@@ -99,6 +101,7 @@ class TNodVEPCustomerRess : public TNodRess {
   int8_t tenta_ = 3;
   int32_t delay_cnx_max_ = 180;
   int8_t top_period_ = 13;
+  int8_t rendezvous_period_ = 0;
   bool top_gmt_ = false;
   int32_t top_offset_ = 0;
   int32_t vac_ = 0;

@@ -103,9 +103,9 @@ void ValueRow(THTMLBuffer& html, uint32_t caption, TNod* node, bool edit, int32_
 }
 
 // The period of the automatic exchanges: "---" and the periods 1 to 21.
-void PeriodSelect(THTMLBuffer& html, TNod* node, int current, bool edit) {
+void PeriodSelect(THTMLBuffer& html, uint32_t caption, TNod* node, int current, bool edit) {
   if (node == nullptr) return;
-  html.BeginLabelRow(GetLangText(kTextCustExchangePeriod), 0);
+  html.BeginLabelRow(GetLangText(caption), 0);
   html.BeginSelect(1, 0, !edit, {}, false, node->FullPath());
   for (int i = 0; i <= kPeriodIndexMax; ++i) {
     html.WriteOption(IntToText(i), i == 0 ? std::string("---") : PeriodText(i), {}, i == current);
@@ -261,7 +261,8 @@ void TNodVEPCustomerRess::HtmlPageSection(TRessPage& page) {
     SectionTitle(html, kTextCustAccount);
     ValueRow(html, kTextCustAccountId, PropertyNode(kVepCustPropVAC), edit, 16);
     SectionTitle(html, kTextCustAutoExchanges);
-    PeriodSelect(html, PropertyNode(kVepCustPropTopPeriod), top_period_, edit);
+    PeriodSelect(html, kTextCustExchangePeriod, PropertyNode(kVepCustPropTopPeriod), top_period_,
+                 edit);
     if (top_period_ != 0) ValueRow(html, kTextCustOffset, PropertyNode(kVepCustPropTopOffset), edit, 8);
     if (top_period_ >= kPeriodGMTFrom) {
       if (TNod* gmt = PropertyNode(kVepCustPropTopGMT)) {
@@ -270,6 +271,10 @@ void TNodVEPCustomerRess::HtmlPageSection(TRessPage& page) {
         html.EndLabelRow();
       }
     }
+    // The polls asking the centre whether it wants a call; they follow the
+    // exchanges' clock and offset.
+    PeriodSelect(html, kTextCustRendezvousPeriod, PropertyNode(kVepCustPropRendezvousPeriod),
+                 rendezvous_period_, edit);
     ValueRow(html, kTextCustDelayCnxMax, PropertyNode(kVepCustPropDelayCnxMax), edit, 8);
     SectionTitle(html, kTextCustDCConnection);
     if (auto* alias = NodCast<TNodAlias>(PropertyNode(kVepCustPropCnx))) {

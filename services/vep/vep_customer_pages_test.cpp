@@ -3,20 +3,28 @@
 // may change the resource, and its captions come in both languages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ops.h"
 #include "resources/ress_test_fixture.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/outputs/outputs_registry.h"
+#include "resources/outputs/pid_point.h"
 #include "resources/outputs/setpoint.h"
 #include "services/codes/id_code.h"
 #include "services/records/flow_resource.h"
 #include "services/records/record_table.h"
 #include "services/records/records_registry.h"
+#include "services/records/vca_text.h"
+#include "services/reflections/ptc_device_kinds.h"
 #include "services/reflections/ptc_kinds.h"
+#include "services/reflections/ptc_test_support.h"
 #include "services/vep/vep_texts.h"
 #include "services/vep/vep_customer_node.h"
+#include "tree/core/class_registry.h"
 #include "tree/core/memory_store_for_tests.h"
 #include "tree/users/user.h"
 #include "web/gui/gui_node.h"
@@ -77,6 +85,44 @@ TEST_F(CustomerTree, AccountAndCancelListComeBackFromTheStructureFile) {
   EXPECT_EQ(customer->Customer().CancelList(), (std::vector<int32_t>{77, 78}));
   ASSERT_TRUE(customer->GetProperty(kVepCustPropVAC, rec));
   EXPECT_EQ(ValueAsText(rec), IntToVacCode(123456));
+}
+
+// A regulation's reflection and the command the centre planned for it come
+// back with the structure, and the command runs at its date.
+TEST_F(CustomerTree, APlannedRegulationCommandComesBackWithTheStructure) {
+  auto* pid = NodCast<TNodRessPID>(folder->CreateRessource(TNodRessPID::StaticClass(), nullptr));
+  ASSERT_NE(pid, nullptr);
+  TVODRecord rec;
+  MakeValueLong(rec, kClassIdPtcPID);
+  ASSERT_TRUE(pid->SetProperty(kRessPropPTClass, rec));
+  auto* ptc = NodCast<TNodPTC_PID>(pid->PTChild());
+  ASSERT_NE(ptc, nullptr);
+  MakeValueBoolean(rec, true);
+  ptc->SetValue(rec);
+  ASSERT_TRUE(ptc->Commandable());
+  Seconds(11);
+  ASSERT_EQ(ptc_test::Build(*ptc).Cmd, 6);
+  ptc_test::Answer(*ptc, 6, "1|");
+  ASSERT_EQ(ptc_test::Build(*ptc).Cmd, 7);
+  const int32_t due = UTCNow() + 60;
+  // Automatic, with a gain of 3.
+  ptc_test::Answer(*ptc, 7, "1|" + TimeToCompactText(due) + "|", PTCKeyToText(12) + "|",
+                   std::string(3, '\x18') + "1\t\x18" + "3\t");
+  ASSERT_EQ(ptc->CmdAck(), 12);
+
+  const std::string name(pid->GetName().View());
+  Restart();
+  pid = NodCast<TNodRessPID>(folder->ChildByName(name));
+  ASSERT_NE(pid, nullptr);
+  ptc = NodCast<TNodPTC_PID>(pid->PTChild());
+  ASSERT_NE(ptc, nullptr) << "the reflection's class comes back";
+  EXPECT_TRUE(ptc->Commandable());
+  EXPECT_EQ(ptc->Slots().CountPlanned(), 1);
+  EXPECT_NE(pid->Regulator().CoefP, 3);
+  Seconds(75);
+  EXPECT_EQ(pid->Regulator().CoefP, 3);
+  EXPECT_EQ(pid->Manual(), kPidAutomatic);
+  EXPECT_EQ(ptc->Slots().CountPlanned(), 0);
 }
 
 class CustomerPages : public ress_test::RessPagesFixture<CustomerTree> {
@@ -150,6 +196,41 @@ TEST_F(CustomerPages, ParametersTabSetsTheAccountByATokenedPost) {
   Post(admin, customer, kSecParameters, WithToken(admin, period + "=19"));
   Get(admin, customer, kSecParameters);
   EXPECT_TRUE(HasCaption(kTextCustGMT)) << answer;
+}
+
+// The rendezvous polls have their own period on the installers' tab, set by
+// an editor's tokened post, handed to the customer and kept with the
+// structure.
+TEST_F(CustomerPages, RendezvousPeriodIsAnInstallersSettingKeptWithTheStructure) {
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    Get(admin, customer, kSecParameters);
+    EXPECT_TRUE(HasCaption(kTextCustRendezvousPeriod)) << int(lang);
+  }
+  SetLanguage(kLangFrench);
+  Get(viewer, customer, kSecParameters);
+  EXPECT_FALSE(HasCaption(kTextCustRendezvousPeriod));
+
+  const std::string field = customer->PropertyNode(kVepCustPropRendezvousPeriod)->FullPath();
+  const auto period = [&] {
+    TVODRecord rec;
+    return customer->GetProperty(kVepCustPropRendezvousPeriod, rec) ? ValueAsLong(rec) : -1;
+  };
+  ExpectOnlyTokenedPostChanges(Path(kSecParameters), field + "=11", period, 0, 11);
+  // The customer takes its settings at its next second (after the first
+  // ten of the station's).
+  Seconds(11);
+  customer->Cycle();
+  EXPECT_EQ(customer->Customer().Settings.RendezvousPeriod, 11);
+  // Out of the period codes' range: the last one.
+  Post(admin, customer, kSecParameters, WithToken(admin, field + "=99"));
+  EXPECT_EQ(period(), kPeriodIndexMax);
+
+  Restart();
+  EXPECT_EQ(period(), kPeriodIndexMax);
+  Seconds(11);
+  customer->Cycle();
+  EXPECT_EQ(customer->Customer().Settings.RendezvousPeriod, kPeriodIndexMax);
 }
 
 // The lists of the channels: the record tables on page 38, the point
@@ -233,6 +314,65 @@ TEST_F(CustomerPages, InstallersAddAndRemoveReflectionsInTheEditWindow) {
   Dispatch(admin, kHttpGet, path, remove + "&" + std::string(kSessionTokenKey) + "=" + Token(admin), {});
   EXPECT_EQ(sp->PTChild(), nullptr);
   EXPECT_FALSE(Has("Consigne")) << "no longer listed with the reflections";
+}
+
+// The edit window's lists sort by their columns both ways, and each tab
+// keeps its own search (an installer's post), which finds a resource by its
+// caption or by its class.
+TEST_F(CustomerPages, EditWindowSortsByItsColumnsAndEachTabSearchesAlone) {
+  auto* b = folder->CreateRessource(TNodRessSetPointDigital::StaticClass(), nullptr);
+  auto* a = folder->CreateRessource(TNodRessSetPointAnalog::StaticClass(), nullptr);
+  auto* m = folder->CreateRessource(TNodRessSetPointString::StaticClass(), nullptr);
+  auto* r = NodCast<TNodRess>(folder->CreateRessource(TNodRessSetPointDigital::StaticClass(), nullptr));
+  SetText(b, kRessPropTitle, "Consigne B");
+  SetText(a, kRessPropTitle, "Consigne A");
+  SetText(m, kRessPropTitle, "Message");
+  SetText(r, kRessPropTitle, "Reflet R");
+  Set(r, kRessPropPTClass, kClassIdPtcDigital);
+  ASSERT_NE(r->PTChild(), nullptr);
+
+  // Where each text stands in the answer; npos when it is missing.
+  const auto in_order = [&](std::initializer_list<std::string> texts) {
+    size_t last = 0;
+    for (const std::string& t : texts) {
+      const size_t at = answer.find(t);
+      if (at == std::string::npos || at < last) return false;
+      last = at;
+    }
+    return true;
+  };
+  const std::string path = Path(1044);
+  Dispatch(admin, kHttpGet, path, "FieldOrder=1", {});
+  EXPECT_TRUE(in_order({"Consigne&nbsp;A", "Consigne&nbsp;B", "Message"})) << answer;
+  EXPECT_FALSE(Has("Reflet&nbsp;R")) << "it has its reflection";
+  Dispatch(admin, kHttpGet, path, "FieldOrder=-1", {});
+  EXPECT_TRUE(in_order({"Message", "Consigne&nbsp;B", "Consigne&nbsp;A"})) << answer;
+  // By the class's label, in the labels' order.
+  std::vector<std::pair<std::string, std::string>> by_class = {
+      {NodClassLabel(a->Class()), "Consigne&nbsp;A"},
+      {NodClassLabel(b->Class()), "Consigne&nbsp;B"},
+      {NodClassLabel(m->Class()), "Message"}};
+  std::sort(by_class.begin(), by_class.end(), [](const auto& x, const auto& y) {
+    return CompareTextLocale(x.first, y.first) == 2;
+  });
+  Dispatch(admin, kHttpGet, path, "FieldOrder=2", {});
+  EXPECT_TRUE(in_order({by_class[0].second, by_class[1].second, by_class[2].second})) << answer;
+
+  // A search on the tab without reflections: by caption, then by class.
+  Post(admin, customer, 1044, WithToken(admin, "VepPTEditWithout=mess&"));
+  EXPECT_TRUE(Has("Message")) << answer;
+  EXPECT_FALSE(Has("Consigne&nbsp;A"));
+  EXPECT_FALSE(Has("Consigne&nbsp;B"));
+  Get(admin, customer, 1044);
+  EXPECT_FALSE(Has("Consigne&nbsp;A")) << "the search stays with the session";
+  // "Consigne analogique": the analog setpoint's class.
+  Post(admin, customer, 1044, WithToken(admin, "VepPTEditWithout=analogique&"));
+  EXPECT_TRUE(Has("Consigne&nbsp;A")) << answer;
+  EXPECT_FALSE(Has("Consigne&nbsp;B"));
+  EXPECT_FALSE(Has("Message"));
+  // The other tab's list is not filtered by it.
+  Get(admin, customer, 1043);
+  EXPECT_TRUE(Has("Reflet&nbsp;R")) << answer;
 }
 
 }  // namespace

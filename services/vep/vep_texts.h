@@ -108,6 +108,7 @@ inline constexpr uint32_t kTextCustRecordsMax = 323721;        // "Relevés maxi
 inline constexpr uint32_t kTextCustCommandable = 323757;       // "Commandable"
 inline constexpr uint32_t kTextCustPlannedCount = 323785;      // "Nombre de commandes planifiées"
 inline constexpr uint32_t kTextCustOffset = 345351;            // "Offset à l'horloge (s)"
+inline constexpr uint32_t kTextCustRendezvousPeriod = 148600;  // "Périodicité des rendez-vous"
 inline constexpr uint32_t kTextCustGMT = 345301;               // "Horloge GMT"
 inline constexpr uint32_t kTextCustBigWindow = 156068;         // "Voir dans une plus grande fenêtre"
 inline constexpr uint32_t kTextCustEditReflections = 323840;   // "Editer les reflets"

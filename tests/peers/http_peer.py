@@ -58,6 +58,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.send(body)
+        elif path == "/keep":
+            # The number of requests this connection carried, on a kept
+            # connection.
+            self.served = getattr(self, "served", 0) + 1
+            body = b"request %d" % self.served
+            self.send_response(200)
+            self.send_header("Connection", "Keep-Alive")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.send(body)
         elif path == "/close":
             self.close_connection = True
             self.send_response(200)

@@ -78,6 +78,11 @@ struct TProbe {
   std::string Answer;
   bool Closed = false;
   TComResult CloseReason = kComOk;
+  // Further requests to ask for on the same connection, and what each
+  // answer said of keeping it.
+  int More = 0;
+  std::vector<std::string> Answers;
+  std::vector<bool> KeptAlive;
 
   static void Handler(void* data, TNodConnexion*, TNetSocket*, TSocketEventRecord& record,
                       int kind) {
@@ -104,6 +109,12 @@ struct TProbe {
         probe->Status = x->HttpStatus;
         probe->AnswerLength = x->AnswerLength;
         probe->Answer = x->AnswerBody ? std::string(x->AnswerBody->View()) : std::string();
+        probe->Answers.push_back(probe->Answer);
+        probe->KeptAlive.push_back(x->KeepAlive);
+        if (probe->More > 0) {
+          --probe->More;
+          x->Again = true;
+        }
         break;
       default:
         break;
@@ -176,6 +187,29 @@ TEST_F(HttpClientSystemTest, AnswersByLengthByCloseAndChunked) {
     EXPECT_EQ(probe.Stages.back(), kHttpStageAnswer) << c.Path;
     EXPECT_EQ(probe.CloseReason, kComEnd) << c.Path;
   }
+}
+
+// A server that keeps the connection takes further requests on it when the
+// requesting code asks at stage 4; one that does not say so gets none: the
+// session ends after its answer as always.
+TEST_F(HttpClientSystemTest, FurtherRequestsGoOnAConnectionTheServerKeeps) {
+  THttpPeer peer;
+  const uint16_t port = PeerPort(peer);
+  TProbe kept;
+  kept.More = 2;
+  Exchange(kept, port, "GET /keep HTTP/1.1");
+  EXPECT_EQ(kept.Answers, (std::vector<std::string>{"request 1", "request 2", "request 3"}));
+  EXPECT_EQ(kept.Count(kHttpStageRequestHeader), 3);
+  EXPECT_EQ(kept.KeptAlive, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(kept.CloseReason, kComEnd);
+
+  TProbe plain;
+  plain.More = 1;
+  Exchange(plain, port, "GET /length HTTP/1.1");
+  EXPECT_EQ(plain.Answers, (std::vector<std::string>{"hello length"}));
+  EXPECT_EQ(plain.KeptAlive, (std::vector<bool>{false}));
+  EXPECT_EQ(plain.Count(kHttpStageRequestHeader), 1);
+  EXPECT_EQ(plain.CloseReason, kComEnd);
 }
 
 TEST_F(HttpClientSystemTest, SplitBodyIsReportedAsItGrowsAndCutAtItsLength) {

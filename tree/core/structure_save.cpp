@@ -20,6 +20,7 @@ namespace {
 constexpr TComResult kSaveInProgress = kComErrorUnknown;
 
 uint32_t g_slice_bytes = kStructureSaveSliceBytes;
+TStructureHandOver g_hand_over = nullptr;
 
 struct TFreezerEntry {
   const TNodClass* cls;
@@ -79,6 +80,7 @@ class TStructureSave {
   // True while there is more to do.
   bool Step();
   bool Stored() const { return stored_; }
+  uint32_t StoredSize() const { return stored_size_; }
 
  private:
   enum : uint8_t { kBuild, kEncrypt, kCheck, kHandOver, kEnded };
@@ -97,7 +99,7 @@ class TStructureSave {
   TVOD stream_;
   std::vector<TDeferred> deferred_;
   TBuffer empty_;
-  TBuffer file_;
+  std::unique_ptr<TBuffer> file_ = std::make_unique<TBuffer>();
   uint8_t phase_ = kBuild;
   uint8_t mode_ = kVZ4Plain;
   TAesKey key_;
@@ -111,6 +113,7 @@ class TStructureSave {
   uint32_t done_at_ = 0;   // file bytes encrypted or checked so far
   uint32_t crc_ = kCrc32Start;
   bool stored_ = false;
+  uint32_t stored_size_ = 0;
 };
 
 // Header and side fields as Pack writes them for this station now.
@@ -143,8 +146,8 @@ bool TStructureSave::Start() {
     padded_ = uint32_t(padded);
     PutLE32(prefix.Data() + 10, padded_);
     // An empty tree packs to nothing, as Pack packs it.
-    if (whole <= kHostMemMax && (whole == 0 || (file_.Reserve(int32_t(whole)) &&
-                                                file_.AppendBytes(prefix.Data(), prefix_)))) {
+    if (whole <= kHostMemMax && (whole == 0 || (file_->Reserve(int32_t(whole)) &&
+                                                file_->AppendBytes(prefix.Data(), prefix_)))) {
       return true;
     }
   }
@@ -217,7 +220,7 @@ bool TStructureSave::Take() {
 
 bool TStructureSave::CopyTaken(uint32_t end, uint32_t& budget) {
   const uint32_t n = std::min(end - taken_at_, budget);
-  if (n > 0 && !file_.AppendBytes(stream_.Data() + taken_at_, n)) return false;
+  if (n > 0 && !file_->AppendBytes(stream_.Data() + taken_at_, n)) return false;
   taken_at_ += n;
   budget -= n;
   return true;
@@ -228,10 +231,10 @@ bool TStructureSave::Build(uint32_t budget) {
     if (in_blob_) {
       const TFrozenBlob& blob = *deferred_[next_].blob;
       const uint32_t n = std::min(blob.Length() - blob_at_, budget);
-      const uint32_t at = file_.Count();
+      const uint32_t at = file_->Count();
       if (n > 0) {
-        if (!file_.SetSize(at + n)) return false;
-        blob.CopyTo(blob_at_, file_.Data() + at, n);
+        if (!file_->SetSize(at + n)) return false;
+        blob.CopyTo(blob_at_, file_->Data() + at, n);
       }
       blob_at_ += n;
       budget -= n;
@@ -249,7 +252,7 @@ bool TStructureSave::Build(uint32_t budget) {
       if (taken_at_ < head) break;
       const uint32_t n = deferred_[next_].blob->Length();
       const uint8_t length[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-      if (!file_.AppendBytes(length, 4)) return false;
+      if (!file_->AppendBytes(length, 4)) return false;
       budget -= std::min<uint32_t>(budget, 4);
       in_blob_ = true;
       blob_at_ = 0;
@@ -257,12 +260,12 @@ bool TStructureSave::Build(uint32_t budget) {
     }
     if (!CopyTaken(stream_.Count(), budget)) return false;
     if (taken_at_ < stream_.Count()) break;
-    if (file_.Count() != prefix_ + body_) return false;
+    if (file_->Count() != prefix_ + body_) return false;
     if (mode_ != kVZ4Plain) {
       // The stored length after zero bytes (crypto.h's layout).
       const uint32_t end = prefix_ + padded_;
-      if (!file_.SetSize(end)) return false;
-      PutLE32(file_.Data() + end - 4, body_);
+      if (!file_->SetSize(end)) return false;
+      PutLE32(file_->Data() + end - 4, body_);
     }
     phase_ = mode_ != kVZ4Plain ? kEncrypt : kCheck;
     done_at_ = prefix_;
@@ -274,7 +277,7 @@ bool TStructureSave::Build(uint32_t budget) {
 void TStructureSave::Encrypt(uint32_t budget) {
   const uint32_t end = prefix_ + padded_;
   const uint32_t n = std::min(end - done_at_, std::max<uint32_t>(budget / 16 * 16, 16));
-  uint8_t* at = file_.Data() + done_at_;
+  uint8_t* at = file_->Data() + done_at_;
   AesEncryptBlocks(key_, at, n);
   if (mode_ == kVZ4AesSubst) AesSubstApply(at, n, AesSubstTable());
   done_at_ += n;
@@ -284,16 +287,16 @@ void TStructureSave::Encrypt(uint32_t budget) {
 }
 
 void TStructureSave::Check(uint32_t budget) {
-  const uint32_t end = file_.Count();
+  const uint32_t end = file_->Count();
   const uint32_t n = std::min(end - done_at_, budget);
-  crc_ = Crc32Update(crc_, file_.Data() + done_at_, n);
+  crc_ = Crc32Update(crc_, file_->Data() + done_at_, n);
   done_at_ += n;
   if (done_at_ < end) return;
   uint8_t crc[4];
   PutLE32(crc, crc_);
-  file_.AppendBytes(crc, 4);
-  if (file_.Count() >= kVZ4GuardMinLength) {
-    std::swap(file_.Data()[kVZ4GuardOffset], file_.Data()[file_.Count() - 1]);
+  file_->AppendBytes(crc, 4);
+  if (file_->Count() >= kVZ4GuardMinLength) {
+    std::swap(file_->Data()[kVZ4GuardOffset], file_->Data()[file_->Count() - 1]);
   }
   phase_ = kHandOver;
 }
@@ -316,7 +319,11 @@ bool TStructureSave::Step() {
       return true;
     case kHandOver: {
       TStructureStore* store = root_.StructureStore();
-      return End(store != nullptr && store->SaveConfig(file_));
+      if (store == nullptr) return End(false);
+      stored_size_ = file_->Count();
+      if (g_hand_over == nullptr) return End(store->SaveConfig(*file_));
+      const int taken = g_hand_over(root_, file_);
+      return taken < 0 ? true : End(taken > 0);
     }
     default:
       return false;
@@ -329,13 +336,18 @@ bool TStructureSave::End(bool stored) {
   stored_ = stored;
   phase_ = kEnded;
   deferred_.clear();
-  file_.Reset();
+  file_.reset();
   return false;
 }
 
+struct TSaveResult {
+  int stored = 0;
+  uint32_t size = 0;
+};
+
 struct TRootSaves {
   std::map<const TNodRoot*, std::unique_ptr<TStructureSave>> running;
-  std::map<const TNodRoot*, int> results;
+  std::map<const TNodRoot*, TSaveResult> results;
 };
 
 TRootSaves& Saves() {
@@ -359,6 +371,8 @@ void SetStructureSaveSliceBytes(uint32_t bytes) {
   g_slice_bytes = bytes > 0 ? bytes : kStructureSaveSliceBytes;
 }
 
+void SetStructureHandOver(TStructureHandOver hand_over) { g_hand_over = hand_over; }
+
 bool StartStructureSave(TNodRoot& root) {
   CancelStructureSave(root);
   auto save = std::make_unique<TStructureSave>(root);
@@ -372,7 +386,8 @@ bool StepStructureSave(TNodRoot& root) {
   const auto it = running.find(&root);
   if (it == running.end()) return false;
   if (it->second->Step()) return true;
-  Saves().results[&root] = it->second->Stored() ? 1 : 0;
+  const bool stored = it->second->Stored();
+  Saves().results[&root] = TSaveResult{stored ? 1 : 0, stored ? it->second->StoredSize() : 0};
   running.erase(it);
   return false;
 }
@@ -386,5 +401,10 @@ void CancelStructureSave(TNodRoot& root) {
 
 int LastStructureSaveResult(const TNodRoot& root) {
   const auto it = Saves().results.find(&root);
-  return it != Saves().results.end() ? it->second : -1;
+  return it != Saves().results.end() ? it->second.stored : -1;
+}
+
+uint32_t StructureFileSize(const TNodRoot& root) {
+  const auto it = Saves().results.find(&root);
+  return it != Saves().results.end() ? it->second.size : root.StructureSize();
 }

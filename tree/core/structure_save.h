@@ -49,6 +49,15 @@ using TFrozenBlobFreezer = TFrozenBlobPtr (*)(TNod* owner, int32_t property);
 // properties through the freezer. Registering a class again replaces it.
 void RegisterFrozenBlobs(const TNodClass& owner_class, TFrozenBlobFreezer freezer);
 
+// How a whole file reaches the store without a copy: takes the buffer
+// (moves it out) and answers 1 when the write is queued, 0 when it failed
+// (the configuration state tells why), -1 when the store is still busy with
+// the previous file (asked again at the next pass, the buffer left as it
+// is). Without one the root's TStructureStore::SaveConfig gets the file.
+class TBuffer;
+using TStructureHandOver = int (*)(TNodRoot& root, std::unique_ptr<TBuffer>& file);
+void SetStructureHandOver(TStructureHandOver hand_over);
+
 // Bytes a pass adds to the container at most while the stream is built.
 inline constexpr uint32_t kStructureSaveSliceBytes = 1048576;
 // Another slice size (tests and benches); 0 restores the default.
@@ -64,5 +73,9 @@ bool StepStructureSave(TNodRoot& root);
 bool StructureSaveRunning(const TNodRoot& root);
 // Drops a running sliced save without storing anything.
 void CancelStructureSave(TNodRoot& root);
-// Result of the last sliced save that ended: 1 stored, 0 failed, -1 none.
+// Result of the last sliced save that ended: 1 stored, 0 failed, -1 none
+// (or a whole save came after it).
 int LastStructureSaveResult(const TNodRoot& root);
+// Bytes of the structure file last stored: the last sliced save's when it
+// is the latest save, else the root's StructureSize.
+uint32_t StructureFileSize(const TNodRoot& root);

@@ -341,10 +341,10 @@ BENCHMARK(BM_StructureSaveWithBalances)->Arg(10)->Arg(40)->Arg(100)->Iterations(
 // The same station saved as the System page's "Save" does it now, over
 // several passes (tree/core/structure_save.h): the pass that takes the
 // tree, the longest tick while the file is built, packed, handed to the
-// store and written into the image file, the pass that packs and hands it
-// over, the time until the image file holds it, and then a station started
-// again on that image (start to first tick: the image read, the tree built
-// and loaded).
+// store and written into the image file, the pass that hands it over, the
+// time until the image file holds it, whether a second save finds room, and
+// then a station started again on that image (start to first tick: the
+// image read, the tree built and loaded).
 void BM_SlicedStructureSaveWithBalances(benchmark::State& state) {
   const int balances = int(state.range(0));
   for (auto _ : state) {
@@ -355,12 +355,33 @@ void BM_SlicedStructureSaveWithBalances(benchmark::State& state) {
       station.Run(300, [](TMainFiche& w) { w.DoTimer(); });
       TNodRoot* root = station.window->Root();
       if (root == nullptr || !AddBalances(balances)) return state.SkipWithError("no balances");
-      station.Run(200, [](TMainFiche& w) { w.DoTimer(); });
+      // The new station's first image save ends first: the ticks below are
+      // the structure save's.
+      station.Run(30000, [&](TMainFiche& w) {
+        w.DoTimer();
+        TNodHard* node = HardNode();
+        TNodFlashDisk* store = node != nullptr ? node->FlashStore() : nullptr;
+        if (store != nullptr && !store->SaveRunning() && store->AgentCount() == 0 &&
+            store->SavedGeneration() == store->ImageGeneration()) {
+          station.loop->Stop();
+        }
+      });
+      // The pass that takes the tree, five times (each dropped), least.
+      double take_min = 1e9;
+      for (int i = 0; i < 5; ++i) {
+        const auto at = TClock::now();
+        StartStructureSave(*root);
+        take_min = std::min(take_min, Ms(TClock::now() - at));
+        CancelStructureSave(*root);
+      }
+      state.counters["take_pass_min_ms"] = take_min;
       const auto start = TClock::now();
       const bool started = StartStructureSave(*root);
       state.counters["take_pass_ms"] = Ms(TClock::now() - start);
       if (!started) return state.SkipWithError("not started");
       std::vector<double> work;
+      std::vector<double> build;
+      std::vector<double> build_unpreempted;
       double finish_pass = 0;
       TClock::time_point done{};
       station.Run(60000, [&](TMainFiche& w) {
@@ -368,10 +389,15 @@ void BM_SlicedStructureSaveWithBalances(benchmark::State& state) {
         TNodFlashDisk* store = node != nullptr ? node->FlashStore() : nullptr;
         const bool building = StructureSaveRunning(*root);
         const bool writing = store != nullptr && (store->SaveRunning() || store->AgentCount() > 0);
+        const long preempted = Preemptions();
         const auto tick = TClock::now();
         w.DoTimer();
         const double ms = Ms(TClock::now() - tick);
         if (building || writing) work.push_back(ms);
+        if (building && StructureSaveRunning(*root)) {
+          build.push_back(ms);
+          if (Preemptions() == preempted) build_unpreempted.push_back(ms);
+        }
         if (building && !StructureSaveRunning(*root)) finish_pass = ms;
         if (!building && !writing && done == TClock::time_point{} && store != nullptr &&
             store->SavedGeneration() == store->ImageGeneration()) {
@@ -380,11 +406,28 @@ void BM_SlicedStructureSaveWithBalances(benchmark::State& state) {
         }
       });
       Percentiles(state, work, "save_tick_");
+      Percentiles(state, build, "build_tick_");
+      Percentiles(state, build_unpreempted, "build_unpreempted_");
       state.counters["finish_pass_ms"] = finish_pass;
       state.counters["stored"] = LastStructureSaveResult(*root);
       state.counters["structure_mb"] = double(station.hard->ConfigSize()) / 1e6;
       state.counters["save_total_s"] =
           done != TClock::time_point{} ? std::chrono::duration<double>(done - start).count() : -1;
+      // Saved again, as a station that saves now and then: the image then
+      // holds the previous file, which becomes the backup, and the older
+      // backup until the new file is queued.
+      int second = -1;
+      if (StartStructureSave(*root)) {
+        station.Run(60000, [&](TMainFiche& w) {
+          w.DoTimer();
+          if (!StructureSaveRunning(*root)) station.loop->Stop();
+        });
+        second = LastStructureSaveResult(*root);
+      }
+      state.counters["second_stored"] = second;
+      if (TNodHard* node = HardNode(); node != nullptr && node->FlashStore() != nullptr) {
+        state.counters["free_mb_after"] = double(node->FlashStore()->FreeBytes()) / 1e6;
+      }
       station.window->Terminate();
     }
     // Started again on the saved image.
@@ -406,7 +449,7 @@ void BM_SlicedStructureSaveWithBalances(benchmark::State& state) {
     HostDeleteDirTree(dir.substr(0, dir.size() - 1));
   }
 }
-BENCHMARK(BM_SlicedStructureSaveWithBalances)->Arg(10)->Arg(25)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SlicedStructureSaveWithBalances)->Arg(10)->Arg(13)->Arg(25)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Where the one-pass save's time goes, step by step: the records written into
 // the scratch container, its packing (encryption, header, CRC-32), and the

@@ -8,6 +8,7 @@
 #include "kernel/flash/structure_file_pick.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
+#include "tree/core/structure_save.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ namespace {
 class TFlashBufferSource final : public TFlashWriteSource {
  public:
   explicit TFlashBufferSource(std::unique_ptr<TBuffer> buffer) : buffer_(std::move(buffer)) {}
+  // Written: the next structure save builds in the same memory.
+  ~TFlashBufferSource() override { ReturnStructureBuffer(std::move(buffer_)); }
   uint32_t Length() const override { return buffer_->Count(); }
   bool Read(uint32_t offset, uint8_t* out, uint32_t n) override {
     if (uint64_t(offset) + n > buffer_->Count()) return false;

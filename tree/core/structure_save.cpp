@@ -2,6 +2,7 @@
 #include "tree/core/structure_save.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <utility>
@@ -20,6 +21,10 @@ namespace {
 constexpr TComResult kSaveInProgress = kComErrorUnknown;
 
 uint32_t g_slice_bytes = kStructureSaveSliceBytes;
+// A slice ends once this long has passed, whatever its bytes; the time is
+// looked at after each piece.
+constexpr auto kSliceTime = std::chrono::microseconds(1000);
+constexpr uint32_t kPieceBytes = 16384;
 TStructureHandOver g_hand_over = nullptr;
 
 struct TFreezerEntry {
@@ -99,7 +104,7 @@ class TStructureSave {
   TVOD stream_;
   std::vector<TDeferred> deferred_;
   TBuffer empty_;
-  std::unique_ptr<TBuffer> file_ = std::make_unique<TBuffer>();
+  std::unique_ptr<TBuffer> file_ = TakeStructureBuffer();
   uint8_t phase_ = kBuild;
   uint8_t mode_ = kVZ4Plain;
   TAesKey key_;
@@ -302,32 +307,39 @@ void TStructureSave::Check(uint32_t budget) {
 }
 
 bool TStructureSave::Step() {
-  const uint32_t budget = g_slice_bytes;
-  switch (phase_) {
-    case kBuild:
-      if (body_ == 0) {
-        phase_ = kHandOver;
-        return true;
-      }
-      if (!Build(budget)) return End(false);
-      return true;
-    case kEncrypt:
-      Encrypt(budget);
-      return true;
-    case kCheck:
-      Check(budget);
-      return true;
-    case kHandOver: {
-      TStructureStore* store = root_.StructureStore();
-      if (store == nullptr) return End(false);
-      stored_size_ = file_->Count();
-      if (g_hand_over == nullptr) return End(store->SaveConfig(*file_));
-      const int taken = g_hand_over(root_, file_);
-      return taken < 0 ? true : End(taken > 0);
-    }
-    default:
-      return false;
+  if (phase_ == kHandOver) {
+    TStructureStore* store = root_.StructureStore();
+    if (store == nullptr) return End(false);
+    stored_size_ = file_->Count();
+    if (g_hand_over == nullptr) return End(store->SaveConfig(*file_));
+    const int taken = g_hand_over(root_, file_);
+    return taken < 0 ? true : End(taken > 0);
   }
+  // Pieces until the slice's bytes or its time are spent; the hand-over
+  // gets a pass of its own.
+  const auto began = std::chrono::steady_clock::now();
+  uint32_t left = g_slice_bytes;
+  while (left > 0 && phase_ < kHandOver) {
+    const uint32_t piece = std::min(left, kPieceBytes);
+    switch (phase_) {
+      case kBuild:
+        if (body_ == 0) {
+          phase_ = kHandOver;
+        } else if (!Build(piece)) {
+          return End(false);
+        }
+        break;
+      case kEncrypt:
+        Encrypt(piece);
+        break;
+      default:
+        Check(piece);
+        break;
+    }
+    left -= piece;
+    if (std::chrono::steady_clock::now() - began >= kSliceTime) break;
+  }
+  return phase_ < kEnded;
 }
 
 bool TStructureSave::End(bool stored) {
@@ -336,7 +348,7 @@ bool TStructureSave::End(bool stored) {
   stored_ = stored;
   phase_ = kEnded;
   deferred_.clear();
-  file_.reset();
+  if (file_ != nullptr) ReturnStructureBuffer(std::move(file_));
   return false;
 }
 
@@ -372,6 +384,28 @@ void SetStructureSaveSliceBytes(uint32_t bytes) {
 }
 
 void SetStructureHandOver(TStructureHandOver hand_over) { g_hand_over = hand_over; }
+
+namespace {
+
+std::unique_ptr<TBuffer>& SpareBuffer() {
+  static std::unique_ptr<TBuffer> spare;
+  return spare;
+}
+
+}  // namespace
+
+std::unique_ptr<TBuffer> TakeStructureBuffer() {
+  std::unique_ptr<TBuffer> buffer = std::move(SpareBuffer());
+  if (buffer == nullptr) return std::make_unique<TBuffer>();
+  buffer->Clear();
+  return buffer;
+}
+
+void ReturnStructureBuffer(std::unique_ptr<TBuffer> buffer) {
+  if (buffer == nullptr) return;
+  std::unique_ptr<TBuffer>& spare = SpareBuffer();
+  if (spare == nullptr || spare->Capacity() < buffer->Capacity()) spare = std::move(buffer);
+}
 
 bool StartStructureSave(TNodRoot& root) {
   CancelStructureSave(root);

@@ -8,11 +8,12 @@
 //      goes into a stream of its own, except the bytes of the large BLOB
 //      properties whose owners freeze them (TFrozenBlob): such a record is
 //      written with an empty BLOB and its frozen bytes are kept aside;
-//   2. builds the record stream in the scratch container over the next
-//      passes, at most kStructureSaveSliceBytes a pass, putting each frozen
-//      BLOB back in its record (length and bytes) where it belongs;
-//   3. packs the container (encryption, header, CRC-32) and hands it to the
-//      store, which keeps the previous file until the new one is whole.
+//   2. builds the file over the next passes, each slice at most
+//      kStructureSaveSliceBytes and about a millisecond: the record stream
+//      with each frozen BLOB put back in its record (length and bytes), then
+//      the body encrypted and the CRC-32 computed as TVZ4::Pack would;
+//   3. hands the whole file to the store in a pass of its own; the store
+//      keeps the previous file until the new one is whole.
 //
 // The file is byte for byte the one SaveStructure writes of the tree as it
 // was in step 1: later changes (values, nodes added or removed, table rows
@@ -58,13 +59,20 @@ class TBuffer;
 using TStructureHandOver = int (*)(TNodRoot& root, std::unique_ptr<TBuffer>& file);
 void SetStructureHandOver(TStructureHandOver hand_over);
 
-// Bytes a pass adds to the container at most while the stream is built.
+// The file's buffer outlives a save: the store gives it back once the file
+// is written, and the next save builds in it again, its memory already
+// mapped (touching fresh pages costs more than building the bytes). One
+// buffer is kept; Take gives it emptied, or a new one.
+std::unique_ptr<TBuffer> TakeStructureBuffer();
+void ReturnStructureBuffer(std::unique_ptr<TBuffer> buffer);
+
+// Bytes a pass builds, encrypts or checks at most.
 inline constexpr uint32_t kStructureSaveSliceBytes = 1048576;
 // Another slice size (tests and benches); 0 restores the default.
 void SetStructureSaveSliceBytes(uint32_t bytes);
 
 // Starts a sliced save of the root's tree (step 1 runs now). False when no
-// store is installed, the scratch container is held by someone else, or the
+// store is installed, the memory for the file is refused, or the
 // tree cannot be written; a sliced save already running is dropped first.
 bool StartStructureSave(TNodRoot& root);
 // One slice of the running save (the root's pass calls it); true while it

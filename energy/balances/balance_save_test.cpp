@@ -172,6 +172,8 @@ TEST_F(BilanStructureSave, AStopOrAWholeSaveDuringItLeavesNoHalfFile) {
   Pass();
   ASSERT_TRUE(StructureSaveRunning(*root));
   Reload(store);
+  EXPECT_FALSE(StructureSaveRunning(*root)) << "dropped with the tree it was saving";
+  Pass();
   EXPECT_EQ(store.saves, 1);
   EXPECT_EQ(store.file, previous);
   EXPECT_EQ(Table("D20250002")->Table().At(3, 1), 2.0 * 1000 + 3 * 20);

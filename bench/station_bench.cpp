@@ -307,7 +307,8 @@ bool AddBalances(int count) {
 }
 
 // A station with state.range(0) balances, each holding a year of daily
-// tables, saves its structure; then the ticks run while the store writes.
+// tables, saves its structure whole in one pass; then the ticks run while
+// the store writes.
 void BM_StructureSaveWithBalances(benchmark::State& state) {
   const int balances = int(state.range(0));
   for (auto _ : state) {

@@ -77,7 +77,8 @@ struct TDeferred {
 // CRC-32 of everything before it, and the byte-30 exchange.
 class TStructureSave {
  public:
-  explicit TStructureSave(TNodRoot& root) : root_(root), stream_(1048576, 1048576) {}
+  explicit TStructureSave(TNodRoot& root);
+  ~TStructureSave();
   TStructureSave(const TStructureSave&) = delete;
   TStructureSave& operator=(const TStructureSave&) = delete;
 
@@ -101,7 +102,7 @@ class TStructureSave {
   bool End(bool stored);
 
   TNodRoot& root_;
-  TVOD stream_;
+  std::unique_ptr<TVOD> stream_;
   std::vector<TDeferred> deferred_;
   TBuffer empty_;
   std::unique_ptr<TBuffer> file_ = TakeStructureBuffer();
@@ -120,6 +121,34 @@ class TStructureSave {
   bool stored_ = false;
   uint32_t stored_size_ = 0;
 };
+
+// The take's stream and list outlive a save, as the file's buffer does:
+// the next take writes into memory already mapped.
+struct TTakeBuffers {
+  std::unique_ptr<TVOD> stream;
+  std::vector<TDeferred> deferred;
+};
+
+TTakeBuffers& SpareTake() {
+  static TTakeBuffers spare;
+  return spare;
+}
+
+TStructureSave::TStructureSave(TNodRoot& root) : root_(root) {
+  TTakeBuffers& spare = SpareTake();
+  stream_ = spare.stream != nullptr ? std::move(spare.stream)
+                                    : std::make_unique<TVOD>(1048576, 1048576);
+  stream_->Clear();
+  deferred_ = std::move(spare.deferred);
+  deferred_.clear();
+}
+
+TStructureSave::~TStructureSave() {
+  TTakeBuffers& spare = SpareTake();
+  if (spare.stream == nullptr) spare.stream = std::move(stream_);
+  deferred_.clear();
+  if (spare.deferred.capacity() < deferred_.capacity()) spare.deferred = std::move(deferred_);
+}
 
 // Header and side fields as Pack writes them for this station now.
 bool TStructureSave::MakePrefix(TBuffer& prefix) {
@@ -143,7 +172,7 @@ bool TStructureSave::Start() {
   store->SetConfigState(kSaveInProgress);
   TBuffer prefix;
   if (MakePrefix(prefix) && Take()) {
-    uint64_t body = stream_.Count();
+    uint64_t body = stream_->Count();
     for (const TDeferred& d : deferred_) body += d.blob->Length();
     const uint64_t padded = mode_ != kVZ4Plain ? (body + 4) / 16 * 16 + 16 : body;
     const uint64_t whole = body == 0 ? 0 : prefix_ + padded + 4;
@@ -163,7 +192,7 @@ bool TStructureSave::Start() {
 bool TStructureSave::TakeNode(TNod* node, uint8_t marks) {
   TVODRecord rec;
   if (node->PropertyIndex() != 0 && node->IsReadable() && node->IsSettable() &&
-      node->Parent() != nullptr) {
+      node->Parent() != nullptr && node->Class().Descriptor().ValueType == kVtBLOB) {
     if (TFrozenBlobFreezer freezer = FreezerOf(node->Parent()->Class())) {
       if (TFrozenBlobPtr blob = freezer(node->Parent(), node->PropertyIndex())) {
         InitValueRecord(rec, kVtBLOB);
@@ -175,8 +204,8 @@ bool TStructureSave::TakeNode(TNod* node, uint8_t marks) {
         rec.NodId = node->NodId();
         rec.UnitCode = node->UnitCode();
         rec.Extra = node->ExtraWord();
-        const uint32_t at = stream_.Count();
-        if (!stream_.AppendRecord(rec, true)) return false;
+        const uint32_t at = stream_->Count();
+        if (!stream_->AppendRecord(rec, true)) return false;
         deferred_.push_back(TDeferred{at, std::move(blob)});
         return true;
       }
@@ -185,7 +214,7 @@ bool TStructureSave::TakeNode(TNod* node, uint8_t marks) {
   // As TNod::WriteRecords writes it: the marks are those of the saved
   // siblings.
   node->RecordOf(true, true, rec);
-  return stream_.AppendRecord(rec, true);
+  return stream_->AppendRecord(rec, true);
 }
 
 // TNod::WriteRecords's pre-order walk over the saved nodes.
@@ -225,7 +254,7 @@ bool TStructureSave::Take() {
 
 bool TStructureSave::CopyTaken(uint32_t end, uint32_t& budget) {
   const uint32_t n = std::min(end - taken_at_, budget);
-  if (n > 0 && !file_->AppendBytes(stream_.Data() + taken_at_, n)) return false;
+  if (n > 0 && !file_->AppendBytes(stream_->Data() + taken_at_, n)) return false;
   taken_at_ += n;
   budget -= n;
   return true;
@@ -263,8 +292,8 @@ bool TStructureSave::Build(uint32_t budget) {
       blob_at_ = 0;
       continue;
     }
-    if (!CopyTaken(stream_.Count(), budget)) return false;
-    if (taken_at_ < stream_.Count()) break;
+    if (!CopyTaken(stream_->Count(), budget)) return false;
+    if (taken_at_ < stream_->Count()) break;
     if (file_->Count() != prefix_ + body_) return false;
     if (mode_ != kVZ4Plain) {
       // The stored length after zero bytes (crypto.h's layout).

@@ -159,6 +159,26 @@ TEST_F(BilanStructureSave, ChangesDuringTheSaveReachOnlyTheNextSave) {
   EXPECT_EQ(bilan->ChildLong(kBilanPropHour), 7);
 }
 
+TEST_F(BilanStructureSave, ABalanceRemovedDuringTheSaveIsStillInItsFile) {
+  system_test::TMemoryStructureStore before;
+  root->SetStructureStore(&before);
+  ASSERT_TRUE(root->SaveStructure());
+  system_test::TMemoryStructureStore store;
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(StartStructureSave(*root));
+  Pass();
+  ASSERT_TRUE(StructureSaveRunning(*root));
+  // The balance and its tables go; the rows the save holds stay readable.
+  ASSERT_TRUE(folder->DeleteChild(bilan));
+  bilan = nullptr;
+  PassesToTheEnd();
+  ASSERT_EQ(store.saves, 1);
+  EXPECT_EQ(Body(store.file), Body(before.file));
+  Reload(store);
+  ASSERT_NE(Table("D20250039"), nullptr);
+  EXPECT_EQ(Table("D20250039")->Table().At(23, 20), 39 * 1000.0 + 23 * 20 + 19);
+}
+
 TEST_F(BilanStructureSave, AStopOrAWholeSaveDuringItLeavesNoHalfFile) {
   system_test::TMemoryStructureStore store;
   root->SetStructureStore(&store);

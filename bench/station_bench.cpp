@@ -34,8 +34,10 @@
 #include "energy/balances/balance_resource.h"
 #include "energy/balances/balance_table_node.h"
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/vz4.h"
 #include "resources/ress_folder.h"
 #include "tree/core/root.h"
+#include "tree/core/structure_save.h"
 #include "station/hard_node.h"
 #include "station/kernel_start.h"
 #include "station/main_window.h"
@@ -279,8 +281,34 @@ void BM_TickWorkWhileTheImageIsWritten(benchmark::State& state) {
 }
 BENCHMARK(BM_TickWorkWhileTheImageIsWritten)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Adds count balance resources, each holding a year of daily tables
+// (365 x 3,840 bytes of rows, the default day archive).
+bool AddBalances(int count) {
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  if (folder == nullptr) return false;
+  std::vector<double> row(kBilanColumns);
+  for (int b = 0; b < count; ++b) {
+    auto* balance = NodCast<TNodRessBilan>(folder->CreateRessource(TNodRessBilan::StaticClass(), nullptr));
+    TNodFolderWithLibelle* days = balance != nullptr ? balance->ArchiveFolder(kBilanDay) : nullptr;
+    if (days == nullptr) return false;
+    for (int d = 0; d < 365; ++d) {
+      auto* table = NodCast<TNodBilan>(
+          days->AddChild(BilanTableClass(kBilanDay), "D2025" + std::to_string(10000 + d).substr(1), true));
+      if (table == nullptr) continue;
+      table->Table().SetStart(EncodeSecs(2025, 1, 1, 0, 0, 0) + d * 86400);
+      for (int r = 0; r < 24; ++r) {
+        for (int c = 0; c < kBilanColumns; ++c) row[size_t(c)] = b * 1e6 + d * 1000.0 + r * 20 + c;
+        table->Table().WriteRow(r, row);
+      }
+      table->Table().SetLastRow(23);
+    }
+  }
+  return true;
+}
+
 // A station with state.range(0) balances, each holding a year of daily
-// tables, saves its structure; then the ticks run while the store writes.
+// tables, saves its structure whole in one pass; then the ticks run while
+// the store writes.
 void BM_StructureSaveWithBalances(benchmark::State& state) {
   const int balances = int(state.range(0));
   for (auto _ : state) {
@@ -288,26 +316,8 @@ void BM_StructureSaveWithBalances(benchmark::State& state) {
     TStation station(dir);
     station.Show();
     station.Run(300, [](TMainFiche& w) { w.DoTimer(); });
-    TNodFolderRessource* folder = TNodFolderRessource::Instance();
     TNodRoot* root = station.window->Root();
-    if (folder == nullptr || root == nullptr) return state.SkipWithError("no resource folder");
-    std::vector<double> row(kBilanColumns);
-    for (int b = 0; b < balances; ++b) {
-      auto* balance = NodCast<TNodRessBilan>(folder->CreateRessource(TNodRessBilan::StaticClass(), nullptr));
-      TNodFolderWithLibelle* days = balance != nullptr ? balance->ArchiveFolder(kBilanDay) : nullptr;
-      if (days == nullptr) return state.SkipWithError("no day archive");
-      for (int d = 0; d < 365; ++d) {
-        auto* table = NodCast<TNodBilan>(
-            days->AddChild(BilanTableClass(kBilanDay), "D2025" + std::to_string(10000 + d).substr(1), true));
-        if (table == nullptr) continue;
-        table->Table().SetStart(EncodeSecs(2025, 1, 1, 0, 0, 0) + d * 86400);
-        for (int r = 0; r < 24; ++r) {
-          for (int c = 0; c < kBilanColumns; ++c) row[size_t(c)] = b * 1e6 + d * 1000.0 + r * 20 + c;
-          table->Table().WriteRow(r, row);
-        }
-        table->Table().SetLastRow(23);
-      }
-    }
+    if (root == nullptr || !AddBalances(balances)) return state.SkipWithError("no balances");
     const auto start = TClock::now();
     const bool saved = root->SaveStructure();
     state.counters["save_pass_ms"] = Ms(TClock::now() - start);
@@ -328,5 +338,152 @@ void BM_StructureSaveWithBalances(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StructureSaveWithBalances)->Arg(10)->Arg(40)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same station saved as the System page's "Save" does it now, over
+// several passes (tree/core/structure_save.h): the pass that takes the
+// tree, the longest tick while the file is built, packed, handed to the
+// store and written into the image file, the pass that hands it over, the
+// time until the image file holds it, whether a second save finds room, and
+// then a station started again on that image (start to first tick: the
+// image read, the tree built and loaded).
+void BM_SlicedStructureSaveWithBalances(benchmark::State& state) {
+  const int balances = int(state.range(0));
+  for (auto _ : state) {
+    const std::string dir = NewDir();
+    {
+      TStation station(dir);
+      station.Show();
+      station.Run(300, [](TMainFiche& w) { w.DoTimer(); });
+      TNodRoot* root = station.window->Root();
+      if (root == nullptr || !AddBalances(balances)) return state.SkipWithError("no balances");
+      // The new station's first image save ends first: the ticks below are
+      // the structure save's.
+      station.Run(30000, [&](TMainFiche& w) {
+        w.DoTimer();
+        TNodHard* node = HardNode();
+        TNodFlashDisk* store = node != nullptr ? node->FlashStore() : nullptr;
+        if (store != nullptr && !store->SaveRunning() && store->AgentCount() == 0 &&
+            store->SavedGeneration() == store->ImageGeneration()) {
+          station.loop->Stop();
+        }
+      });
+      // The pass that takes the tree, five times (each dropped), least.
+      double take_min = 1e9;
+      for (int i = 0; i < 5; ++i) {
+        const auto at = TClock::now();
+        StartStructureSave(*root);
+        take_min = std::min(take_min, Ms(TClock::now() - at));
+        CancelStructureSave(*root);
+      }
+      state.counters["take_pass_min_ms"] = take_min;
+      const auto start = TClock::now();
+      const bool started = StartStructureSave(*root);
+      state.counters["take_pass_ms"] = Ms(TClock::now() - start);
+      if (!started) return state.SkipWithError("not started");
+      std::vector<double> work;
+      std::vector<double> build;
+      std::vector<double> build_unpreempted;
+      double finish_pass = 0;
+      TClock::time_point done{};
+      station.Run(60000, [&](TMainFiche& w) {
+        TNodHard* node = HardNode();
+        TNodFlashDisk* store = node != nullptr ? node->FlashStore() : nullptr;
+        const bool building = StructureSaveRunning(*root);
+        const bool writing = store != nullptr && (store->SaveRunning() || store->AgentCount() > 0);
+        const long preempted = Preemptions();
+        const auto tick = TClock::now();
+        w.DoTimer();
+        const double ms = Ms(TClock::now() - tick);
+        if (building || writing) work.push_back(ms);
+        if (building && StructureSaveRunning(*root)) {
+          build.push_back(ms);
+          if (Preemptions() == preempted) build_unpreempted.push_back(ms);
+        }
+        if (building && !StructureSaveRunning(*root)) finish_pass = ms;
+        if (!building && !writing && done == TClock::time_point{} && store != nullptr &&
+            store->SavedGeneration() == store->ImageGeneration()) {
+          done = TClock::now();
+          station.loop->Stop();
+        }
+      });
+      Percentiles(state, work, "save_tick_");
+      Percentiles(state, build, "build_tick_");
+      Percentiles(state, build_unpreempted, "build_unpreempted_");
+      state.counters["finish_pass_ms"] = finish_pass;
+      state.counters["stored"] = LastStructureSaveResult(*root);
+      state.counters["structure_mb"] = double(station.hard->ConfigSize()) / 1e6;
+      state.counters["save_total_s"] =
+          done != TClock::time_point{} ? std::chrono::duration<double>(done - start).count() : -1;
+      // Saved again, as a station that saves now and then: the image then
+      // holds the previous file, which becomes the backup, and the older
+      // backup until the new file is queued.
+      int second = -1;
+      if (StartStructureSave(*root)) {
+        station.Run(60000, [&](TMainFiche& w) {
+          w.DoTimer();
+          if (!StructureSaveRunning(*root)) station.loop->Stop();
+        });
+        second = LastStructureSaveResult(*root);
+      }
+      state.counters["second_stored"] = second;
+      if (TNodHard* node = HardNode(); node != nullptr && node->FlashStore() != nullptr) {
+        state.counters["free_mb_after"] = double(node->FlashStore()->FreeBytes()) / 1e6;
+      }
+      station.window->Terminate();
+    }
+    // Started again on the saved image.
+    const auto start = TClock::now();
+    TClock::time_point first{};
+    {
+      TStation station(dir);
+      station.Show();
+      station.Run(2000, [&](TMainFiche& w) {
+        if (first == TClock::time_point{}) {
+          first = TClock::now();
+          station.loop->Stop();
+        }
+        w.DoTimer();
+      });
+      state.counters["reload_to_first_tick_ms"] = Ms(first - start);
+      station.window->Terminate();
+    }
+    HostDeleteDirTree(dir.substr(0, dir.size() - 1));
+  }
+}
+BENCHMARK(BM_SlicedStructureSaveWithBalances)->Arg(10)->Arg(13)->Arg(25)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Where the one-pass save's time goes, step by step: the records written into
+// the scratch container, its packing (encryption, header, CRC-32), and the
+// copy the flash store takes when the write is queued.
+void BM_StructureSaveSteps(benchmark::State& state) {
+  const int balances = int(state.range(0));
+  for (auto _ : state) {
+    const std::string dir = NewDir();
+    TStation station(dir);
+    station.Show();
+    station.Run(300, [](TMainFiche& w) { w.DoTimer(); });
+    TNodRoot* root = station.window->Root();
+    if (root == nullptr || !AddBalances(balances)) return state.SkipWithError("no balances");
+    TVZ4* container = AcquireScratchVZ4(nullptr, true, true);
+    if (container == nullptr) return state.SkipWithError("no container");
+    const auto t0 = TClock::now();
+    const bool written = root->WriteRecords(*container, true);
+    const auto t1 = TClock::now();
+    const uint32_t body = container->Count();
+    const bool packed = written && container->Pack();
+    const auto t2 = TClock::now();
+    const bool queued = packed && station.hard->SaveConfig(container);
+    const auto t3 = TClock::now();
+    ReleaseScratchVZ4();
+    state.counters["records_ms"] = Ms(t1 - t0);
+    state.counters["pack_ms"] = Ms(t2 - t1);
+    state.counters["queue_ms"] = Ms(t3 - t2);
+    state.counters["body_mb"] = double(body) / 1e6;
+    state.counters["queued"] = queued ? 1 : 0;
+    station.window->Terminate();
+    HostDeleteDirTree(dir.substr(0, dir.size() - 1));
+  }
+}
+BENCHMARK(BM_StructureSaveSteps)->Arg(10)->Arg(25)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fieldbus/energy/energy_channels.h"
+#include "kernel/flash/board_host.h"
 #include "kernel/host/hard.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -10,6 +11,7 @@
 #include "kernel/lib/text_ids.h"
 #include "station/hard_node.h"
 #include "tree/core/node_props.h"
+#include "tree/core/structure_save.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/system/standard_classes.h"
 #include "tree/values/links.h"
@@ -206,6 +208,15 @@ TStationStructureStore& StationStructureStore() {
   return store;
 }
 
+// A structure file saved over passes reaches the flash store without a
+// copy of its megabytes.
+int HandStructureOver(TNodRoot& root, std::unique_ptr<TBuffer>& file) {
+  TStructureStore* store = root.StructureStore();
+  auto* board = dynamic_cast<THard_RB417*>(Hard());
+  if (board != nullptr && store == &StationStructureStore()) return board->SaveConfigTaken(file);
+  return store != nullptr && store->SaveConfig(*file) ? 1 : 0;
+}
+
 }  // namespace
 
 bool NodIsOfClassNamed(const TNod* node, std::string_view class_name) {
@@ -271,6 +282,7 @@ TNodRootPtr BuildStationTree() {
   TNodRootPtr root = TNodRoot::CreateRoot(ConvertOnLoad, nullptr);
   if (root == nullptr) return root;
   root->SetStructureStore(&StationStructureStore());
+  SetStructureHandOver(&HandStructureOver);
 
   TNod* net = root->DeclareProperty(1, TNodHardBrixIO::StaticClass(), kFlagsSkeleton, kTextNameNet);
   root->DeclareProperty(2, TNodSystem::StaticClass(), kFlagsSystem, kTextNameSystem);

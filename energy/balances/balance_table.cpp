@@ -25,7 +25,13 @@ double GetDouble(const uint8_t* in) {
 TBilanTable::TBilanTable(int kind, std::string name)
     : kind_(kind),
       name_(std::move(name)),
-      values_(static_cast<size_t>(BilanRowCount(kind)) * kBilanColumns, 0.0) {}
+      values_(std::make_shared<std::vector<double>>(
+          static_cast<size_t>(BilanRowCount(kind)) * kBilanColumns, 0.0)) {}
+
+std::vector<double>& TBilanTable::MutableRows() {
+  if (values_.use_count() > 1) values_ = std::make_shared<std::vector<double>>(*values_);
+  return *values_;
+}
 
 std::string TBilanTable::DisplayName() const {
   std::string s = name_;
@@ -39,15 +45,16 @@ bool TBilanTable::WriteRow(int row, std::span<const double> values) {
   int e = row - BilanFirstRow(kind_);
   if (e < 0 || e >= BilanRowCount(kind_)) return false;
   size_t n = std::min<size_t>(values.size(), kBilanColumns);
-  std::fill_n(values_.begin() + e * kBilanColumns, kBilanColumns, 0.0);
-  std::copy_n(values.begin(), n, values_.begin() + e * kBilanColumns);
+  std::vector<double>& rows = MutableRows();
+  std::fill_n(rows.begin() + e * kBilanColumns, kBilanColumns, 0.0);
+  std::copy_n(values.begin(), n, rows.begin() + e * kBilanColumns);
   return true;
 }
 
 double TBilanTable::At(int row, int column) const {
   int e = row - BilanFirstRow(kind_);
   if (e < 0 || e >= BilanRowCount(kind_) || column < 1 || column > kBilanColumns) return 0;
-  return values_[e * kBilanColumns + column - 1];
+  return (*values_)[e * kBilanColumns + column - 1];
 }
 
 int32_t TBilanTable::RowTime(int row) const {
@@ -68,13 +75,37 @@ int32_t TBilanTable::RowTime(int row) const {
 }
 
 std::vector<uint8_t> TBilanTable::SaveData() const {
-  std::vector<uint8_t> out(values_.size() * 8);
-  for (size_t i = 0; i < values_.size(); ++i) PutDouble(out.data() + i * 8, values_[i]);
+  std::vector<uint8_t> out(values_->size() * 8);
+  CopyData(*values_, 0, out.data(), uint32_t(out.size()));
   return out;
 }
 
+void TBilanTable::CopyData(const std::vector<double>& rows, uint32_t offset, uint8_t* out,
+                           uint32_t n) {
+  uint8_t bytes[8];
+  while (n > 0) {
+    const uint32_t at = offset % 8;
+    if (std::endian::native == std::endian::little && at == 0 && n >= 8) {
+      // Whole doubles are their own stored bytes.
+      const uint32_t whole = n / 8 * 8;
+      std::memcpy(out, rows.data() + offset / 8, whole);
+      out += whole;
+      offset += whole;
+      n -= whole;
+      continue;
+    }
+    const uint32_t take = std::min<uint32_t>(8 - at, n);
+    PutDouble(bytes, rows[offset / 8]);
+    std::memcpy(out, bytes + at, take);
+    out += take;
+    offset += take;
+    n -= take;
+  }
+}
+
 bool TBilanTable::LoadData(std::span<const uint8_t> block) {
-  if (block.size() != values_.size() * 8) return false;
-  for (size_t i = 0; i < values_.size(); ++i) values_[i] = GetDouble(block.data() + i * 8);
+  if (block.size() != values_->size() * 8) return false;
+  std::vector<double>& rows = MutableRows();
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = GetDouble(block.data() + i * 8);
   return true;
 }

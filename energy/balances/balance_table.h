@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,11 +47,19 @@ class TBilanTable {
   // period's size is ignored (false) and the rows stay as they were.
   std::vector<uint8_t> SaveData() const;
   bool LoadData(std::span<const uint8_t> block);
+  // The rows as they are now, never changed afterwards: the table writes
+  // its next change into a copy of its own while this one is held.
+  std::shared_ptr<const std::vector<double>> FrozenRows() const { return values_; }
+  // The "Data" bytes [offset, offset + n) of frozen rows.
+  static void CopyData(const std::vector<double>& rows, uint32_t offset, uint8_t* out, uint32_t n);
 
  private:
+  // The rows, copied first when someone holds them frozen.
+  std::vector<double>& MutableRows();
+
   int kind_;
   std::string name_;
   int32_t start_ = 0;
   int lastRow_ = 0;
-  std::vector<double> values_;
+  std::shared_ptr<std::vector<double>> values_;
 };

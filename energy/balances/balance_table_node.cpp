@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tree/core/structure_save.h"
 #include "tree/values/typed_props.h"
 
 using namespace virtual_prop_classes;
@@ -17,6 +18,26 @@ namespace {
 
 // Icons of the table classes, by period kind.
 constexpr uint32_t kTableIcons[kBilanPeriodCount] = {2601657, 2601803, 2601951, 2602100, 2602247};
+
+// A table's rows as a save found them.
+class TFrozenBilanRows final : public TFrozenBlob {
+ public:
+  explicit TFrozenBilanRows(std::shared_ptr<const std::vector<double>> rows)
+      : rows_(std::move(rows)) {}
+  uint32_t Length() const override { return uint32_t(rows_->size() * 8); }
+  void CopyTo(uint32_t offset, uint8_t* out, uint32_t n) const override {
+    TBilanTable::CopyData(*rows_, offset, out, n);
+  }
+
+ private:
+  std::shared_ptr<const std::vector<double>> rows_;
+};
+
+TFrozenBlobPtr FreezeBilanData(TNod* owner, int32_t property) {
+  auto* table = NodCast<TNodBilan>(owner);
+  if (table == nullptr || property != kBilanPropData) return nullptr;
+  return std::make_shared<TFrozenBilanRows>(table->Table().FrozenRows());
+}
 
 void DescribeTable(TNodDescriptor& d, int kind) {
   NodDescribeEx(d, kVtBLOB, BilanTableClassId(kind), kTableIcons[kind], BilanLabelTextId(kind));
@@ -44,6 +65,10 @@ const TNodClass& BilanTableClass(int kind) {
     default:
       return TNodBilanDay::StaticClass();
   }
+}
+
+void RegisterBilanFrozenRows() {
+  for (int k = 0; k < kBilanPeriodCount; ++k) RegisterFrozenBlobs(BilanTableClass(k), &FreezeBilanData);
 }
 
 TNodBilan::TNodBilan(int kind) : table_(std::make_unique<TBilanTable>(kind, std::string())) {}

@@ -65,3 +65,7 @@ BRIXY_BILAN_TABLE_CLASS(TNodBilanYearMonth, kBilanYearMonth)
 
 // The table class of a period kind.
 const TNodClass& BilanTableClass(int kind);
+
+// A sliced structure save takes the tables' "Data" from their frozen rows
+// (tree/core/structure_save.h): a year of archives is not copied in one pass.
+void RegisterBilanFrozenRows();

@@ -13,6 +13,7 @@ void RegisterEnergyBalancesClasses() {
   RegisterRessKindCategory(TNodRessBilan::StaticClass(), 27855);
   RegisterBalanceCommandPanel();
   for (int k = 0; k < kBilanPeriodCount; ++k) RegisterNodClass(BilanTableClass(k));
+  RegisterBilanFrozenRows();
   for (int32_t kind = kBilanInputAbsolute; kind <= kBilanInputIntegral; ++kind)
     RegisterNodClass(*BilanPinClass(kind));
 }

@@ -1,11 +1,14 @@
 #include "kernel/flash/board_host.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "kernel/flash/flash_agents.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/structure_file_pick.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
+#include "tree/core/structure_save.h"
 
 namespace {
 
@@ -104,29 +107,67 @@ bool THard_RB417::LoadConfig(TBuffer* buffer) {
   return loaded;
 }
 
+namespace {
+
+// The bytes of a write kept in the buffer they were built in.
+class TFlashBufferSource final : public TFlashWriteSource {
+ public:
+  explicit TFlashBufferSource(std::unique_ptr<TBuffer> buffer) : buffer_(std::move(buffer)) {}
+  // Written: the next structure save builds in the same memory.
+  ~TFlashBufferSource() override { ReturnStructureBuffer(std::move(buffer_)); }
+  uint32_t Length() const override { return buffer_->Count(); }
+  bool Read(uint32_t offset, uint8_t* out, uint32_t n) override {
+    if (uint64_t(offset) + n > buffer_->Count()) return false;
+    std::memcpy(out, buffer_->Data() + offset, n);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<TBuffer> buffer_;
+};
+
+}  // namespace
+
 bool THard_RB417::SaveConfig(TBuffer* buffer) {
   TNodFlashDisk* store = Store();
   if (buffer == nullptr || store == nullptr) return false;
-  const std::string name = StructureFileName();
-  const std::string backup = ChangeFileExt(name, kBackupExt);
-  TNodFlashFile* current = store->FindFile(name, false);
+  TNodFlashFile* current = store->FindFile(StructureFileName(), false);
   if (current != nullptr && current->FileState() == kFileBusy) {
     store->DrainAgents();  // the previous save first
   }
+  return QueueConfig(*store, buffer->Count(),
+                     [&](TNodFlashFile& file) { return file.Write(buffer); });
+}
+
+int THard_RB417::SaveConfigTaken(std::unique_ptr<TBuffer>& buffer) {
+  TNodFlashDisk* store = Store();
+  if (buffer == nullptr || store == nullptr) return 0;
+  TNodFlashFile* current = store->FindFile(StructureFileName(), false);
+  if (current != nullptr && current->FileState() == kFileBusy) return -1;
+  const uint32_t length = buffer->Count();
+  return QueueConfig(*store, length, [&](TNodFlashFile& file) {
+    return file.Write(std::make_unique<TFlashBufferSource>(std::move(buffer)));
+  }) ? 1 : 0;
+}
+
+bool THard_RB417::QueueConfig(TNodFlashDisk& store, uint32_t length,
+                              const std::function<bool(TNodFlashFile&)>& write) {
+  const std::string name = StructureFileName();
+  const std::string backup = ChangeFileExt(name, kBackupExt);
   // Nothing is touched unless the new file's write will be queued.
-  if (!store->Fits(buffer->Count())) {
+  if (!store.Fits(length)) {
     SetConfigStatus(kComFull);
     return false;
   }
-  if (store->FindFile(backup, false) != nullptr) store->DeleteFile(backup);
-  if (current != nullptr) store->RenameFile(name, backup);
-  TNodFlashFile* file = store->FindFile(name, true);
-  const bool queued = file != nullptr && file->Write(buffer);
+  if (store.FindFile(backup, false) != nullptr) store.DeleteFile(backup);
+  if (store.FindFile(name, false) != nullptr) store.RenameFile(name, backup);
+  TNodFlashFile* file = store.FindFile(name, true);
+  const bool queued = file != nullptr && write(*file);
   SetConfigStatus(queued ? kComOk : kComErrorMedia);
-  SetConfigSize(queued ? buffer->Count() : 0);
+  SetConfigSize(queued ? length : 0);
   // Someone waits for the settings to be safe: the image file is saved as
   // soon as the file is in the image.
-  if (queued) store->SaveSoon();
+  if (queued) store.SaveSoon();
   return queued;
 }
 

@@ -48,6 +48,7 @@
 
 class TBuffer;
 class TNodFlashDisk;
+class TNodFlashFile;
 class TFlashStoreWatch;
 
 class THard_RB417 : public THard_Win {
@@ -64,6 +65,11 @@ class THard_RB417 : public THard_Win {
 
   bool LoadConfig(TBuffer* buffer) override;
   bool SaveConfig(TBuffer* buffer) override;
+  // The structure file handed over whole by a save spread over passes: the
+  // store writes from the buffer itself, without a copy. 1 queued (the
+  // buffer taken), 0 refused (the configuration state says why), -1 while
+  // the previous structure file is still being written (buffer kept).
+  int SaveConfigTaken(std::unique_ptr<TBuffer>& buffer);
   // The structure file's result code in the store; "End" without it.
   TComResult ConfigState() override;
   // The store's last failed save of its image file.
@@ -112,6 +118,9 @@ class THard_RB417 : public THard_Win {
   ~THard_RB417() override;
 
  private:
+  // Keeps the structure file as its backup and queues the new one.
+  bool QueueConfig(TNodFlashDisk& store, uint32_t length,
+                   const std::function<bool(TNodFlashFile&)>& write);
   // The started store with its image, or nil.
   TNodFlashDisk* Store() const;
   // Lets the store finish its queued changes, so a read sees them.

@@ -128,6 +128,35 @@ TEST_F(BoardHost, SaveConfigThatCannotBeQueuedTouchesNothing) {
   EXPECT_EQ(store->FindFile("Structure.BAK", false), nullptr);
 }
 
+TEST_F(BoardHost, AStructureHandedOverWholeIsWrittenFromItsOwnBuffer) {
+  const std::string first = Structure("first structure");
+  const std::string second = Structure("second structure");
+  auto v1 = Buf(first);
+  ASSERT_EQ(hard->SaveConfigTaken(v1), 1);
+  EXPECT_EQ(v1, nullptr) << "taken by the store";
+  // The first write still runs: the next file waits, kept by its owner.
+  auto v2 = Buf(second);
+  EXPECT_EQ(hard->SaveConfigTaken(v2), -1);
+  ASSERT_NE(v2, nullptr);
+  EXPECT_EQ(std::string(v2->View()), second);
+  EXPECT_EQ(store->FindFile("Structure.BAK", false), nullptr);
+  RunUntilIdle();
+  ASSERT_EQ(hard->SaveConfigTaken(v2), 1);
+  RunUntilIdle();
+  EXPECT_EQ(Read("Structure.VZ4"), second);
+  EXPECT_EQ(Read("Structure.BAK"), first);
+  EXPECT_EQ(hard->ConfigState(), kComOk);
+  EXPECT_EQ(hard->ConfigSize(), second.size());
+  // One that does not fit touches nothing and stays with its owner.
+  auto huge = std::make_unique<TBuffer>();
+  huge->SetLength(uint32_t(store->FreeBytes()), false);
+  EXPECT_EQ(hard->SaveConfigTaken(huge), 0);
+  EXPECT_NE(huge, nullptr);
+  RunUntilIdle();
+  EXPECT_EQ(Read("Structure.VZ4"), second);
+  EXPECT_EQ(Read("Structure.BAK"), first);
+}
+
 TEST_F(BoardHost, LoadConfigSeesTheLastSaveAndBareNames) {
   const std::string structure = Structure("structure");
   const std::string other = Structure("other");

@@ -20,6 +20,7 @@
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
+#include "tree/core/structure_save.h"
 #include "tree/system/station_texts.h"
 #include "tree/system/system_node.h"
 #include "tree/users/user.h"
@@ -352,7 +353,8 @@ void TVidUZCommands::Ident(TVidUZRequest& r) {
 void TVidUZCommands::Memoire(TVidUZRequest& r) {
   TNod* cnx = r.Server.Socket().Connexion();
   TNodRoot* root = cnx != nullptr ? cnx->Root() : nullptr;
-  if (root != nullptr) root->SaveStructure();
+  // Saved over the next passes; the answer does not wait for the store.
+  if (root != nullptr) StartStructureSave(*root);
   r.Status(kVidUZOk);
 }
 

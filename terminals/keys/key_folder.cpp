@@ -12,6 +12,7 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "tree/core/root.h"
+#include "tree/core/structure_save.h"
 #include "tree/groups/zone.h"
 #include "tree/groups/zone_keys.h"
 #include "tree/system/standard_classes.h"
@@ -314,7 +315,8 @@ void TNodEKeyFolder::AdvanceQueue() {
   if (!job.Text.empty()) return;
   const bool save = job.SaveAfter;
   queue_.pop_front();
-  if (save && Root() != nullptr) Root()->SaveStructure();
+  // Over several passes: the import's own pass stays short.
+  if (save && Root() != nullptr) StartStructureSave(*Root());
 }
 
 void TNodEKeyFolder::SetChangeBits(uint16_t bits) {

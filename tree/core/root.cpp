@@ -8,6 +8,7 @@
 #include "kernel/lib/vod.h"
 #include "kernel/lib/load_faults.h"
 #include "kernel/lib/vz4.h"
+#include "tree/core/structure_save.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodRoot, TNodFolder)
 
@@ -56,7 +57,10 @@ TNodRootPtr TNodRoot::CreateRoot(TNodLoadHook load_hook, TNodEventCallback event
 void TNodRoot::Action(int action) {
   TNodFolder::Action(action);
   if (action == kActCreate) RefreshClock();
-  if (action == kActRelease) tasks_.reset();
+  if (action == kActRelease) {
+    CancelStructureSave(*this);
+    tasks_.reset();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -152,6 +156,7 @@ void TNodRoot::RunTasks() {
     RefreshClock();
     MsTimerLap(pass_stopwatch_);
     RunTaskSlots();
+    if (StructureSaveRunning(*this)) StepStructureSave(*this);
     ClockTick();
     if (!stats_reset_pending_) RecordPassFigures();
   }
@@ -375,6 +380,8 @@ bool TNodRoot::LoadStructure() {
 }
 
 bool TNodRoot::SaveStructure() {
+  // A whole save now supersedes a sliced one under way.
+  CancelStructureSave(*this);
   if (store_ != nullptr) store_->SetConfigState(kSaveInProgress);
   structure_size_ = 0;
   TVZ4* container = AcquireScratchVZ4(nullptr, true, true);

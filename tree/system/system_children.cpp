@@ -10,6 +10,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/vz4.h"
 #include "tree/core/root.h"
+#include "tree/core/structure_save.h"
 #include "tree/system/system_ids.h"
 #include "tree/system/system_node.h"
 #include "tree/values/typed_props.h"
@@ -307,7 +308,7 @@ const TPropTable<TNodSystemStructure>& TNodSystemStructure::Props() {
                   }),
       P::Computed({kStructPropSize, kVLong, kShown, kTextPropSize},
                   [](T& n, TVODRecord& rec) {
-                    MakeValueLong(rec, int32_t(n.Root()->StructureSize()));
+                    MakeValueLong(rec, int32_t(StructureFileSize(*n.Root())));
                     return true;
                   }),
       P::Computed({kStructPropFile, kVBLOB, kFlagsStatistic, kTextStructFile}, empty_block,

@@ -13,6 +13,7 @@
 #include "kernel/lib/vz4.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/root.h"
+#include "tree/core/structure_save.h"
 #include "tree/system/system_children.h"
 #include "tree/system/system_ids.h"
 #include "tree/journal/jrnl_node.h"
@@ -203,7 +204,11 @@ int ApplyPost(TNodSystem& system, THTMLBuffer& page, int tab) {
         EraseJournal(page);
         break;
       case kCmdSave:
-        if (!StoreBusy() && system.Root() != nullptr) system.Root()->SaveStructure();
+        // Over several passes: a station holding large archives keeps running.
+        // A save under way goes on; a second press does not start it again.
+        if (!StoreBusy() && system.Root() != nullptr && !StructureSaveRunning(*system.Root())) {
+          StartStructureSave(*system.Root());
+        }
         break;
       case kCmdRestart:
         Restart(system);

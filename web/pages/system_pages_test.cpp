@@ -15,6 +15,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/vz4.h"
+#include "tree/core/structure_save.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/system_test_fixture.h"
 #include "tree/users/user_folder.h"
@@ -361,6 +362,34 @@ TEST_F(SystemPagesTest, TheExportIsTheAnswerOfTheAdministratorsPostOnly) {
   ASSERT_NE(vz4, nullptr) << answer.substr(0, 200);
   vz4->Validate();
   EXPECT_EQ(vz4->Status(), kVZ4StatusOk);
+}
+
+TEST_F(SystemPagesTest, SaveTakesTheTreeAtOnceAndStoresItOverTheNextPasses) {
+  const int saves = store.saves;
+  Post(admin, "BP_25=", kSystemTabMaintenance);
+  ASSERT_TRUE(StructureSaveRunning(*root));
+  EXPECT_EQ(store.saves, saves) << "nothing stored in the pass of the post";
+  // Changed while the file is built: for the next save only.
+  root->AddChild(TNodFolder::StaticClass(), "LaterFolder", false);
+  // A second press while it runs does not start it again.
+  Post(admin, "BP_25=", kSystemTabMaintenance);
+  for (int i = 0; i < 20 && StructureSaveRunning(*root); ++i) Pass();
+  ASSERT_FALSE(StructureSaveRunning(*root));
+  ASSERT_EQ(store.saves, saves + 1);
+  EXPECT_EQ(LastStructureSaveResult(*root), 1);
+  auto body = [&] {
+    TBuffer bytes;
+    bytes.AppendStr(store.file);
+    std::unique_ptr<TVZ4> file = CreateVZ4From(&bytes);
+    return file != nullptr && file->Unpack() ? std::string(file->View()) : std::string();
+  };
+  ASSERT_NE(body(), "");
+  EXPECT_EQ(body().find("LaterFolder"), std::string::npos);
+  EXPECT_EQ(system->PropertyNode(kSysChildStructure)->ChildLong(kStructPropSize),
+            int32_t(store.file.size()));
+  // The next save has it.
+  ASSERT_TRUE(root->SaveStructure());
+  EXPECT_NE(body().find("LaterFolder"), std::string::npos);
 }
 
 TEST_F(SystemPagesTest, TheMaintenanceFrameShowsTheWholeUploadForm) {

@@ -301,9 +301,11 @@ const TPropTable<TNodSystemStructure>& TNodSystemStructure::Props() {
       P::Declared({kStructPropSave, &TNodPropProcedure::StaticClass, kFlagsCommand,
                    kTextStructSave}),
       P::Computed({kStructPropError, kVString, kShown, kTextPropError},
-                  [](T&, TVODRecord& rec) {
-                    MakeValueString(rec, ComStatusText(Hard() != nullptr ? int(Hard()->ConfigState())
-                                                                         : int(kComEnd)));
+                  [](T& n, TVODRecord& rec) {
+                    int state = Hard() != nullptr ? int(Hard()->ConfigState()) : int(kComEnd);
+                    // A save built over passes is busy before the store sees it.
+                    if (n.Root() != nullptr && StructureSaveRunning(*n.Root())) state = int(kComBusy);
+                    MakeValueString(rec, ComStatusText(state));
                     return true;
                   }),
       P::Computed({kStructPropSize, kVLong, kShown, kTextPropSize},

@@ -103,7 +103,9 @@ constexpr int32_t kEditedClockProps[] = {kClockPropGMT, kClockPropWinSum};
 
 std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 
-bool StoreBusy() {
+// The store writes a structure file, or a save builds one over passes.
+bool StoreBusy(TNodSystem& system) {
+  if (system.Root() != nullptr && StructureSaveRunning(*system.Root())) return true;
   THard* hard = Hard();
   return hard != nullptr && (hard->ConfigState() == kComBusy || hard->ConfigState() == kComWait);
 }
@@ -206,7 +208,7 @@ int ApplyPost(TNodSystem& system, THTMLBuffer& page, int tab) {
       case kCmdSave:
         // Over several passes: a station holding large archives keeps running.
         // A save under way goes on; a second press does not start it again.
-        if (!StoreBusy() && system.Root() != nullptr && !StructureSaveRunning(*system.Root())) {
+        if (!StoreBusy(system) && system.Root() != nullptr) {
           StartStructureSave(*system.Root());
         }
         break;
@@ -465,7 +467,7 @@ void WriteStorageErrorRow(THTMLBuffer& page) {
 
 void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   WriteLoadFaults(page);
-  if (StoreBusy()) {
+  if (StoreBusy(system)) {
     page.BeginFieldset(Text(kTextSaveAndExport), 0);
     page.BeginFormTable(250, 0);
     page.WriteTextRow(Text(kTextParametersSave) + " :", StructureStateText(system));
@@ -635,7 +637,7 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
   if (tab == kSystemTabClock) title = Text(kTextClockSetting);
   if (tab == kSystemTabOptions) title = Text(kTextSystem) + " - " + Text(kTextSystemOptions);
   // While the store is busy the general and maintenance tabs follow it.
-  if (StoreBusy() && (tab == 3 || tab == kSystemTabMaintenance)) page.RefreshSecs = 3;
+  if (StoreBusy(*system) && (tab == 3 || tab == kSystemTabMaintenance)) page.RefreshSecs = 3;
   page.BeginPage(title, 18, false, 3);
   if (new_language)
     page.AddOnLoadLine(

@@ -294,7 +294,8 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section) {
   page.WriteMarkup("</th><th>");
   page.WriteText(Lang(kTextKeyKindCaption));
   page.WriteMarkup("</th><th>");
-  page.WriteText(Lang(kTextLastZone));
+  // The list of the keys in a zone names where each one is.
+  page.WriteText(Lang(section == kSecInZone ? kTextPresenceInZone : kTextLastZone));
   page.WriteMarkup("</th>");
   if (manager) {
     page.WriteMarkup("<th>");

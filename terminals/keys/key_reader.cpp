@@ -184,8 +184,10 @@ void TNodRessEBKeyReader::Action(int action) {
       std::erase(Readers(), this);
       break;
     case kActStart:
-      // The wait for a PIN is 15 s from every start.
-      tempo_wait_pin_ = 15;
+      // The wait for a PIN set on the parameters tab is kept; a reader
+      // without one (0 or below, as older structure files may hold) waits
+      // 15 s.
+      if (tempo_wait_pin_ <= 0) tempo_wait_pin_ = 15;
       ApplySettings();
       // The module's fallback list is read again at every start.
       fallback_.RequestRead();
@@ -260,6 +262,7 @@ void TNodRessEBKeyReader::AppendPollBytes(std::string& frame) {
   TReaderFlags flags;
   flags.DoorPending = check_.DoorState() == kDoorPending;
   flags.DoorAccepted = check_.DoorState() == kDoorAccepted;
+  flags.AutoLearning = check_.LearningNewKeys();
   const uint32_t zone = ReaderZone();
   flags.ZoneOutOfService = zone != 0 && !ZoneInService(zone);
   flags.ModuleFlag = module_flag_;
@@ -294,6 +297,11 @@ void TNodRessEBKeyReader::LinkStep(bool online) { fallback_.Step(UptimeSecs(), o
 
 bool TNodRessEBKeyReader::FallbackLearning() const {
   return fallback_learn_until_ != 0 && UTCNow() < fallback_learn_until_;
+}
+
+void TNodRessEBKeyReader::ToggleAutoLearning() {
+  constexpr int32_t kLearnSecs = 1800;
+  check_.LearnNewKeysUntil(AutoLearning() ? 0 : UTCNow() + kLearnSecs);
 }
 
 void TNodRessEBKeyReader::ToggleFallbackLearning() {

@@ -95,6 +95,16 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   void HtmlStatusFormat(TRessPage& page);
   // The union of its output, passage and zone groups.
   TAttribSet AllGroups() const;
+  // The parameters tab (section 13, installers; key_reader_settings_page.cpp).
+  void HtmlParameters(TRessPage& page);
+  // The witness section opens with when the witness is raised.
+  void HtmlWitnessSection(TRessPage& page, bool editable) override;
+  // The module's version byte; 0 off a field-bus site.
+  uint8_t ModuleVersion() const;
+  // Auto-learning of new keys: a 30-minute window, or the end of a running
+  // one; unknown keys read meanwhile are stored as new keys.
+  void ToggleAutoLearning();
+  bool AutoLearning() const { return check_.LearningNewKeys(); }
 
  protected:
   TNodRessEBKeyReader() = default;
@@ -105,6 +115,9 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   void ApplySettings();
   TAttribSet GroupSetOf(int32_t index) const;
   TNodAttribZone* ZoneById(uint32_t id) const;
+  void HtmlDoorOutputRows(TRessPage& page, bool editable);
+  void HtmlConfirmationRows(TRessPage& page, bool editable);
+  void RestStateRow(TRessPage& page, bool editable);
 
   // TKeyReaderPlace: the reader in the tree.
   uint32_t ReaderId() const override;
@@ -148,5 +161,8 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
 };
 
 void RegisterKeyReader();
+// "Générique" (in the user's language), "Dallas", "ISO2", "ISO2 2Blocs",
+// "Wiegand 26/30/37 bits", "?" for others.
+std::string ReaderFormatName(uint8_t format);
 // The union of AllGroups over the station's readers.
 TAttribSet AllKeyReaderGroups();

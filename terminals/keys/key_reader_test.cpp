@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kernel/lib/dictionary.h"
 #include "fieldbus/kelbus/kelbus_points_fixture.h"
 #include "resources/pages/ress_pages_test_support.h"
@@ -20,6 +22,8 @@
 #include "tree/users/user.h"
 #include "tree/users/user_key_records.h"
 #include "web/gui/gui_node.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
@@ -195,6 +199,187 @@ TEST_F(KeyReaderPages, TheKeyListsShowTheStoresKeysToAnInstaller) {
   EXPECT_FALSE(Shows(kTextDuplicateKeys));
   Get(viewer, reader, 41);
   EXPECT_FALSE(Has("Visitor"));
+}
+
+// The parameters tab lays out what the passing mode asks for: the door
+// output in standard mode, the anti-passback time on entry, the passage
+// confirmation instead of the door output when it is asked, every exit on
+// exit; the PIN's settings once a PIN is asked.
+TEST_F(KeyReaderPages, TheParametersTabShowsWhatEachPassingModeNeeds) {
+  for (uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    SCOPED_TRACE(int(lang));
+    Get(admin, reader, 13);
+    for (uint32_t id : {kReaderTextReader, kReaderTextGeneric, kReaderTextDigiCodes, kReaderTextPinActif,
+                        kTextRoleOut, kReaderTextCmdGroups, kTextRolePass, kReaderTextDoorGroups,
+                        kReaderTextDoorKind, kReaderTextDoorDI, kReaderTextDoControl, kTextRoleZone,
+                        kReaderTextZoneGroups}) {
+      EXPECT_TRUE(Shows(id)) << id << answer;
+    }
+    EXPECT_TRUE(Has("(0-16777215)")) << answer;
+    // Each group set opens the attribute model's set editor on its property.
+    EXPECT_TRUE(Has("WAttribSet")) << answer;
+    for (int32_t set : {kReaderPropCmdGroup, kReaderPropDoorGroup, kReaderPropZoneGroup})
+      EXPECT_TRUE(Has(QueryEncodeValue(reader->PropertyNode(set)->FullPath()))) << set;
+    EXPECT_FALSE(Shows(kReaderTextZoneMode));
+  }
+  SetLanguage(kLangEnglish);
+  struct Case {
+    const char* door_kind;
+    bool conf;
+    std::vector<uint32_t> shown;
+    std::vector<uint32_t> hidden;
+  };
+  const Case cases[] = {
+      {"0", false, {kReaderTextDoorDI, kReaderTextDoControl}, {kReaderTextDoorTL, kReaderTextDoorConf, kReaderTextConfTL}},
+      {"1", false, {kReaderTextDoorTL, kReaderTextDoorConf, kReaderTextDoControl}, {kReaderTextDoorDI, kReaderTextExitFree}},
+      {"1", true, {kReaderTextDoorTL, kReaderTextConfTL}, {kReaderTextDoControl}},
+      {"2", false, {kReaderTextExitFree, kReaderTextDoControl}, {kReaderTextDoorTL, kReaderTextConfTL}},
+      {"2", true, {kReaderTextExitFree, kReaderTextConfTL}, {kReaderTextDoControl, kReaderTextDoorTL}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.door_kind) + (c.conf ? " confirmed" : ""));
+    reader->SetChildText(kReaderPropDoorKind, c.door_kind);
+    reader->SetChildBoolean(kReaderPropDoorConf, c.conf);
+    Get(admin, reader, 13);
+    for (uint32_t id : c.shown) EXPECT_TRUE(Shows(id)) << id << answer;
+    for (uint32_t id : c.hidden) EXPECT_FALSE(Shows(id)) << id;
+  }
+  // The rest state of the door output goes with a pulsed output only.
+  reader->SetChildText(kReaderPropDoorKind, "0");
+  reader->SetChildText(kReaderPropDoorTempo, "0");
+  Get(admin, reader, 13);
+  EXPECT_FALSE(HasText("Digital output rest state"));
+  reader->SetChildText(kReaderPropDoorTempo, "3");
+  Get(admin, reader, 13);
+  EXPECT_TRUE(HasText("Digital output rest state")) << answer;
+  EXPECT_TRUE(HasText("2 Seconds")) << answer;
+  reader->SetChildBoolean(kReaderPropPinActif, true);
+  Get(admin, reader, 13);
+  EXPECT_TRUE(Shows(kReaderTextZoneMode)) << answer;
+  EXPECT_TRUE(Shows(kReaderTextZoneBoth));
+  EXPECT_TRUE(Shows(kReaderTextWaitPin));
+  // No passing groups: no passing settings.
+  reader->PropertyNode(kReaderPropDoorGroup)->SetText("");
+  Get(admin, reader, 13);
+  EXPECT_FALSE(Shows(kReaderTextDoorKind));
+  EXPECT_TRUE(Shows(kReaderTextDoorGroups));
+  // Below an installer: neither the tab nor its rows.
+  Get(viewer, reader, 13);
+  EXPECT_FALSE(Shows(kReaderTextDigiCodes));
+  EXPECT_FALSE(Shows(kReaderTextDoorGroups));
+}
+
+// Only an installer's tokened post sets the reader; each setting the tab
+// shows is taken, kept within its range.
+TEST_F(KeyReaderPages, TheParametersTabSetsTheReaderOnlyByATokenedPost) {
+  const std::string path = reader->WebPath() + "-13";
+  auto field = [&](int32_t index) { return QueryEncodeValue(reader->PropertyNode(index)->FullPath()); };
+  ExpectOnlyTokenedPostChanges(path, field(kReaderPropEncode) + "=2",
+                               [&] { return reader->ChildLong(kReaderPropEncode); }, 0, 2);
+  struct Case {
+    int32_t index;
+    const char* posted;
+    int32_t stored;
+  };
+  const Case cases[] = {
+      {kReaderPropPinActif, "1", 1},  {kReaderPropZoneMode, "3", 3},   {kReaderPropTempoWaitPIN, "30", 30},
+      {kReaderPropDoorKind, "1", 1},  {kReaderPropDoorConf, "1", 1},   {kReaderPropConfTL, "99", 30},
+      {kReaderPropDoorTL, "600", 600}, {kReaderPropDoorTempo, "4", 4}, {kReaderPropDoorNotDO, "1", 1},
+      {kReaderPropWMode, "2", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    Post(admin, reader, 13, WithToken(admin, field(c.index) + "=" + c.posted));
+    EXPECT_EQ(reader->ChildLong(c.index), c.stored);
+  }
+  // The exit mode's own option.
+  Post(admin, reader, 13, WithToken(admin, field(kReaderPropDoorKind) + "=2&" + field(kReaderPropExitFree) + "=0"));
+  EXPECT_EQ(reader->ChildLong(kReaderPropDoorKind), 2);
+  EXPECT_FALSE(reader->ChildBoolean(kReaderPropExitFree));
+}
+
+// The wait for a PIN set on the tab survives a start; a reader without one
+// waits 15 s.
+TEST_F(KeyReaderPages, ThePinWaitSetOnTheTabSurvivesAStart) {
+  reader->SetChildText(kReaderPropTempoWaitPIN, "40");
+  reader->Action(kActStart);
+  EXPECT_EQ(reader->ChildLong(kReaderPropTempoWaitPIN), 40);
+  reader->SetChildText(kReaderPropTempoWaitPIN, "0");
+  reader->Action(kActStart);
+  EXPECT_EQ(reader->ChildLong(kReaderPropTempoWaitPIN), 15);
+}
+
+// The witness section opens with when the witness is raised, in the words
+// of a reader that confirms passages or of one that does not.
+TEST_F(KeyReaderPages, TheWitnessSectionOffersTheReadersWitnessModes) {
+  for (uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    reader->SetChildBoolean(kReaderPropDoorConf, false);
+    Get(admin, reader, 5);
+    for (uint32_t id : {kReaderTextWModeCaption, kReaderTextOnValidation, kReaderTextOnRefusal,
+                        kReaderTextOnValidationOrRefusal})
+      EXPECT_TRUE(Shows(id)) << int(lang) << " " << id << answer;
+    EXPECT_FALSE(Shows(kReaderTextOnConfirm));
+    reader->SetChildText(kReaderPropDoorKind, "1");
+    reader->SetChildBoolean(kReaderPropDoorConf, true);
+    Get(admin, reader, 5);
+    EXPECT_TRUE(Shows(kReaderTextOnConfirm)) << answer;
+    EXPECT_TRUE(Shows(kReaderTextOnConfirmOrRefusal));
+    EXPECT_FALSE(Shows(kReaderTextOnValidation));
+    reader->SetChildText(kReaderPropDoorKind, "0");
+  }
+  SetLanguage(kLangEnglish);
+  ExpectOnlyTokenedPostChanges(reader->WebPath() + "-5",
+                               QueryEncodeValue(reader->PropertyNode(kReaderPropWMode)->FullPath()) + "=1",
+                               [&] { return reader->ChildLong(kReaderPropWMode); }, 0, 1);
+}
+
+// The new keys' tab starts and stops the auto-learning of new keys by an
+// installer's tokened post; meanwhile an unknown card becomes a new key
+// (refused on this reading) and the module is told through its flags.
+TEST_F(KeyReaderPages, AutoLearningFromTheNewKeysTabStoresUnknownCardsAsNewKeys) {
+  Get(admin, reader, 41);
+  EXPECT_TRUE(Shows(kReaderTextAutoLearnStart)) << answer;
+  ExpectOnlyTokenedPostApplies(reader->WebPath() + "-41", THTMLBuffer::ButtonKey(14) + "=",
+                               [&] { return reader->AutoLearning(); });
+  Get(admin, reader, 41);
+  EXPECT_TRUE(Shows(kReaderTextAutoLearnStop)) << answer;
+  std::string poll;
+  reader->AppendPollBytes(poll);
+  ASSERT_EQ(poll.size(), 2u);
+  EXPECT_EQ(uint8_t(poll[0]) & 0x08, 0x08);
+  Read("NEWCARD");
+  EXPECT_EQ(reader->Check().DoorState(), kDoorRefused);
+  const int32_t slot = keys->Box().FindKey("NEWCARD", false, 0);
+  const TEKeyRecord* learnt = keys->Box().GetKey(slot);
+  ASSERT_NE(learnt, nullptr);
+  EXPECT_EQ(learnt->KeyStatus, kKeyNew);
+  EXPECT_EQ(learnt->Label, GetLangText(kTextSelfLearnt));
+  // The same button stops it before its end, and starts it again.
+  Post(admin, reader, 41, WithToken(admin, THTMLBuffer::ButtonKey(14) + "="));
+  ASSERT_FALSE(reader->AutoLearning());
+  Post(admin, reader, 41, WithToken(admin, THTMLBuffer::ButtonKey(14) + "="));
+  ASSERT_TRUE(reader->AutoLearning());
+  // Thirty minutes later the window is closed.
+  clock.Advance(1801 * 1000);
+  Pass();
+  EXPECT_FALSE(reader->AutoLearning());
+  Read("OTHERCARD");
+  EXPECT_EQ(keys->Box().GetKey(keys->Box().FindKey("OTHERCARD", false, 0)), nullptr);
+}
+
+// The list of the keys in a zone tells where each key is.
+TEST_F(KeyReaderPages, TheKeysInAZoneListShowsTheirPresence) {
+  Key("CARD1").Label = "Caretaker";
+  Read("CARD1");
+  Get(admin, reader, 44);
+  EXPECT_TRUE(Shows(kTextPresenceInZone)) << answer;
+  EXPECT_TRUE(Has("Caretaker"));
+  EXPECT_TRUE(Has("Hall"));
+  Get(admin, reader, 39);
+  EXPECT_TRUE(Shows(kTextLastZone)) << answer;
+  EXPECT_FALSE(Shows(kTextPresenceInZone));
 }
 
 class KeyReaderSiteTest : public kelbus_test::KelBusPointsFixture {

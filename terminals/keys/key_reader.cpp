@@ -6,6 +6,7 @@
 #include "kernel/lib/clock.h"
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_list.h"
+#include "terminals/keys/key_reader_texts.h"
 #include "terminals/keys/key_texts.h"
 #include "tree/core/class_registry.h"
 #include "tree/groups/attribute_model.h"
@@ -178,6 +179,8 @@ void TNodRessEBKeyReader::Action(int action) {
       NodDeclarePinNamed(this, kReaderPropZoneDisable, TNodPropIOInBoolean::StaticClass(),
                          "ZoneDisable", true, true, 9);
       Props().Declare(*this, kReaderPropZoneMode, kReaderPropTempoWaitPIN);
+      // The witness is raised when a key is read (KeyWMode says which).
+      SetActivationTextId(kReaderTextActivation);
       Readers().push_back(this);
       break;
     case kActRelease:

@@ -150,11 +150,13 @@ void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
       const bool running = AutoLearning();
       page.Html.BeginLabelRow({}, 0);
       // Highlighted while the window is open.
-      if (running) page.Html.WriteMarkup("<span class=\"ekey-learning\" style=\"background:#FFD24D;padding:3px\">");
+      if (running) {
+        page.Html.WriteMarkup("<div class=\"ekey-learning\" style=\"display:inline-block;background:#FFD24D;padding:4px\">");
+      }
       page.Html.WriteSubmitButtonStr(kActAutoLearning,
                                      Text(running ? kReaderTextAutoLearnStop : kReaderTextAutoLearnStart), {},
                                      kButtonWidth, 1);
-      if (running) page.Html.WriteMarkup("</span>");
+      if (running) page.Html.WriteMarkup("</div>");
       page.Html.EndLabelRow();
     }
     if (section >= kSecFirstList && section <= kSecLastList && page.UserLevel() >= kLevel) {
@@ -188,7 +190,8 @@ void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
   }
   html.WriteMarkup("<tr><td colspan=\"2\">");
   static constexpr THTMLBuffer::TGridColumn kColumns[] = {
-      {30, 1, 0}, {40, 1, 0}, {220, 0, kReaderTextColCode}, {220, 0, kReaderTextColLegend}, {220, 0, 0},
+      {30, 1, 0}, {40, 1, kTextKeyIdCaption}, {220, 0, kReaderTextColCode}, {220, 0, kReaderTextColLegend},
+      {220, 0, kTextKeyStatusCaption},
   };
   html.BeginGridTable(kColumns, int(std::size(kColumns)), false, 0, 0, 0);
   TNodEKeyFolder* folder = CurrentKeyFolder();

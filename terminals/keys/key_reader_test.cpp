@@ -317,8 +317,8 @@ TEST_F(KeyReaderPages, TheWitnessSectionOffersTheReadersWitnessModes) {
     SetLanguage(lang);
     reader->SetChildBoolean(kReaderPropDoorConf, false);
     Get(admin, reader, 5);
-    for (uint32_t id : {kReaderTextWModeCaption, kReaderTextOnValidation, kReaderTextOnRefusal,
-                        kReaderTextOnValidationOrRefusal})
+    for (uint32_t id : {kReaderTextActivation, kReaderTextWModeCaption, kReaderTextOnValidation,
+                        kReaderTextOnRefusal, kReaderTextOnValidationOrRefusal})
       EXPECT_TRUE(Shows(id)) << int(lang) << " " << id << answer;
     EXPECT_FALSE(Shows(kReaderTextOnConfirm));
     reader->SetChildText(kReaderPropDoorKind, "1");

@@ -102,7 +102,8 @@ class TNodEKeyFolder : public TNodVarBoolean {
   void WriteTabs(THTMLBuffer& page, int32_t section, int32_t id);
   void WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key);
   void WriteManagement(THTMLBuffer& page);
-  void WriteTree(THTMLBuffer& page);
+  void WriteTree(THTMLBuffer& page, int32_t selected);
+  void WriteFrames(THTMLBuffer& page);
   static const TPropTable<TNodEKeyFolder>& Props();
 
   struct TQueuedImport {

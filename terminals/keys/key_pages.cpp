@@ -1,9 +1,13 @@
 // The pages of the key folder "EKey": the key lists by status, the key page,
 // and the management page (exports, import, purge, default kind, KeySize).
 //
-// Sections (the page's argument): 1 enabled, 2 disabled, 3 new, 4 obsolete,
-// 5 keys present in a zone, 6 enabled duplicates, 7 management, 9 the key
-// named by "ID"; 11 and 12 toggle and delete that key (posts only).
+// Sections (the page's argument): 0 the folder's two frames, the lists
+// ("FrEKeyMain") beside the slide frame ("FrEKeySlide", 200 pixels); 1
+// enabled, 2 disabled, 3 new, 4 obsolete, 5 keys present in a zone (with
+// where each one is), 6 enabled duplicates, 7 management, 9 the key named
+// by "ID"; 10 the slide frame: the keys' tree (a note above 500 keys) and
+// the user groups' tree; 11 and 12 toggle and delete that key (posts
+// only).
 //
 // Everything that changes keys is a tokened POST checked in its handler:
 // the one access check of the pages, and the key-manager level (2) on top,
@@ -26,14 +30,17 @@
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_list.h"
 #include "terminals/keys/key_texts.h"
+#include "tree/groups/attribute_model.h"
 #include "tree/groups/zone.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/html_tree.h"
 #include "web/toolkit/page_access.h"
 
 namespace {
 
 enum : int32_t {
+  kSecFrames = 0,
   kSecEnabled = 1,
   kSecDisabled = 2,
   kSecNew = 3,
@@ -63,6 +70,9 @@ enum : int {
 };
 
 constexpr uint8_t kKeyManagerLevel = 2;
+constexpr int kHeadKindFrameset = 2;
+constexpr std::string_view kMainFrame = "FrEKeyMain";
+constexpr std::string_view kSlideFrame = "FrEKeySlide";
 constexpr size_t kImportMax = 4 * 1024 * 1024;
 constexpr int kDateFormat = 2;  // DD/MM/YYYY hh:mm:ss
 
@@ -277,7 +287,6 @@ void TNodEKeyFolder::WriteTabs(THTMLBuffer& page, int32_t section, int32_t id) {
   tab(kSecInZone, counted(kTextKeysInZone, CountInZone()), {});
   if (box_->DuplicatesPresent()) tab(kSecDuplicates, Lang(kTextDuplicateKeys), {});
   if (KeyManager(page)) tab(kSecManagement, Lang(kTextKeyManagement), {});
-  tab(kSecTree, Lang(kTextListOfKeys), {});
   if (section == kSecKey) tab(kSecKey, Lang(kTextKeyTab), "ID=" + std::to_string(id));
   page.WriteMarkup("</div>");
 }
@@ -448,36 +457,78 @@ void TNodEKeyFolder::WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key) {
   page.WriteMarkup("</form>");
 }
 
-// The keys by status as a tree of links; above 500 keys a note instead.
-void TNodEKeyFolder::WriteTree(THTMLBuffer& page) {
+// The slide frame: the keys by status as a tree whose items open in the
+// main frame (above 500 keys a note instead, its slide closed), and the
+// tree of the user groups, whose items open in the station's main frame.
+void TNodEKeyFolder::WriteTree(THTMLBuffer& page, int32_t selected) {
+  const bool many = box_->Count() > kKeyTreeViewLimit;
   page.WriteMarkup("<div class=\"ekey-tree\">");
-  if (box_->Count() > kKeyTreeViewLimit) {
-    page.WriteText(Lang(kTextTreeOff) + " " + std::to_string(kKeyTreeViewLimit) +
-                   Lang(kTextTreeOffBadges));
-    page.WriteMarkup("</div>");
-    return;
-  }
-  const std::pair<uint8_t, uint32_t> branches[] = {{kKeyEnabled, kTextKeysActivated},
-                                                   {kKeyDisabled, kTextKeysDisactivated},
-                                                   {kKeyNew, kTextNewKeys},
-                                                   {kKeyObsolete, kTextOldKeys}};
-  page.WriteMarkup("<ul>");
-  for (const auto& [status, caption] : branches) {
-    page.WriteMarkup("<li>");
-    page.WriteText(Lang(caption));
-    page.WriteMarkup("<ul>");
-    for (int32_t slot = 1; slot <= box_->HighWater(); ++slot) {
-      const TEKeyRecord* key = box_->GetKey(slot);
-      if (key == nullptr || key->KeyStatus != status) continue;
-      page.WriteMarkup("<li><a href=\"" +
-                       HtmlAttrEscapeRaw(page.NodURL(this, kSecKey, "ID=" + std::to_string(slot))) +
-                       "\">");
-      page.WriteText(key->Label.empty() ? "[" + key->Code + "]" : key->Label);
-      page.WriteMarkup("</a></li>");
+  page.BeginSlidePanel(0, 0, 0);
+  page.BeginSlideText(Lang(kTextListOfKeys), IconID(), true, 0, !many);
+  if (many) {
+    page.WriteText(Lang(kTextTreeOff) + " " + std::to_string(kKeyTreeViewLimit) + Lang(kTextTreeOffBadges));
+  } else {
+    // Freed with the page.
+    auto* tree = new THTMLTree(&page, this, nullptr, "EKeyTree", kMainFrame, false, false);
+    const uint32_t icon = THTMLTree::IconOf(this);
+    auto branch = [&](uint32_t caption, auto&& wanted) {
+      TTreeItem* top = nullptr;
+      for (int32_t slot = 1; slot <= box_->HighWater(); ++slot) {
+        const TEKeyRecord* key = box_->GetKey(slot);
+        if (key == nullptr || !wanted(*key)) continue;
+        if (top == nullptr) top = tree->AddItem(nullptr, Lang(caption), {}, icon, false, true, {}, 0);
+        tree->AddItem(top, key->Label.empty() ? "[" + key->Code + "]" : key->Label,
+                      page.NodURL(this, kSecKey, "ID=" + std::to_string(slot)), icon, slot == selected, false,
+                      "K" + std::to_string(slot), 0);
+      }
+    };
+    const std::pair<uint8_t, uint32_t> branches[] = {{kKeyEnabled, kTextKeysActivated},
+                                                     {kKeyDisabled, kTextKeysDisactivated},
+                                                     {kKeyNew, kTextNewKeys},
+                                                     {kKeyObsolete, kTextOldKeys}};
+    for (const auto& entry : branches) {
+      const uint8_t status = entry.first;
+      branch(entry.second, [status](const TEKeyRecord& key) { return key.KeyStatus == status; });
     }
-    page.WriteMarkup("</ul></li>");
+    if (box_->DuplicatesPresent())
+      branch(kTextDuplicateKeys,
+             [](const TEKeyRecord& key) { return key.KeyStatus == kKeyEnabled && key.Duplicate; });
+    tree->Render();
   }
-  page.WriteMarkup("</ul></div>");
+  page.EndSlide();
+  TNodAttribFolderGroup* groups = TNodAttribFolderGroup::Instance();
+  if (groups != nullptr && page_access::MayView(page, *groups)) {
+    page.BeginSlideText(Lang(kTextGroupsSlide), groups->IconID(), true, 0, !many);
+    auto* tree = new THTMLTree(&page, groups, nullptr, "EKeyGroups", "WMain", false, false);
+    TTreeItem* top = tree->AddItem(nullptr, groups->GetCaption(), page.NodURL(groups, 0, {}),
+                                   THTMLTree::IconOf(groups), false, true, groups->FullPath(), 0);
+    for (int32_t m = 0; m < groups->MemberCount(); ++m) {
+      const TNod* member = AttribMemberNode(groups, m);
+      if (member == nullptr || !page_access::MayView(page, *member)) continue;
+      tree->AddItem(top, member->GetCaption(), page.NodURL(member, 0, {}), THTMLTree::IconOf(member), false,
+                    false, member->FullPath(), 0);
+    }
+    tree->Render();
+    page.EndSlide();
+  }
+  page.EndSlidePanel();
+  page.WriteMarkup("</div>");
+}
+
+// Section 0: the lists in the main frame, the trees in a 200-pixel frame
+// on the right.
+void TNodEKeyFolder::WriteFrames(THTMLBuffer& page) {
+  page.Clear();
+  page.WriteHeadInline(Lang(kTextKeysBox), kHeadKindFrameset);
+  page.WriteHeadEnd();
+  page.WriteMarkup("<frameset cols=\"*,200\" frameborder=\"0\" framespacing=\"0\" border=\"0\">");
+  const std::pair<std::string_view, int32_t> frames[] = {{kMainFrame, kSecEnabled}, {kSlideFrame, kSecTree}};
+  for (const auto& [name, section] : frames) {
+    page.WriteMarkup("<frame name=\"" + std::string(name) + "\" id=\"" + std::string(name) +
+                     "\" frameborder=\"0\" noresize marginheight=\"0\" marginwidth=\"0\" scrolling=\"auto\" src=\"" +
+                     HtmlAttrEscapeRaw(page.NodURL(this, section, {})) + "\">");
+  }
+  page.WriteMarkup("</frameset></html>");
 }
 
 void TNodEKeyFolder::WriteManagement(THTMLBuffer& page) {
@@ -547,6 +598,10 @@ void TNodEKeyFolder::HtmlPage(THTMLBuffer& page) {
     return;
   }
   if (ApplyPost(page)) return;
+  if (page.Arg == kSecFrames && page.Method != kHttpPost) {
+    WriteFrames(page);
+    return;
+  }
   int32_t section = page.Arg;
   const int32_t id = page.GetQueryParamInt("ID");
   TEKeyRecord* key = box_->GetKey(id);
@@ -558,13 +613,23 @@ void TNodEKeyFolder::HtmlPage(THTMLBuffer& page) {
   const std::string title = Lang(kTextKeysBox) + " (" + std::to_string(box_->Count()) + "/" +
                             std::to_string(box_->Capacity()) + ")";
   page.BeginPage(title, 18, false, 3);
+  // The slide frame holds its trees alone.
+  if (section == kSecTree) {
+    WriteTree(page, id);
+    page.EndPage();
+    return;
+  }
   page.WriteMarkup("<h3 class=\"ekey-title\">");
   page.WriteText(title);
   page.WriteMarkup("</h3>");
   WriteTabs(page, section, id);
-  if (section == kSecTree) {
-    WriteTree(page);
-  } else if (section == kSecKey) {
+  if (section == kSecKey) {
+    // A key changed by this post: the tree beside shows it, selected.
+    if (page.Method == kHttpPost) {
+      const std::string url = page.NodURL(this, kSecTree, "ID=" + std::to_string(id) + "&Refr=1");
+      page.AddOnLoad("if(parent." + std::string(kSlideFrame) + ")parent." + std::string(kSlideFrame) +
+                     ".location.replace('" + JSQuoteEscape(url) + "');");
+    }
     WriteKeyPage(page, *key);
   } else if (section == kSecManagement) {
     WriteManagement(page);

@@ -146,15 +146,51 @@ TEST_F(KeyPages, ManagementPurgesAndClearsOnTokenedPostsOnly) {
 
 TEST_F(KeyPages, TheTreeGivesWayToANoteAbove500Keys) {
   for (int n = 0; n < 500; ++n) Key("K" + std::to_string(1000 + n));
+  // A key's item in the tree's script, its caption escaped for it.
+  const std::string item = "Label\\x26nbsp;K1499";
   std::string tree = Page(10, 1);
-  EXPECT_NE(tree.find("Label&nbsp;K1499"), std::string::npos);
+  EXPECT_NE(tree.find(item), std::string::npos);
   EXPECT_EQ(tree.find("Arbre"), std::string::npos);
   Key("K2000");
   tree = Page(10, 1);
   EXPECT_NE(tree.find("Arbre&nbsp;d\xE9sactiv\xE9&nbsp;au&nbsp;del\xE0&nbsp;de&nbsp;500&nbsp;badges"),
             std::string::npos)
       << tree.substr(tree.find("ekey-tree"), 200);
-  EXPECT_EQ(tree.find("Label&nbsp;K1499"), std::string::npos);
+  EXPECT_EQ(tree.find(item), std::string::npos);
+}
+
+// The folder's own page is two frames: the lists and, 200 pixels wide on
+// the right, the slide frame with the keys' tree (its items open in the
+// lists' frame, the key asked for selected) and the tree of the user groups
+// (opening in the station's main frame). A key recorded from its page
+// selects itself in the slide frame.
+TEST_F(KeyPages, TheFolderIsTheListsBesideTheTreesOfKeysAndGroups) {
+  const std::string frames = Page(0, 1);
+  EXPECT_NE(frames.find("<frameset cols=\"*,200\""), std::string::npos) << frames;
+  EXPECT_NE(frames.find("name=\"FrEKeyMain\""), std::string::npos);
+  EXPECT_NE(frames.find("EKey-1\""), std::string::npos);
+  EXPECT_NE(frames.find("name=\"FrEKeySlide\""), std::string::npos);
+  EXPECT_NE(frames.find("EKey-10\""), std::string::npos);
+  EXPECT_NE(frames.find("</frameset></html>"), std::string::npos);
+  TEKeyRecord& key = Key("CARD9");
+  key.Label = "Zoe";
+  const std::string slot = std::to_string(key.Slot);
+  const std::string tree = Page(10, 1, {}, slot);
+  EXPECT_NE(tree.find("\"EKeyTree\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\"FrEKeyMain\""), std::string::npos);
+  // The key's item: selected (the third flag), its caption and its page.
+  const size_t at = tree.find("\tZoe\t/");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(tree.substr(at - 10, 1), "1") << tree.substr(at - 30, 60);
+  EXPECT_NE(tree.find("EKey-9?ID=" + slot, at), std::string::npos);
+  // The groups as far as the user may see them.
+  const std::string installer = Page(10, 4);
+  EXPECT_NE(installer.find(GetLangText(kTextGroupsSlide)), std::string::npos) << installer;
+  EXPECT_NE(installer.find("\"WMain\""), std::string::npos);
+  // The key recorded: the slide frame reloads with it selected.
+  const std::string recorded = Page(9, 2, Token() + "&BP_5=1&KL=Zoe", slot);
+  EXPECT_NE(recorded.find("parent.FrEKeySlide.location.replace("), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("ID=" + slot + "\\x26Refr=1"), std::string::npos);
 }
 
 TEST_F(KeyPages, CodesAreShownAndTypedInDecimalWhenAsked) {

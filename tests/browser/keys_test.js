@@ -7,7 +7,7 @@
 
 const fs = require("fs");
 const path = require("path");
-const { launch, ErrorWatch, assert, assertEqual, run, skip, artifactsDir, logIn, shotFull } =
+const { launch, ErrorWatch, assert, assertEqual, run, skip, artifactsDir, logIn, shotFull, frameAt } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
@@ -43,7 +43,7 @@ const tests = [
 
   ["a csv list of keys is imported on the management page", async (s) => {
     const p = s.page;
-    await p.goto(`${BASE}${s.prefix}${FOLDER}`);
+    await p.goto(`${BASE}${s.prefix}${FOLDER}-1`);
     await tab(p, /Gestion|Management/);
     const file = path.join(artifactsDir(), "keys-import.csv");
     fs.writeFileSync(file, Buffer.from([HEADER, ...KEYS].join("\r\n") + "\r\n", "latin1"));
@@ -71,6 +71,23 @@ const tests = [
     assertEqual(await p.locator(`${form} input[name=KP]`).inputValue(), "", "the PIN field stays empty");
     assert(!(await p.content()).includes("2468"), "the PIN is not in the page");
     await shotFull(p, "keys-key-page.png");
+  }],
+
+  ["the folder's page is the lists beside the trees of keys and groups", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${FOLDER}`);
+    const slide = await frameAt(p, "FrEKeySlide", /EKey-10/);
+    await slide.locator("text=Robert").first().waitFor();
+    const text = (await slide.locator("body").innerText()).replace(/\u00a0/g, " ");
+    assert(/Liste des cl.s|List of the Keys/.test(text) && /Groupes|Groups/.test(text), `the slides: ${text}`);
+    assert(!text.includes("Night guard") || /d.sactiv|disactivated/i.test(text), "keys by status");
+    await shotFull(p, "keys-frames.png");
+    // A key of the tree opens in the lists' frame.
+    await slide.locator("text=Robert").first().click();
+    const main = await frameAt(p, "FrEKeyMain", /EKey-9\?ID=/);
+    assertEqual(await main.locator("form.ekey-key input[name=KL]").inputValue(), "Robert", "the key's page");
+    await shotFull(p, "keys-frames-key.png");
+    await p.goto(`${BASE}${s.prefix}${FOLDER}-1`);
   }],
 
   ["the csv export gives the same keys back with the edit and no PIN", async (s) => {

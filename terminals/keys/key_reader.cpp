@@ -268,6 +268,11 @@ void TNodRessEBKeyReader::AppendPollBytes(std::string& frame) {
   flags.AutoLearning = check_.LearningNewKeys();
   const uint32_t zone = ReaderZone();
   flags.ZoneOutOfService = zone != 0 && !ZoneInService(zone);
+  // The zone's alarms, for the module's own signalling.
+  if (const TNodAttribZone* z = Zone()) {
+    flags.AlarmIS = z->AlarmIS();
+    flags.AlarmOS = z->AlarmOS();
+  }
   flags.ModuleFlag = module_flag_;
   frame += char(ReaderFlagsByte(flags));
   TReaderDoorSettings door;

@@ -124,6 +124,26 @@ TEST_F(KeyReader, ZoneKeysToggleTheZoneAndTheOutputPinPulses) {
   EXPECT_FALSE(reader->ChildBoolean(kReaderPropOutput));
 }
 
+// The poll tells the module of its zone: out of service, an alarm while in
+// service, an alarm while out of service.
+TEST_F(KeyReader, ThePollCarriesTheZonesServiceAndAlarms) {
+  auto flags = [&] {
+    std::string poll;
+    reader->AppendPollBytes(poll);
+    return uint8_t(poll.at(0)) & 0x70;
+  };
+  hall->SetBoolean(true);
+  hall->ApplyRefresh(false, false);
+  EXPECT_EQ(flags(), 0x00);
+  hall->ApplyRefresh(true, true);
+  ASSERT_TRUE(hall->AlarmIS());
+  EXPECT_EQ(flags(), 0x20);
+  hall->SetBoolean(false);
+  hall->ApplyRefresh(true, false);
+  ASSERT_TRUE(hall->AlarmOS());
+  EXPECT_EQ(flags(), 0x10 | 0x40);
+}
+
 TEST_F(KeyReader, TheGroupsReadersUseReachTheBadgeCommandsThroughTheTreesInterface) {
   reader->PropertyNode(kReaderPropZoneGroup)->SetText("3;");
   auto* second = NodCast<TNodRessEBKeyReader>(

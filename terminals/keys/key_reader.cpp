@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "fieldbus/kelbus/kelbus_points.h"
+#include "fieldbus/kelbus/kelbus_site.h"
 #include "kernel/lib/clock.h"
+#include "resources/points/point_ids.h"
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_list.h"
 #include "terminals/keys/key_reader_texts.h"
@@ -227,6 +230,38 @@ void TNodRessEBKeyReader::ApplySettings() {
   s.KeyWMode = uint8_t(wmode_);
   s.KeyStrAck = str_ack_;
   s.KeyStrNak = str_nak_;
+  TakeDoorPoints();
+}
+
+TNodRess* TNodRessEBKeyReader::DoorPoint(bool output) const {
+  const TNod* site = NodCast<TNodRessKelBusSite>(Parent());
+  if (site == nullptr) return nullptr;
+  for (TNod* n = site->FirstChild(); n != nullptr; n = n->NextSibling()) {
+    if (output ? NodCast<TNodRessKelBus_DO>(n) != nullptr : NodCast<TNodRessKelBus_DI>(n) != nullptr)
+      return NodCast<TNodRess>(n);
+  }
+  return nullptr;
+}
+
+void TNodRessEBKeyReader::SetDoorOutput(bool active) {
+  TNodRess* output = DoorPoint(true);
+  const bool level = active != door_not_do_;
+  if (output != nullptr && output->ChildBoolean(kDigPropInLink) != level) output->SetChildBoolean(kDigPropInLink, level);
+}
+
+bool TNodRessEBKeyReader::DoorInput() const {
+  const TNodRess* input = DoorPoint(false);
+  return input != nullptr && const_cast<TNodRess*>(input)->ChildBoolean(kDigPropOutput);
+}
+
+void TNodRessEBKeyReader::TakeDoorPoints() {
+  const TKeyReaderSettings& s = check_.Settings();
+  if (AttribSetIsEmpty(s.DoorGroup) || !s.DoorConf) return;
+  for (bool output : {true, false}) {
+    TNodRess* point = DoorPoint(output);
+    if (point != nullptr && !point->AsBoolean()) point->SetBoolean(true);
+  }
+  if (!check_.Awaiting()) SetDoorOutput(false);
 }
 
 void TNodRessEBKeyReader::ProcessValue(const std::string& code) {

@@ -5,10 +5,10 @@
 // read and accepted, and shows the check's status text as its value text.
 //
 // The reader's part of its module's frames and the fallback list's
-// transfers are in key_reader_link.h; the field-bus site that would carry
-// them for a reader, and the door points, are not here yet: without them the
-// door output and input points are absent (no passage confirmation opens a
-// door).
+// transfers are in key_reader_link.h; the field-bus site that carries them
+// is key_reader_site.h. A passage confirmation opens the door through the
+// site's first digital output point and waits for its first digital input
+// point; a reader off a field-bus site has neither.
 #pragma once
 
 #include <cstdint>
@@ -129,8 +129,14 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   void ToggleZone(uint32_t zone) override;
   TAttribSet DefinedGroups() const override;
   void PulseGroups(const TAttribSet& groups) override;
-  void SetDoorOutput(bool) override {}
-  bool DoorInput() const override { return false; }
+  // The door: the first digital output and input points of the module's
+  // site (none off a field-bus site).
+  void SetDoorOutput(bool active) override;
+  bool DoorInput() const override;
+  TNodRess* DoorPoint(bool output) const;
+  // With a passage confirmation the door points serve the reader: both in
+  // service, the output at rest while no passage is awaited.
+  void TakeDoorPoints();
 
   TKeyCheck check_{*this};
   TFallbackList fallback_;

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "kernel/lib/dictionary.h"
+#include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_points_fixture.h"
+#include "resources/points/point_ids.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/ress_test_fixture.h"
 #include "terminals/keys/key_folder.h"
@@ -438,6 +441,65 @@ TEST_F(KeyReaderSiteTest, TheSiteComesBackFromTheStructureFileAsItselfWithItsRea
   ASSERT_NE(reader_site->Reader(), nullptr);
   EXPECT_EQ(Text(reader_site->Reader(), kReaderPropStrAck), "^2 in");
   EXPECT_EQ(reader_site->CountChildrenOfClass(TNodRessEBKeyReader::StaticClass()), 1);
+}
+
+// A passage confirmed at the module: the reader puts its site's first
+// output and input points in service with the door at rest, opens the door
+// for an accepted key, and counts the key only once the door input shows
+// the passage; a passage that never comes closes the door and counts
+// nothing.
+TEST_F(KeyReaderSiteTest, APassageConfirmationOpensTheModulesDoorAndWaitsForItsInput) {
+  auto* keys = NodCast<TNodEKeyFolder>(root->AddChild(TNodEKeyFolder::StaticClass(), "EKey", true));
+  ASSERT_NE(keys, nullptr);
+  TVODRecord count;
+  MakeValueLong(count, 10);
+  TNodAttribFolderGroup::Instance()->SetValue(count);
+  auto* hall = NodCast<TNodAttribZone>(Zones()->AddChild(TNodAttribZone::StaticClass(), "Hall", true));
+  auto* site = NodCast<TNodRessKeyReaderSite>(Site(20, 7));
+  ASSERT_NE(site, nullptr);
+  TNodRessEBKeyReader* reader = site->Reader();
+  auto* door = NodCast<TNodRessKelBus_DO>(site->ChildByName("DO1"));
+  auto* contact = NodCast<TNodRessKelBus_DI>(site->ChildByName("DI1"));
+  ASSERT_NE(door, nullptr);
+  ASSERT_NE(contact, nullptr);
+  reader->ZoneAlias()->SetTargetPath(hall->FullPath());
+  reader->PropertyNode(kReaderPropDoorGroup)->SetText("1;");
+  reader->SetChildText(kReaderPropDoorKind, "1");
+  reader->SetChildBoolean(kReaderPropDoorConf, true);
+  std::string poll;
+  reader->AppendPollBytes(poll);
+  EXPECT_TRUE(door->AsBoolean());
+  EXPECT_TRUE(contact->AsBoolean());
+  EXPECT_FALSE(door->ChildBoolean(kDigPropInLink)) << "the door at rest";
+  TEKeyRecord* key = keys->Box().AddKey("CARD1", 0, false);
+  key->KeyStatus = kKeyEnabled;
+  key->KeyApplic = kKeyRolePassage;
+  AttribSetInclude(key->Groups, 1, true);
+  auto answer = [&](bool passed) {
+    std::string frame;
+    // DI1, DO1, then the reader's status: a Wiegand reader, no key.
+    KelBusFrame(kKelBusAnswerBit | kKelBusRead, site->VID(), kelbus_test::Bytes({passed ? 1 : 0, 0, 0, 0, 0x10}), frame);
+    size_t position = kKelBusDataStart;
+    site->DecodeAnswer(frame, frame.size(), position);
+  };
+  // A passage that never comes: the door closes after ConfTL, nothing counted.
+  reader->SetChildText(kReaderPropValue, "CARD1");
+  EXPECT_EQ(reader->Check().DoorState(), kDoorAccepted);
+  EXPECT_TRUE(door->ChildBoolean(kDigPropInLink)) << "the door opened";
+  Seconds(16);
+  EXPECT_FALSE(door->ChildBoolean(kDigPropInLink));
+  EXPECT_EQ(reader->ChildLong(kReaderPropCountAck), 0);
+  EXPECT_EQ(key->KeyUseCount, 0u);
+  // The passage shown by the door input: counted, the key in the hall.
+  reader->SetChildText(kReaderPropValue, "CARD1");
+  ASSERT_TRUE(door->ChildBoolean(kDigPropInLink));
+  answer(true);
+  Seconds(1);
+  EXPECT_FALSE(door->ChildBoolean(kDigPropInLink)) << "back at rest";
+  EXPECT_EQ(reader->ChildLong(kReaderPropCountAck), 1);
+  EXPECT_EQ(key->KeyUseCount, 1u);
+  EXPECT_EQ(key->PresenceZone, uint32_t(hall->NodId()));
+  answer(false);
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   std::string ValueText() override;
   // The fallback-key tab (key_reader_pages.cpp).
   void HtmlPageTabs(TRessPage& page) override;
+  // Installers open the key folder in a window of its own from every tab.
+  void HtmlToolButtons(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 

@@ -95,6 +95,15 @@ std::string TNodRessEBKeyReader::FallbackCodeText(const TFallbackEntry& entry) c
   return folder->DisplayCode(code, true);
 }
 
+void TNodRessEBKeyReader::HtmlToolButtons(TRessPage& page) {
+  TNodRess::HtmlToolButtons(page);
+  TNodEKeyFolder* folder = CurrentKeyFolder();
+  if (folder == nullptr || page.UserLevel() < kLevel) return;
+  constexpr int32_t kFolderHeight = 700;
+  constexpr int32_t kFolderWidth = 1150;
+  page.Html.AddTitleWindowButton(folder->IconID(), kTextKeysBox, kFolderHeight, kFolderWidth, "WEKeyBox", folder, 0);
+}
+
 bool TNodRessEBKeyReader::HasStatusFormat() const { return format_ != kReaderFormatISO2TwoBlocks; }
 
 void TNodRessEBKeyReader::HtmlPageTabs(TRessPage& page) {

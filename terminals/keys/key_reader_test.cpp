@@ -287,8 +287,12 @@ TEST_F(KeyReaderPages, TheParametersTabShowsWhatEachPassingModeNeeds) {
   Get(admin, reader, 13);
   EXPECT_FALSE(Shows(kReaderTextDoorKind));
   EXPECT_TRUE(Shows(kReaderTextDoorGroups));
+  // The key folder opens in a window of its own from the title bar.
+  EXPECT_TRUE(Has("&#39;WEKeyBox&#39;")) << answer;
+  EXPECT_TRUE(Has(keys->WebPath())) << answer;
   // Below an installer: neither the tab nor its rows.
   Get(viewer, reader, 13);
+  EXPECT_FALSE(Has("WEKeyBox"));
   EXPECT_FALSE(Shows(kReaderTextDigiCodes));
   EXPECT_FALSE(Shows(kReaderTextDoorGroups));
 }

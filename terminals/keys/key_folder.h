@@ -90,8 +90,10 @@ class TNodEKeyFolder : public TNodVarBoolean {
 
   // The store's keys of one list (1 enabled, 2 disabled, 3 new, 4 obsolete,
   // 5 present in a zone, 6 enabled duplicates): their links, toggles and
-  // deletions lead to this folder's pages. Key readers show them too.
-  void WriteList(THTMLBuffer& page, int32_t section);
+  // deletions lead to this folder's pages. Key readers show them too, in
+  // their page's form: a toggle or deletion then posts that form here and
+  // comes back to back's page (section back_arg).
+  void WriteList(THTMLBuffer& page, int32_t section, const TNod* back = nullptr, int32_t back_arg = 0);
 
  protected:
   TNodEKeyFolder() = default;

@@ -264,7 +264,15 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
   if (page.Arg == kSecDelete && key != nullptr) box_->DeleteKey(id);
   if (page.Arg == kSecToggle || page.Arg == kSecDelete) {
     page.Clear();
-    page.WriteRedirect(this, kSecEnabled, {});
+    // Back to the resource page whose list the change came from (a key
+    // reader's), when the user may see it; else to the enabled keys.
+    const int32_t back_id = page.GetQueryParamInt("Back");
+    TNod* back = back_id > 0 && page.ServedRoot != nullptr ? page.ServedRoot->FindByID(back_id) : nullptr;
+    if (back != nullptr && page_access::MayView(page, *back)) {
+      page.WriteRedirect(back, page.GetQueryParamInt("BackArg"), {});
+    } else {
+      page.WriteRedirect(this, kSecEnabled, {});
+    }
     return true;
   }
   return false;
@@ -291,7 +299,7 @@ void TNodEKeyFolder::WriteTabs(THTMLBuffer& page, int32_t section, int32_t id) {
   page.WriteMarkup("</div>");
 }
 
-void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section) {
+void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section, const TNod* back, int32_t back_arg) {
   const bool manager = KeyManager(page);
   const bool level3 = page.UserLevel >= 3;
   page.WriteMarkup("<table class=\"ekey-list\" border=\"1\"><tr><th>");
@@ -350,16 +358,25 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section) {
       page.WriteMarkup("</td>");
     }
     if (level3) {
-      // Toggling and deleting are posts with the session's token.
+      // Toggling and deleting are posts with the session's token: a form of
+      // their own on the folder's page; inside another page's form (a key
+      // reader's, which carries the token) a button posting that form here.
+      const std::string query =
+          back != nullptr ? id + "&Back=" + std::to_string(back->NodId()) + "&BackArg=" + std::to_string(back_arg) : id;
       for (const auto& [arg, caption] : {std::pair{kSecToggle, kTextToggle},
                                          std::pair{kSecDelete, kTextKeyDelete}}) {
         page.WriteMarkup("<td>");
         if (arg == kSecDelete || key->KeyStatus != kKeyObsolete) {
-          page.WriteMarkup("<form method=\"post\" style=\"margin:0\" action=\"" +
-                           HtmlAttrEscapeRaw(page.NodURL(this, arg, id)) + "\">");
-          page.WriteSessionTokenInput();
-          page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" +
-                           HtmlAttrEscapeRaw(Lang(caption)) + "\"></form>");
+          const std::string action = HtmlAttrEscapeRaw(page.NodURL(this, arg, query));
+          const std::string label = HtmlAttrEscapeRaw(Lang(caption));
+          if (page.FormOpen) {
+            page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" + label +
+                             "\" formmethod=\"post\" formaction=\"" + action + "\">");
+          } else {
+            page.WriteMarkup("<form method=\"post\" style=\"margin:0\" action=\"" + action + "\">");
+            page.WriteSessionTokenInput();
+            page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" + label + "\"></form>");
+          }
         }
         page.WriteMarkup("</td>");
       }

@@ -171,7 +171,7 @@ void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
     if (section >= kSecFirstList && section <= kSecLastList && page.UserLevel() >= kLevel) {
       if (TNodEKeyFolder* folder = CurrentKeyFolder()) {
         page.Html.WriteMarkup("<tr><td colspan=\"2\">");
-        folder->WriteList(page.Html, kFolderListOf[section - kSecFirstList]);
+        folder->WriteList(page.Html, kFolderListOf[section - kSecFirstList], this, section);
         page.Html.WriteMarkup("</td></tr>");
       }
     }

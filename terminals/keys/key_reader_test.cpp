@@ -396,6 +396,29 @@ TEST_F(KeyReaderPages, AutoLearningFromTheNewKeysTabStoresUnknownCardsAsNewKeys)
   EXPECT_EQ(keys->Box().GetKey(keys->Box().FindKey("OTHERCARD", false, 0)), nullptr);
 }
 
+// A key's toggle on a reader's list posts the reader page's form (with its
+// token) to the key folder and comes back to the reader's list.
+TEST_F(KeyReaderPages, AKeyToggledOnTheReadersListComesBackToTheReader) {
+  TEKeyRecord* visitor = keys->Box().AddKey("AB12", 0, false);
+  ASSERT_NE(visitor, nullptr);
+  visitor->KeyStatus = kKeyNew;
+  root->AssignMissingIDs();
+  Get(admin, reader, 41);
+  // No form inside the reader's form: buttons that post it to the folder.
+  const std::string action = keys->WebPath() + "-11?ID=" + std::to_string(visitor->Slot) +
+                             "&amp;Back=" + std::to_string(reader->NodId()) + "&amp;BackArg=41";
+  EXPECT_TRUE(Has(action + "\"")) << answer;
+  EXPECT_TRUE(Has("formaction=\""));
+  EXPECT_EQ(Count("<form") + Count("<FORM"), 1u) << answer;
+  const std::string path = keys->WebPath() + "-11?ID=" + std::to_string(visitor->Slot) + "&Back=" +
+                           std::to_string(reader->NodId()) + "&BackArg=41";
+  SendCommand(admin, kHttpPost, false, path, "Go=1");
+  EXPECT_EQ(visitor->KeyStatus, kKeyNew) << "no token, no change";
+  const int16_t status = SendCommand(admin, kHttpPost, true, path, "Go=1");
+  EXPECT_EQ(visitor->KeyStatus, kKeyEnabled) << status << " " << path << " " << answer.substr(0, 600);
+  EXPECT_TRUE(Has(reader->WebPath() + "-41")) << answer;
+}
+
 // The list of the keys in a zone tells where each key is.
 TEST_F(KeyReaderPages, TheKeysInAZoneListShowsTheirPresence) {
   Key("CARD1").Label = "Caretaker";

@@ -181,6 +181,23 @@ const tests = [
     }, "the learnt card in the new keys");
     assert((await content(p)).includes("Cl\u00e9 auto-apprentie"), "labelled as learnt");
     await shotFull(p, "key_reader_new_keys.png");
+    // Enabled from the reader's list: back on the reader's tab, the key
+    // among the enabled ones.
+    const row = p.locator("tr", { hasText: "[0A1B2C3D4E]" }).last();
+    await Promise.all([p.waitForNavigation(), row.locator('input[type=submit][name="Go"]').first().click()]);
+    // The folder's answer sends the browser back to the reader's tab.
+    await p.waitForURL(/\/Reader-41(\?|$)/);
+    await until(p, async () => {
+      try {
+        await p.waitForLoadState("load");
+        const text = await content(p);
+        return text.includes("Arr\u00eater le mode auto-apprentissage") && !text.includes("[0A1B2C3D4E]");
+      } catch (e) {
+        return false;  // still on its way
+      }
+    }, "the reader's tab without the key among the new ones");
+    const enabled = await (await p.request.get(`${s.reader}-39`)).text();
+    assert(enabled.includes("[0A1B2C3D4E]"), "an enabled key");
     await press(p, "Arr\u00eater le mode auto-apprentissage");
     await p.goto(`${s.reader}-41`);
     assert((await content(p)).includes("Lancer le mode auto-apprentissage"), "stopped");

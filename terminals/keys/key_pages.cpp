@@ -17,15 +17,18 @@
 // manager ticks it, and the exports of the keys in a zone need a key
 // manager too.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 #include "terminals/keys/key_constants.h"
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_list.h"
@@ -70,6 +73,17 @@ enum : int {
 };
 
 constexpr uint8_t kKeyManagerLevel = 2;
+constexpr uint32_t kTextSearch = 293701;  // "Rechercher" / "Search"
+// The key list's columns, by their sorting number.
+enum : int32_t {
+  kColSlot = 1,
+  kColCode = 2,
+  kColLabel = 3,
+  kColZone = 4,
+  kColLastUse = 5,
+  kColUses = 6,
+  kColKind = 8,
+};
 constexpr int kHeadKindFrameset = 2;
 constexpr std::string_view kMainFrame = "FrEKeyMain";
 constexpr std::string_view kSlideFrame = "FrEKeySlide";
@@ -302,27 +316,47 @@ void TNodEKeyFolder::WriteTabs(THTMLBuffer& page, int32_t section, int32_t id) {
 void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section, const TNod* back, int32_t back_arg) {
   const bool manager = KeyManager(page);
   const bool level3 = page.UserLevel >= 3;
-  page.WriteMarkup("<table class=\"ekey-list\" border=\"1\"><tr><th>");
-  page.WriteText(Lang(kTextKeyIdCaption));
-  page.WriteMarkup("</th><th>");
-  page.WriteText(Lang(kTextKeyListCode));
-  page.WriteMarkup("</th><th>");
-  page.WriteText(Lang(kTextKeyListLabel));
-  page.WriteMarkup("</th><th>");
-  page.WriteText(Lang(kTextKeyKindCaption));
-  page.WriteMarkup("</th><th>");
+  // The list's own page (the folder's section, or the reader's), for the
+  // search and the sorting, which are views (plain links).
+  const TNod* view = back != nullptr ? back : this;
+  const int32_t view_arg = back != nullptr ? back_arg : section;
+  const std::string find = page.GetQueryParamStr("Find").substr(0, kKeyTextMax);
+  const int32_t sort = page.GetQueryParamInt("Sort");
+  auto view_url = [&](int32_t sort_by, std::string_view text) {
+    std::string query = "Sort=" + std::to_string(sort_by);
+    if (!text.empty()) query += "&Find=" + QueryEncodeValue(text);
+    return page.NodURL(view, view_arg, query);
+  };
+  // The search box: the code, legend and kind columns.
+  const std::string hint = Lang(kTextKeyListCode) + ", " + Lang(kTextKeyListLabel) + ", " + Lang(kTextKeyKindCaption);
+  const std::string go = "location.href='" + JSQuoteEscape(view_url(sort, {})) +
+                         "'+'&Find='+encodeURIComponent(document.getElementById('EKeyFind').value);return false;";
+  page.WriteMarkup("<div class=\"ekey-search\"><input type=\"text\" id=\"EKeyFind\" size=\"24\" value=\"" +
+                   HtmlAttrEscapeRaw(find) + "\" placeholder=\"" + HtmlAttrEscapeRaw(hint) +
+                   "\" onkeydown=\"if(event.keyCode==13){" + HtmlAttrEscapeRaw(go) + "}\"> <input type=\"button\" value=\"" +
+                   HtmlAttrEscapeRaw(Lang(kTextSearch)) + "\" onclick=\"" + HtmlAttrEscapeRaw(go) + "\"></div>");
+  // A column header: a link sorting by it, the other way when it already
+  // sorts the list.
+  auto header = [&](int32_t column, const std::string& caption) {
+    page.WriteMarkup("<th><a href=\"" + HtmlAttrEscapeRaw(view_url(sort == column ? -column : column, find)) + "\">");
+    page.WriteText(caption);
+    page.WriteMarkup(std::string("</a>") + (std::abs(sort) == column ? (sort > 0 ? " &#9650;" : " &#9660;") : "") +
+                     "</th>");
+  };
+  page.WriteMarkup("<table class=\"ekey-list\" border=\"1\"><tr>");
+  header(kColSlot, Lang(kTextKeyIdCaption));
+  header(kColCode, Lang(kTextKeyListCode));
+  header(kColLabel, Lang(kTextKeyListLabel));
+  header(kColKind, Lang(kTextKeyKindCaption));
   // The list of the keys in a zone names where each one is.
-  page.WriteText(Lang(section == kSecInZone ? kTextPresenceInZone : kTextLastZone));
-  page.WriteMarkup("</th>");
+  header(kColZone, Lang(section == kSecInZone ? kTextPresenceInZone : kTextLastZone));
   if (manager) {
-    page.WriteMarkup("<th>");
-    page.WriteText(Lang(kTextValidationDate));
-    page.WriteMarkup("</th><th>");
-    page.WriteText(Lang(kTextValidationCount));
-    page.WriteMarkup("</th>");
+    header(kColLastUse, Lang(kTextValidationDate));
+    header(kColUses, Lang(kTextValidationCount));
   }
   if (level3) page.WriteMarkup("<th></th><th></th>");
   page.WriteMarkup("</tr>");
+  std::vector<const TEKeyRecord*> rows;
   for (int32_t slot = 1; slot <= box_->HighWater(); ++slot) {
     const TEKeyRecord* key = box_->GetKey(slot);
     if (key == nullptr) continue;
@@ -337,6 +371,35 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section, const TNod* b
       default: shown = key->KeyStatus == kKeyEnabled; break;
     }
     if (!shown) continue;
+    if (!find.empty() && !StrContainsText(find, DisplayCode(key->Code, false)) && !StrContainsText(find, key->Label) &&
+        !StrContainsText(find, KeyKindName(key->KeyKind)))
+      continue;
+    rows.push_back(key);
+  }
+  if (sort != 0 && std::abs(sort) != kColSlot) {
+    auto zone_caption = [this](const TEKeyRecord* key) {
+      const TNodAttribZone* zone = ZoneOfKey(key->PresenceZone);
+      return zone != nullptr ? zone->GetCaption() : std::string();
+    };
+    auto less = [&](const TEKeyRecord* a, const TEKeyRecord* b) {
+      switch (std::abs(sort)) {
+        case kColCode:
+          return CompareTextLocale(box_->SignificantCode(a->Code, a->KeyKind == kKeyKindWiegand),
+                                   box_->SignificantCode(b->Code, b->KeyKind == kKeyKindWiegand)) == kCompareSmaller;
+        case kColLabel: return CompareTextLocale(a->Label, b->Label) == kCompareSmaller;
+        case kColZone: return CompareTextLocale(zone_caption(a), zone_caption(b)) == kCompareSmaller;
+        case kColLastUse: return a->LastUse < b->LastUse;
+        case kColUses: return a->KeyUseCount < b->KeyUseCount;
+        case kColKind: return CompareTextLocale(KeyKindName(a->KeyKind), KeyKindName(b->KeyKind)) == kCompareSmaller;
+        default: return a->Slot < b->Slot;
+      }
+    };
+    std::stable_sort(rows.begin(), rows.end(), less);
+  }
+  if (sort < 0) std::reverse(rows.begin(), rows.end());
+  for (const TEKeyRecord* key : rows) {
+    const int32_t slot = int32_t(key->Slot);
+    const TNodAttribZone* zone = ZoneOfKey(key->PresenceZone);
     const std::string id = "ID=" + std::to_string(slot);
     page.WriteMarkup("<tr><td><a href=\"" + HtmlAttrEscapeRaw(page.NodURL(this, kSecKey, id)) +
                      "\">");

@@ -3,7 +3,10 @@
 // key manager, and exports with PINs only on request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/lib/dictionary.h"
 #include "terminals/keys/key_texts.h"
@@ -191,6 +194,50 @@ TEST_F(KeyPages, TheFolderIsTheListsBesideTheTreesOfKeysAndGroups) {
   const std::string recorded = Page(9, 2, Token() + "&BP_5=1&KL=Zoe", slot);
   EXPECT_NE(recorded.find("parent.FrEKeySlide.location.replace("), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("ID=" + slot + "\\x26Refr=1"), std::string::npos);
+}
+
+// The lists search the code, legend and kind of their keys, and sort by a
+// column's header, the other way on a second click.
+TEST_F(KeyPages, ListsAreSearchedAndSortedByTheirColumns) {
+  // The labels in the order the page shows them, and the page.
+  auto listed = [&](std::string_view find, int32_t sort) {
+    THTMLBuffer page;
+    page.ServedRoot = root.get();
+    page.SessionId = 7;
+    page.UserLevel = 4;
+    page.CanEdit = true;
+    page.PageNode = folder;
+    page.Arg = 1;
+    if (!find.empty()) page.SetQueryParam("Find", find);
+    if (sort != 0) page.SetQueryParam("Sort", std::to_string(sort));
+    folder->HtmlPage(page);
+    if (page.TableDepth == 0) page.EndPage();
+    const std::string out(page.View());
+    std::vector<std::pair<size_t, char>> at;
+    for (const char* label : {"Carl", "Alice", "bob"})
+      if (const size_t n = out.find(std::string(">") + label + "<"); n != std::string::npos) at.emplace_back(n, label[0]);
+    std::sort(at.begin(), at.end());
+    std::string order;
+    for (const auto& [n, c] : at) order += c;
+    return std::make_pair(order, out);
+  };
+  Key("0C03").Label = "Carl";
+  Key("0A01").Label = "Alice";
+  TEKeyRecord& bob = Key("0B02");
+  bob.Label = "bob";
+  bob.KeyKind = kKeyKindDallas;
+  EXPECT_EQ(listed({}, 0).first, "CAb") << "in slot order";
+  EXPECT_EQ(listed("dal", 0).first, "b") << "by kind";
+  EXPECT_EQ(listed("CARL", 0).first, "C") << "by label, case ignored";
+  EXPECT_EQ(listed("0a0", 0).first, "A") << "by code";
+  EXPECT_EQ(listed({}, 3).first, "AbC") << "by label";
+  EXPECT_EQ(listed({}, -3).first, "CbA");
+  EXPECT_EQ(listed({}, 2).first, "AbC") << "by code";
+  // "i": Alice by her label, Carl by his kind ("Indéfini").
+  const auto [order, out] = listed("i", -3);
+  EXPECT_EQ(order, "CA") << "searched, then sorted";
+  // The label's header sorts the other way now, keeping the search.
+  EXPECT_NE(out.find("EKey-1?Sort=3&amp;Find=i"), std::string::npos) << out;
 }
 
 TEST_F(KeyPages, CodesAreShownAndTypedInDecimalWhenAsked) {

@@ -57,6 +57,24 @@ const tests = [
     await shotFull(p, "keys-list.png");
   }],
 
+  ["the list is searched and sorted by its columns", async (s) => {
+    const p = s.page;
+    await p.fill("#EKeyFind", "alice");
+    await Promise.all([p.waitForNavigation(), p.press("#EKeyFind", "Enter")]);
+    let list = await p.locator("table.ekey-list").innerText();
+    assert(list.includes("Alice") && !list.includes("[0A1B2C3E]"), `searched: ${list}`);
+    await Promise.all([p.waitForNavigation(), p.click("input[type=button]")]);
+    await p.fill("#EKeyFind", "");
+    await Promise.all([p.waitForNavigation(), p.click("input[type=button]")]);
+    // The legend's header twice: Bob before Alice.
+    for (let i = 0; i < 2; ++i) {
+      await Promise.all([p.waitForNavigation(), p.locator("table.ekey-list th a", { hasText: /Libell.|Legend/ }).click()]);
+    }
+    list = await p.locator("table.ekey-list").innerText();
+    assert(list.indexOf("Bob") >= 0 && list.indexOf("Bob") < list.indexOf("Alice"), `sorted down: ${list}`);
+    await shotFull(p, "keys-list-sorted.png");
+  }],
+
   ["a key is edited on its key page; its PIN is never shown", async (s) => {
     const p = s.page;
     const row = p.locator("table.ekey-list tr", { hasText: "[0A1B2C3E]" });

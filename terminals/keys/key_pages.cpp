@@ -6,8 +6,8 @@
 // enabled, 2 disabled, 3 new, 4 obsolete, 5 keys present in a zone (with
 // where each one is), 6 enabled duplicates, 7 management, 9 the key named
 // by "ID"; 10 the slide frame: the keys' tree (a note above 500 keys) and
-// the user groups' tree; 11 and 12 toggle and delete that key (posts
-// only).
+// the user groups' tree; 11 and 12 toggle and delete that key, 13 and
+// 14 add and remove the group "GROUPID" of it (posts only).
 //
 // Everything that changes keys is a tokened POST checked in its handler:
 // the one access check of the pages, and the key-manager level (2) on top,
@@ -55,6 +55,8 @@ enum : int32_t {
   kSecTree = 10,
   kSecToggle = 11,
   kSecDelete = 12,
+  kSecAddGroup = 13,
+  kSecRemoveGroup = 14,
 };
 
 enum : int {
@@ -74,6 +76,7 @@ enum : int {
 
 constexpr uint8_t kKeyManagerLevel = 2;
 constexpr uint32_t kTextSearch = 293701;  // "Rechercher" / "Search"
+constexpr uint32_t kTextAddGroup = 87720;  // "Ajouter" / "Add"
 // The key list's columns, by their sorting number.
 enum : int32_t {
   kColSlot = 1,
@@ -210,7 +213,8 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
   if (!ManagerPost(page, *this)) return false;
   const auto fields = Fields(page);
   const bool pins = fields.count("WithPins") != 0;
-  switch (page.Arg == kSecToggle || page.Arg == kSecDelete ? 0 : cmd) {
+  const bool key_link = page.Arg >= kSecToggle && page.Arg <= kSecRemoveGroup;
+  switch (key_link ? 0 : cmd) {
     case kCmdExportTxt:
     case kCmdExportCsv:
     case kCmdExportZoneTxt:
@@ -267,6 +271,19 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
       return false;
     default:
       break;
+  }
+  // A group added to or removed from the key: the group's number in the
+  // query (or posted with the key page's form), 0 to 999.
+  if ((page.Arg == kSecAddGroup || page.Arg == kSecRemoveGroup) && key != nullptr) {
+    std::string group = page.GetQueryParamStr("GROUPID");
+    if (group.empty()) {
+      if (const auto it = fields.find("GROUPID"); it != fields.end()) group = it->second;
+    }
+    const int32_t number = IsDigitText(group) ? TextToIntLoose(group) : -1;
+    if (number >= 0 && number < kAttribMemberCount) AttribSetInclude(key->Groups, number, page.Arg == kSecAddGroup);
+    page.Clear();
+    page.WriteRedirect(this, kSecKey, "ID=" + std::to_string(id));
+    return true;
   }
   if (page.Arg == kSecToggle && key != nullptr) {
     if (key->KeyStatus == kKeyNew || key->KeyStatus == kKeyDisabled) {
@@ -456,6 +473,12 @@ void TNodEKeyFolder::WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key) {
                    HtmlAttrEscapeRaw(page.NodURL(this, kSecKey, "ID=" + std::to_string(key.Slot))) +
                    "\">");
   page.WriteSessionTokenInput();
+  // Enter in a field records the key: the form's first button, out of
+  // sight (the group buttons below post elsewhere).
+  if (manager) {
+    page.WriteMarkup("<input type=\"submit\" name=\"" + THTMLBuffer::ButtonKey(kCmdRecord) +
+                     "\" value=\"1\" tabindex=\"-1\" aria-hidden=\"true\" style=\"position:absolute;left:-9999px\">");
+  }
   page.WriteMarkup("<table>");
   auto row = [&page](uint32_t label) {
     page.WriteMarkup("<tr><td>");
@@ -532,6 +555,37 @@ void TNodEKeyFolder::WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key) {
   page.WriteMarkup("</td></tr>");
   row(kTextKeyGroups);
   input("KG", AttribSetText(key.Groups, kAttribMemberCount, false), "text");
+  // The key's groups one by one, each removed by a button, and a group to
+  // add: posts of this form to the folder's sections 14 and 13.
+  if (TNodAttribFolderGroup* groups = TNodAttribFolderGroup::Instance()) {
+    const std::string slot = "ID=" + std::to_string(key.Slot);
+    page.WriteMarkup("<table class=\"ekey-groups\">");
+    std::string options;
+    for (int32_t m = 0; m < groups->MemberCount(); ++m) {
+      const TNod* member = AttribMemberNode(groups, m);
+      const std::string caption = member != nullptr ? member->GetCaption() : std::to_string(m);
+      if (!AttribSetHas(key.Groups, m)) {
+        options += "<option value=\"" + std::to_string(m) + "\">" + HtmlAttrEscapeRaw(caption) + "</option>";
+        continue;
+      }
+      page.WriteMarkup("<tr><td>");
+      page.WriteText(caption);
+      page.WriteMarkup("</td><td>");
+      if (manager) {
+        page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" + HtmlAttrEscapeRaw(Lang(kTextKeyDelete)) +
+                         "\" formaction=\"" +
+                         HtmlAttrEscapeRaw(page.NodURL(this, kSecRemoveGroup, slot + "&GROUPID=" + std::to_string(m))) +
+                         "\">");
+      }
+      page.WriteMarkup("</td></tr>");
+    }
+    if (manager && !options.empty()) {
+      page.WriteMarkup("<tr><td><select name=\"GROUPID\">" + options + "</select></td><td><input type=\"submit\" name=\"Go\" value=\"" +
+                       HtmlAttrEscapeRaw(Lang(kTextAddGroup)) + "\" formaction=\"" +
+                       HtmlAttrEscapeRaw(page.NodURL(this, kSecAddGroup, slot)) + "\"></td></tr>");
+    }
+    page.WriteMarkup("</table>");
+  }
   page.WriteMarkup("</td></tr></table>");
   if (manager) page.WriteMarkup(Button(kCmdRecord, kTextKeyRecord));
   page.WriteMarkup("</form>");

@@ -95,6 +95,38 @@ TEST_F(KeyPages, StatusAndDeletionAreTokenedPostsOfAKeyManager) {
   EXPECT_EQ(Box().Count(), 0);
 }
 
+// The key page lists the key's groups, each with its removal, and offers
+// the others to add: tokened posts of a key manager to sections 13 and 14.
+TEST_F(KeyPages, AKeysGroupsAreAddedAndRemovedByAKeyManagersTokenedPosts) {
+  TEKeyRecord& key = Key("CARD1", "A", {1});
+  const std::string slot = std::to_string(key.Slot);
+  const std::string shown = Page(9, 2, {}, slot);
+  EXPECT_NE(shown.find("EKey-14?ID=" + slot + "&amp;GROUPID=1\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("EKey-13?ID=" + slot + "\""), std::string::npos);
+  const std::string groups = shown.substr(shown.find("ekey-groups"));
+  EXPECT_NE(groups.find("<option value=\"3\">"), std::string::npos);
+  EXPECT_EQ(groups.find("<option value=\"1\">"), std::string::npos) << "already the key's";
+  struct Case {
+    int level;
+    bool token;
+    bool applies;
+  };
+  for (const Case& c : {Case{4, false, false}, Case{1, true, false}, Case{2, true, true}}) {
+    SCOPED_TRACE(c.level);
+    const std::string body = (c.token ? Token() + "&" : std::string()) + "Go=1&GROUPID=3";
+    Page(13, c.level, body, slot);
+    EXPECT_EQ(AttribSetHas(key.Groups, 3), c.applies);
+  }
+  // Out of range or not a number: nothing.
+  Page(13, 2, Token() + "&Go=1&GROUPID=1000", slot);
+  Page(13, 2, Token() + "&Go=1&GROUPID=x", slot);
+  EXPECT_EQ(AttribSetText(key.Groups, kAttribMemberCount, false), "1;3;");
+  Page(14, 1, Token() + "&Go=1&GROUPID=1", slot);
+  EXPECT_TRUE(AttribSetHas(key.Groups, 1));
+  Page(14, 2, Token() + "&Go=1&GROUPID=1", slot);
+  EXPECT_FALSE(AttribSetHas(key.Groups, 1));
+}
+
 TEST_F(KeyPages, TheKeyPageRecordsItsFieldsAndKeepsAnUntypedPin) {
   TEKeyRecord& key = Key("CARD1", "A", {1});
   key.KeyPIN = "8642";

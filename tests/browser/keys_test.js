@@ -91,6 +91,28 @@ const tests = [
     await shotFull(p, "keys-key-page.png");
   }],
 
+  ["a group is added to a key and removed again; Enter records the key", async (s) => {
+    const p = s.page;
+    const form = "form.ekey-key";
+    const removals = () => p.locator(`${form} table.ekey-groups input[type=submit][name=Go]`);
+    const before = await removals().count();
+    await p.selectOption(`${form} select[name=GROUPID]`, "3");
+    await Promise.all([p.waitForNavigation(), p.locator(`${form} table.ekey-groups input[type=submit][name=Go]`).last().click()]);
+    await p.waitForSelector(`${form} input[name=KL]`);
+    // One more group, with its removal (the add button stays the last).
+    assertEqual(await removals().count(), before + 1, "the group added");
+    // Enter in a field records the key; it removes no group.
+    await p.fill(`${form} input[name=KL]`, "Robert");
+    await Promise.all([p.waitForNavigation(), p.press(`${form} input[name=KL]`, "Enter")]);
+    await p.waitForSelector(`${form} input[name=KL]`);
+    assertEqual(await removals().count(), before + 1, "the groups kept");
+    await shotFull(p, "keys-key-groups.png");
+    // The added group's removal (groups in number order: 3 after 1).
+    await Promise.all([p.waitForNavigation(), removals().nth(1).click()]);
+    await p.waitForSelector(`${form} input[name=KL]`);
+    assertEqual(await removals().count(), before, "the group removed");
+  }],
+
   ["the folder's page is the lists beside the trees of keys and groups", async (s) => {
     const p = s.page;
     await p.goto(`${BASE}${s.prefix}${FOLDER}`);

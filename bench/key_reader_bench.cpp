@@ -33,7 +33,8 @@ struct TReaderStation {
   explicit TReaderStation(int32_t n) : count(n) {
     RegisterKeyFolder();
     RegisterKeyReader();
-    keys = NodCast<TNodEKeyFolder>(station.root->AddChild(TNodEKeyFolder::StaticClass(), "EKey", true));
+    keys = NodCast<TNodEKeyFolder>(
+        station.root->AddChild(TNodEKeyFolder::StaticClass(), "EKey", true));
     TVODRecord groups;
     MakeValueLong(groups, 10);
     TNodAttribFolderGroup::Instance()->SetValue(groups);

@@ -278,7 +278,9 @@ void TKeyCheck::WaitForPin(const TEKeyRecord& key, TCheck& c) {
   c.started_wait = true;
 }
 
-bool TKeyCheck::LearningNewKeys() const { return learn_until_ != 0 && UTCNow() < learn_until_; }
+bool TKeyCheck::LearningNewKeys() const {
+  return learn_until_ != 0 && UTCNow() < learn_until_;
+}
 
 void TKeyCheck::UnknownKey(TEKeyBox& box, const std::string& value) {
   pin_awaited_ = false;

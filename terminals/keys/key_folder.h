@@ -93,7 +93,8 @@ class TNodEKeyFolder : public TNodVarBoolean {
   // deletions lead to this folder's pages. Key readers show them too, in
   // their page's form: a toggle or deletion then posts that form here and
   // comes back to back's page (section back_arg).
-  void WriteList(THTMLBuffer& page, int32_t section, const TNod* back = nullptr, int32_t back_arg = 0);
+  void WriteList(THTMLBuffer& page, int32_t section, const TNod* back = nullptr,
+                 int32_t back_arg = 0);
 
  protected:
   TNodEKeyFolder() = default;

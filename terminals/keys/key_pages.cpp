@@ -75,7 +75,7 @@ enum : int {
 };
 
 constexpr uint8_t kKeyManagerLevel = 2;
-constexpr uint32_t kTextSearch = 293701;  // "Rechercher" / "Search"
+constexpr uint32_t kTextSearch = 293701;   // "Rechercher" / "Search"
 constexpr uint32_t kTextAddGroup = 87720;  // "Ajouter" / "Add"
 // The key list's columns, by their sorting number.
 enum : int32_t {
@@ -280,7 +280,8 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
       if (const auto it = fields.find("GROUPID"); it != fields.end()) group = it->second;
     }
     const int32_t number = IsDigitText(group) ? TextToIntLoose(group) : -1;
-    if (number >= 0 && number < kAttribMemberCount) AttribSetInclude(key->Groups, number, page.Arg == kSecAddGroup);
+    if (number >= 0 && number < kAttribMemberCount)
+      AttribSetInclude(key->Groups, number, page.Arg == kSecAddGroup);
     page.Clear();
     page.WriteRedirect(this, kSecKey, "ID=" + std::to_string(id));
     return true;
@@ -298,7 +299,8 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
     // Back to the resource page whose list the change came from (a key
     // reader's), when the user may see it; else to the enabled keys.
     const int32_t back_id = page.GetQueryParamInt("Back");
-    TNod* back = back_id > 0 && page.ServedRoot != nullptr ? page.ServedRoot->FindByID(back_id) : nullptr;
+    TNod* back =
+        back_id > 0 && page.ServedRoot != nullptr ? page.ServedRoot->FindByID(back_id) : nullptr;
     if (back != nullptr && page_access::MayView(page, *back)) {
       page.WriteRedirect(back, page.GetQueryParamInt("BackArg"), {});
     } else {
@@ -330,7 +332,8 @@ void TNodEKeyFolder::WriteTabs(THTMLBuffer& page, int32_t section, int32_t id) {
   page.WriteMarkup("</div>");
 }
 
-void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section, const TNod* back, int32_t back_arg) {
+void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section, const TNod* back,
+                               int32_t back_arg) {
   const bool manager = KeyManager(page);
   const bool level3 = page.UserLevel >= 3;
   // The list's own page (the folder's section, or the reader's), for the
@@ -345,19 +348,25 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section, const TNod* b
     return page.NodURL(view, view_arg, query);
   };
   // The search box: the code, legend and kind columns.
-  const std::string hint = Lang(kTextKeyListCode) + ", " + Lang(kTextKeyListLabel) + ", " + Lang(kTextKeyKindCaption);
-  const std::string go = "location.href='" + JSQuoteEscape(view_url(sort, {})) +
-                         "'+'&Find='+encodeURIComponent(document.getElementById('EKeyFind').value);return false;";
-  page.WriteMarkup("<div class=\"ekey-search\"><input type=\"text\" id=\"EKeyFind\" size=\"24\" value=\"" +
-                   HtmlAttrEscapeRaw(find) + "\" placeholder=\"" + HtmlAttrEscapeRaw(hint) +
-                   "\" onkeydown=\"if(event.keyCode==13){" + HtmlAttrEscapeRaw(go) + "}\"> <input type=\"button\" value=\"" +
-                   HtmlAttrEscapeRaw(Lang(kTextSearch)) + "\" onclick=\"" + HtmlAttrEscapeRaw(go) + "\"></div>");
+  const std::string hint =
+      Lang(kTextKeyListCode) + ", " + Lang(kTextKeyListLabel) + ", " + Lang(kTextKeyKindCaption);
+  const std::string go =
+      "location.href='" + JSQuoteEscape(view_url(sort, {})) +
+      "'+'&Find='+encodeURIComponent(document.getElementById('EKeyFind').value);return false;";
+  page.WriteMarkup(
+      "<div class=\"ekey-search\"><input type=\"text\" id=\"EKeyFind\" size=\"24\" value=\"" +
+      HtmlAttrEscapeRaw(find) + "\" placeholder=\"" + HtmlAttrEscapeRaw(hint) +
+      "\" onkeydown=\"if(event.keyCode==13){" + HtmlAttrEscapeRaw(go) +
+      "}\"> <input type=\"button\" value=\"" + HtmlAttrEscapeRaw(Lang(kTextSearch)) +
+      "\" onclick=\"" + HtmlAttrEscapeRaw(go) + "\"></div>");
   // A column header: a link sorting by it, the other way when it already
   // sorts the list.
   auto header = [&](int32_t column, const std::string& caption) {
-    page.WriteMarkup("<th><a href=\"" + HtmlAttrEscapeRaw(view_url(sort == column ? -column : column, find)) + "\">");
+    page.WriteMarkup("<th><a href=\"" +
+                     HtmlAttrEscapeRaw(view_url(sort == column ? -column : column, find)) + "\">");
     page.WriteText(caption);
-    page.WriteMarkup(std::string("</a>") + (std::abs(sort) == column ? (sort > 0 ? " &#9650;" : " &#9660;") : "") +
+    page.WriteMarkup(std::string("</a>") +
+                     (std::abs(sort) == column ? (sort > 0 ? " &#9650;" : " &#9660;") : "") +
                      "</th>");
   };
   page.WriteMarkup("<table class=\"ekey-list\" border=\"1\"><tr>");
@@ -388,8 +397,8 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section, const TNod* b
       default: shown = key->KeyStatus == kKeyEnabled; break;
     }
     if (!shown) continue;
-    if (!find.empty() && !StrContainsText(find, DisplayCode(key->Code, false)) && !StrContainsText(find, key->Label) &&
-        !StrContainsText(find, KeyKindName(key->KeyKind)))
+    if (!find.empty() && !StrContainsText(find, DisplayCode(key->Code, false)) &&
+        !StrContainsText(find, key->Label) && !StrContainsText(find, KeyKindName(key->KeyKind)))
       continue;
     rows.push_back(key);
   }
@@ -402,13 +411,21 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section, const TNod* b
       switch (std::abs(sort)) {
         case kColCode:
           return CompareTextLocale(box_->SignificantCode(a->Code, a->KeyKind == kKeyKindWiegand),
-                                   box_->SignificantCode(b->Code, b->KeyKind == kKeyKindWiegand)) == kCompareSmaller;
-        case kColLabel: return CompareTextLocale(a->Label, b->Label) == kCompareSmaller;
-        case kColZone: return CompareTextLocale(zone_caption(a), zone_caption(b)) == kCompareSmaller;
-        case kColLastUse: return a->LastUse < b->LastUse;
-        case kColUses: return a->KeyUseCount < b->KeyUseCount;
-        case kColKind: return CompareTextLocale(KeyKindName(a->KeyKind), KeyKindName(b->KeyKind)) == kCompareSmaller;
-        default: return a->Slot < b->Slot;
+                                   box_->SignificantCode(b->Code, b->KeyKind == kKeyKindWiegand)) ==
+                 kCompareSmaller;
+        case kColLabel:
+          return CompareTextLocale(a->Label, b->Label) == kCompareSmaller;
+        case kColZone:
+          return CompareTextLocale(zone_caption(a), zone_caption(b)) == kCompareSmaller;
+        case kColLastUse:
+          return a->LastUse < b->LastUse;
+        case kColUses:
+          return a->KeyUseCount < b->KeyUseCount;
+        case kColKind:
+          return CompareTextLocale(KeyKindName(a->KeyKind), KeyKindName(b->KeyKind)) ==
+                 kCompareSmaller;
+        default:
+          return a->Slot < b->Slot;
       }
     };
     std::stable_sort(rows.begin(), rows.end(), less);
@@ -441,8 +458,9 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section, const TNod* b
       // Toggling and deleting are posts with the session's token: a form of
       // their own on the folder's page; inside another page's form (a key
       // reader's, which carries the token) a button posting that form here.
-      const std::string query =
-          back != nullptr ? id + "&Back=" + std::to_string(back->NodId()) + "&BackArg=" + std::to_string(back_arg) : id;
+      const std::string query = back != nullptr ? id + "&Back=" + std::to_string(back->NodId()) +
+                                                      "&BackArg=" + std::to_string(back_arg)
+                                                : id;
       for (const auto& [arg, caption] : {std::pair{kSecToggle, kTextToggle},
                                          std::pair{kSecDelete, kTextKeyDelete}}) {
         page.WriteMarkup("<td>");
@@ -477,7 +495,8 @@ void TNodEKeyFolder::WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key) {
   // sight (the group buttons below post elsewhere).
   if (manager) {
     page.WriteMarkup("<input type=\"submit\" name=\"" + THTMLBuffer::ButtonKey(kCmdRecord) +
-                     "\" value=\"1\" tabindex=\"-1\" aria-hidden=\"true\" style=\"position:absolute;left:-9999px\">");
+                     "\" value=\"1\" tabindex=\"-1\" aria-hidden=\"true\" "
+                     "style=\"position:absolute;left:-9999px\">");
   }
   page.WriteMarkup("<table>");
   auto row = [&page](uint32_t label) {
@@ -565,22 +584,25 @@ void TNodEKeyFolder::WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key) {
       const TNod* member = AttribMemberNode(groups, m);
       const std::string caption = member != nullptr ? member->GetCaption() : std::to_string(m);
       if (!AttribSetHas(key.Groups, m)) {
-        options += "<option value=\"" + std::to_string(m) + "\">" + HtmlAttrEscapeRaw(caption) + "</option>";
+        options += "<option value=\"" + std::to_string(m) + "\">" + HtmlAttrEscapeRaw(caption) +
+                   "</option>";
         continue;
       }
       page.WriteMarkup("<tr><td>");
       page.WriteText(caption);
       page.WriteMarkup("</td><td>");
       if (manager) {
-        page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" + HtmlAttrEscapeRaw(Lang(kTextKeyDelete)) +
-                         "\" formaction=\"" +
-                         HtmlAttrEscapeRaw(page.NodURL(this, kSecRemoveGroup, slot + "&GROUPID=" + std::to_string(m))) +
+        page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" +
+                         HtmlAttrEscapeRaw(Lang(kTextKeyDelete)) + "\" formaction=\"" +
+                         HtmlAttrEscapeRaw(page.NodURL(this, kSecRemoveGroup,
+                                                       slot + "&GROUPID=" + std::to_string(m))) +
                          "\">");
       }
       page.WriteMarkup("</td></tr>");
     }
     if (manager && !options.empty()) {
-      page.WriteMarkup("<tr><td><select name=\"GROUPID\">" + options + "</select></td><td><input type=\"submit\" name=\"Go\" value=\"" +
+      page.WriteMarkup("<tr><td><select name=\"GROUPID\">" + options +
+                       "</select></td><td><input type=\"submit\" name=\"Go\" value=\"" +
                        HtmlAttrEscapeRaw(Lang(kTextAddGroup)) + "\" formaction=\"" +
                        HtmlAttrEscapeRaw(page.NodURL(this, kSecAddGroup, slot)) + "\"></td></tr>");
     }
@@ -600,7 +622,8 @@ void TNodEKeyFolder::WriteTree(THTMLBuffer& page, int32_t selected) {
   page.BeginSlidePanel(0, 0, 0);
   page.BeginSlideText(Lang(kTextListOfKeys), IconID(), true, 0, !many);
   if (many) {
-    page.WriteText(Lang(kTextTreeOff) + " " + std::to_string(kKeyTreeViewLimit) + Lang(kTextTreeOffBadges));
+    page.WriteText(Lang(kTextTreeOff) + " " + std::to_string(kKeyTreeViewLimit) +
+                   Lang(kTextTreeOffBadges));
   } else {
     // Freed with the page.
     auto* tree = new THTMLTree(&page, this, nullptr, "EKeyTree", kMainFrame, false, false);
@@ -610,10 +633,11 @@ void TNodEKeyFolder::WriteTree(THTMLBuffer& page, int32_t selected) {
       for (int32_t slot = 1; slot <= box_->HighWater(); ++slot) {
         const TEKeyRecord* key = box_->GetKey(slot);
         if (key == nullptr || !wanted(*key)) continue;
-        if (top == nullptr) top = tree->AddItem(nullptr, Lang(caption), {}, icon, false, true, {}, 0);
+        if (top == nullptr)
+          top = tree->AddItem(nullptr, Lang(caption), {}, icon, false, true, {}, 0);
         tree->AddItem(top, key->Label.empty() ? "[" + key->Code + "]" : key->Label,
-                      page.NodURL(this, kSecKey, "ID=" + std::to_string(slot)), icon, slot == selected, false,
-                      "K" + std::to_string(slot), 0);
+                      page.NodURL(this, kSecKey, "ID=" + std::to_string(slot)), icon,
+                      slot == selected, false, "K" + std::to_string(slot), 0);
       }
     };
     const std::pair<uint8_t, uint32_t> branches[] = {{kKeyEnabled, kTextKeysActivated},
@@ -639,8 +663,8 @@ void TNodEKeyFolder::WriteTree(THTMLBuffer& page, int32_t selected) {
     for (int32_t m = 0; m < groups->MemberCount(); ++m) {
       const TNod* member = AttribMemberNode(groups, m);
       if (member == nullptr || !page_access::MayView(page, *member)) continue;
-      tree->AddItem(top, member->GetCaption(), page.NodURL(member, 0, {}), THTMLTree::IconOf(member), false,
-                    false, member->FullPath(), 0);
+      tree->AddItem(top, member->GetCaption(), page.NodURL(member, 0, {}),
+                    THTMLTree::IconOf(member), false, false, member->FullPath(), 0);
     }
     tree->Render();
     page.EndSlide();
@@ -656,10 +680,12 @@ void TNodEKeyFolder::WriteFrames(THTMLBuffer& page) {
   page.WriteHeadInline(Lang(kTextKeysBox), kHeadKindFrameset);
   page.WriteHeadEnd();
   page.WriteMarkup("<frameset cols=\"*,200\" frameborder=\"0\" framespacing=\"0\" border=\"0\">");
-  const std::pair<std::string_view, int32_t> frames[] = {{kMainFrame, kSecEnabled}, {kSlideFrame, kSecTree}};
+  const std::pair<std::string_view, int32_t> frames[] = {{kMainFrame, kSecEnabled},
+                                                         {kSlideFrame, kSecTree}};
   for (const auto& [name, section] : frames) {
     page.WriteMarkup("<frame name=\"" + std::string(name) + "\" id=\"" + std::string(name) +
-                     "\" frameborder=\"0\" noresize marginheight=\"0\" marginwidth=\"0\" scrolling=\"auto\" src=\"" +
+                     "\" frameborder=\"0\" noresize marginheight=\"0\" marginwidth=\"0\" "
+                     "scrolling=\"auto\" src=\"" +
                      HtmlAttrEscapeRaw(page.NodURL(this, section, {})) + "\">");
   }
   page.WriteMarkup("</frameset></html>");
@@ -761,8 +787,8 @@ void TNodEKeyFolder::HtmlPage(THTMLBuffer& page) {
     // A key changed by this post: the tree beside shows it, selected.
     if (page.Method == kHttpPost) {
       const std::string url = page.NodURL(this, kSecTree, "ID=" + std::to_string(id) + "&Refr=1");
-      page.AddOnLoad("if(parent." + std::string(kSlideFrame) + ")parent." + std::string(kSlideFrame) +
-                     ".location.replace('" + JSQuoteEscape(url) + "');");
+      page.AddOnLoad("if(parent." + std::string(kSlideFrame) + ")parent." +
+                     std::string(kSlideFrame) + ".location.replace('" + JSQuoteEscape(url) + "');");
     }
     WriteKeyPage(page, *key);
   } else if (section == kSecManagement) {

@@ -247,7 +247,8 @@ TEST_F(KeyPages, ListsAreSearchedAndSortedByTheirColumns) {
     const std::string out(page.View());
     std::vector<std::pair<size_t, char>> at;
     for (const char* label : {"Carl", "Alice", "bob"})
-      if (const size_t n = out.find(std::string(">") + label + "<"); n != std::string::npos) at.emplace_back(n, label[0]);
+      if (const size_t n = out.find(std::string(">") + label + "<"); n != std::string::npos)
+        at.emplace_back(n, label[0]);
     std::sort(at.begin(), at.end());
     std::string order;
     for (const auto& [n, c] : at) order += c;

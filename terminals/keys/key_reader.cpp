@@ -237,7 +237,8 @@ TNodRess* TNodRessEBKeyReader::DoorPoint(bool output) const {
   const TNod* site = NodCast<TNodRessKelBusSite>(Parent());
   if (site == nullptr) return nullptr;
   for (TNod* n = site->FirstChild(); n != nullptr; n = n->NextSibling()) {
-    if (output ? NodCast<TNodRessKelBus_DO>(n) != nullptr : NodCast<TNodRessKelBus_DI>(n) != nullptr)
+    if (output ? NodCast<TNodRessKelBus_DO>(n) != nullptr
+               : NodCast<TNodRessKelBus_DI>(n) != nullptr)
       return NodCast<TNodRess>(n);
   }
   return nullptr;
@@ -246,7 +247,8 @@ TNodRess* TNodRessEBKeyReader::DoorPoint(bool output) const {
 void TNodRessEBKeyReader::SetDoorOutput(bool active) {
   TNodRess* output = DoorPoint(true);
   const bool level = active != door_not_do_;
-  if (output != nullptr && output->ChildBoolean(kDigPropInLink) != level) output->SetChildBoolean(kDigPropInLink, level);
+  if (output != nullptr && output->ChildBoolean(kDigPropInLink) != level)
+    output->SetChildBoolean(kDigPropInLink, level);
 }
 
 bool TNodRessEBKeyReader::DoorInput() const {

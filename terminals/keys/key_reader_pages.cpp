@@ -101,7 +101,8 @@ void TNodRessEBKeyReader::HtmlToolButtons(TRessPage& page) {
   if (folder == nullptr || page.UserLevel() < kLevel) return;
   constexpr int32_t kFolderHeight = 700;
   constexpr int32_t kFolderWidth = 1150;
-  page.Html.AddTitleWindowButton(folder->IconID(), kTextKeysBox, kFolderHeight, kFolderWidth, "WEKeyBox", folder, 0);
+  page.Html.AddTitleWindowButton(folder->IconID(), kTextKeysBox, kFolderHeight, kFolderWidth,
+                                 "WEKeyBox", folder, 0);
 }
 
 bool TNodRessEBKeyReader::HasStatusFormat() const { return format_ != kReaderFormatISO2TwoBlocks; }
@@ -160,11 +161,13 @@ void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
       page.Html.BeginLabelRow({}, 0);
       // Highlighted while the window is open.
       if (running) {
-        page.Html.WriteMarkup("<div class=\"ekey-learning\" style=\"display:inline-block;background:#FFD24D;padding:4px\">");
+        page.Html.WriteMarkup(
+            "<div class=\"ekey-learning\" "
+            "style=\"display:inline-block;background:#FFD24D;padding:4px\">");
       }
-      page.Html.WriteSubmitButtonStr(kActAutoLearning,
-                                     Text(running ? kReaderTextAutoLearnStop : kReaderTextAutoLearnStart), {},
-                                     kButtonWidth, 1);
+      page.Html.WriteSubmitButtonStr(
+          kActAutoLearning, Text(running ? kReaderTextAutoLearnStop : kReaderTextAutoLearnStart),
+          {}, kButtonWidth, 1);
       if (running) page.Html.WriteMarkup("</div>");
       page.Html.EndLabelRow();
     }
@@ -199,7 +202,10 @@ void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
   }
   html.WriteMarkup("<tr><td colspan=\"2\">");
   static constexpr THTMLBuffer::TGridColumn kColumns[] = {
-      {30, 1, 0}, {40, 1, kTextKeyIdCaption}, {220, 0, kReaderTextColCode}, {220, 0, kReaderTextColLegend},
+      {30, 1, 0},
+      {40, 1, kTextKeyIdCaption},
+      {220, 0, kReaderTextColCode},
+      {220, 0, kReaderTextColLegend},
       {220, 0, kTextKeyStatusCaption},
   };
   html.BeginGridTable(kColumns, int(std::size(kColumns)), false, 0, 0, 0);
@@ -245,9 +251,11 @@ void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
 
 bool TNodRessEBKeyReader::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (argument == kSecNewKeys && code == kActAutoLearning) {
-    if (!page.MayPostSetting(*this, kLevel)) return TNodRess::HandleFormAction(page, argument, code);
+    if (!page.MayPostSetting(*this, kLevel))
+      return TNodRess::HandleFormAction(page, argument, code);
     ToggleAutoLearning();
-    page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument, {});
+    page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument,
+                            {});
     return true;
   }
   const bool ours = argument == kSecFallback && (code == kActLearnFallback || code == kActReadFallback ||

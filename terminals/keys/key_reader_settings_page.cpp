@@ -34,14 +34,16 @@ namespace {
 
 constexpr int32_t kNumberWidth = 6;
 // Dictionary texts shared with other pages.
-constexpr uint32_t kTextStandard = 87380;     // "Standard"
-constexpr uint32_t kTextSecond = 337082;      // "Seconde" / "Second"
-constexpr uint32_t kTextSeconds = 219203;     // "Secondes" / "Seconds"
-constexpr uint32_t kTextRestState = 270289;   // "Etat au repos de la DO"
-constexpr uint32_t kTextOpen = 120080;        // "Ouvert" / "Open"
-constexpr uint32_t kTextClosed = 120093;      // "Fermé" / "Closed"
+constexpr uint32_t kTextStandard = 87380;    // "Standard"
+constexpr uint32_t kTextSecond = 337082;     // "Seconde" / "Second"
+constexpr uint32_t kTextSeconds = 219203;    // "Secondes" / "Seconds"
+constexpr uint32_t kTextRestState = 270289;  // "Etat au repos de la DO"
+constexpr uint32_t kTextOpen = 120080;       // "Ouvert" / "Open"
+constexpr uint32_t kTextClosed = 120093;     // "Fermé" / "Closed"
 
-std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
+std::string Text(uint32_t id) {
+  return std::string(GetLangText(id));
+}
 
 using TChoices = std::vector<std::pair<int, std::string>>;
 
@@ -54,7 +56,8 @@ void ChoiceRow(THTMLBuffer& html, const std::string& label, TNod* node, const TC
   html.BeginLabelRow(label, 0);
   if (editable && html.CanEdit && page_access::MaySet(html, *node)) {
     html.BeginSelect(1, 0, false, {}, post_on_change, node->FullPath());
-    for (const auto& [value, caption] : choices) html.WriteOption(IntToText(value), caption, {}, value == current);
+    for (const auto& [value, caption] : choices)
+      html.WriteOption(IntToText(value), caption, {}, value == current);
     html.EndSelect();
   } else {
     std::string shown = "---";
@@ -83,12 +86,18 @@ void ValueRow(THTMLBuffer& html, uint32_t label, TNod* node, bool editable) {
 
 std::string ReaderFormatName(uint8_t format) {
   switch (format) {
-    case kReaderFormatGeneric: return Text(kReaderTextGeneric);
-    case kReaderFormatDallas: return "Dallas";
-    case kReaderFormatISO2: return "ISO2";
-    case kReaderFormatISO2TwoBlocks: return "ISO2 2Blocs";
-    case kReaderFormatWiegand: return "Wiegand 26/30/37 bits";
-    default: return "?";
+    case kReaderFormatGeneric:
+      return Text(kReaderTextGeneric);
+    case kReaderFormatDallas:
+      return "Dallas";
+    case kReaderFormatISO2:
+      return "ISO2";
+    case kReaderFormatISO2TwoBlocks:
+      return "ISO2 2Blocs";
+    case kReaderFormatWiegand:
+      return "Wiegand 26/30/37 bits";
+    default:
+      return "?";
   }
 }
 
@@ -102,8 +111,10 @@ void TNodRessEBKeyReader::HtmlDoorOutputRows(TRessPage& page, bool editable) {
   TChoices tempo{{0, "Flip/Flop"}};
   static constexpr const char* kNumbers[] = {"1/2", "1", "2", "3", "4", "5", "6"};
   for (int i = 1; i <= 7; ++i)
-    tempo.emplace_back(i, std::string(kNumbers[i - 1]) + " " + Text(i <= 2 ? kTextSecond : kTextSeconds));
-  ChoiceRow(html, Text(kReaderTextDoControl), PropertyNode(kReaderPropDoorTempo), tempo, door_tempo_, editable, true);
+    tempo.emplace_back(
+        i, std::string(kNumbers[i - 1]) + " " + Text(i <= 2 ? kTextSecond : kTextSeconds));
+  ChoiceRow(html, Text(kReaderTextDoControl), PropertyNode(kReaderPropDoorTempo), tempo,
+            door_tempo_, editable, true);
   if (door_tempo_ != 0) RestStateRow(page, editable);
 }
 
@@ -128,7 +139,8 @@ void TNodRessEBKeyReader::HtmlParameters(TRessPage& page) {
   } else {
     const std::string keypad = Text(kReaderTextDigiCodes);
     ChoiceRow(html, reader, PropertyNode(kReaderPropEncode),
-              {{0, "---"}, {1, keypad + " (0-65535)"}, {2, keypad + " (0-16777215)"}}, encode_, edit, false);
+              {{0, "---"}, {1, keypad + " (0-65535)"}, {2, keypad + " (0-16777215)"}}, encode_,
+              edit, false);
   }
   CheckRow(html, kReaderTextPinActif, PropertyNode(kReaderPropPinActif), edit);
   if (pin_actif_) {
@@ -142,7 +154,8 @@ void TNodRessEBKeyReader::HtmlParameters(TRessPage& page) {
   }
   auto set_row = [&](int32_t index, uint32_t label) {
     HtmlAttribSetRow(html, AttribFamilyFolder(kAttribFamilyGroup),
-                     NodCast<TNodPropAttribSet>(PropertyNode(index)), edit, label, kReaderTextAuthorized, this);
+                     NodCast<TNodPropAttribSet>(PropertyNode(index)), edit, label,
+                     kReaderTextAuthorized, this);
   };
   // Output management.
   html.WriteSectionRowId(kTextRoleOut);
@@ -151,12 +164,14 @@ void TNodRessEBKeyReader::HtmlParameters(TRessPage& page) {
   html.WriteSectionRowId(kTextRolePass);
   set_row(kReaderPropDoorGroup, kReaderTextDoorGroups);
   if (!AttribSetIsEmpty(GroupSetOf(kReaderPropDoorGroup))) {
-    ChoiceRow(html, Text(kReaderTextDoorKind), PropertyNode(kReaderPropDoorKind),
-              {{0, Text(kTextStandard)}, {1, Text(kReaderTextEntryAPB)}, {2, Text(kReaderTextExitAPB)}},
-              door_kind_, edit, true);
+    ChoiceRow(
+        html, Text(kReaderTextDoorKind), PropertyNode(kReaderPropDoorKind),
+        {{0, Text(kTextStandard)}, {1, Text(kReaderTextEntryAPB)}, {2, Text(kReaderTextExitAPB)}},
+        door_kind_, edit, true);
     const bool apb = door_kind_ == 1 || door_kind_ == 2;
     if (apb) CheckRow(html, kReaderTextDoorConf, PropertyNode(kReaderPropDoorConf), edit);
-    if (door_kind_ == 2) CheckRow(html, kReaderTextExitFree, PropertyNode(kReaderPropExitFree), edit);
+    if (door_kind_ == 2)
+      CheckRow(html, kReaderTextExitFree, PropertyNode(kReaderPropExitFree), edit);
     // Free access needs a recent module, and excludes the confirmation.
     if (ModuleVersion() > 99 && (!apb || !door_conf_))
       CheckRow(html, kReaderTextDOFree, PropertyNode(kReaderPropDOFree), edit);
@@ -181,13 +196,13 @@ void TNodRessEBKeyReader::HtmlWitnessSection(TRessPage& page, bool editable) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   const bool confirm = door_conf_ && door_kind_ != 0;
-  const TChoices modes =
-      confirm ? TChoices{{0, Text(kReaderTextOnConfirm)},
-                         {1, Text(kReaderTextOnRefusal)},
-                         {2, Text(kReaderTextOnConfirmOrRefusal)}}
-              : TChoices{{0, Text(kReaderTextOnValidation)},
-                         {1, Text(kReaderTextOnRefusal)},
-                         {2, Text(kReaderTextOnValidationOrRefusal)}};
-  ChoiceRow(html, Text(kReaderTextWModeCaption), PropertyNode(kReaderPropWMode), modes, wmode_, editable, false);
+  const TChoices modes = confirm ? TChoices{{0, Text(kReaderTextOnConfirm)},
+                                            {1, Text(kReaderTextOnRefusal)},
+                                            {2, Text(kReaderTextOnConfirmOrRefusal)}}
+                                 : TChoices{{0, Text(kReaderTextOnValidation)},
+                                            {1, Text(kReaderTextOnRefusal)},
+                                            {2, Text(kReaderTextOnValidationOrRefusal)}};
+  ChoiceRow(html, Text(kReaderTextWModeCaption), PropertyNode(kReaderPropWMode), modes, wmode_,
+            editable, false);
   TNodRess::HtmlWitnessSection(page, editable);
 }

@@ -8,12 +8,12 @@
 
 #include <vector>
 
-#include "kernel/lib/dictionary.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_points_fixture.h"
-#include "resources/points/point_ids.h"
+#include "kernel/lib/dictionary.h"
 #include "resources/pages/ress_pages_test_support.h"
+#include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_reader_site.h"
@@ -233,10 +233,10 @@ TEST_F(KeyReaderPages, TheParametersTabShowsWhatEachPassingModeNeeds) {
     SetLanguage(lang);
     SCOPED_TRACE(int(lang));
     Get(admin, reader, 13);
-    for (uint32_t id : {kReaderTextReader, kReaderTextGeneric, kReaderTextDigiCodes, kReaderTextPinActif,
-                        kTextRoleOut, kReaderTextCmdGroups, kTextRolePass, kReaderTextDoorGroups,
-                        kReaderTextDoorKind, kReaderTextDoorDI, kReaderTextDoControl, kTextRoleZone,
-                        kReaderTextZoneGroups}) {
+    for (uint32_t id : {kReaderTextReader, kReaderTextGeneric, kReaderTextDigiCodes,
+                        kReaderTextPinActif, kTextRoleOut, kReaderTextCmdGroups, kTextRolePass,
+                        kReaderTextDoorGroups, kReaderTextDoorKind, kReaderTextDoorDI,
+                        kReaderTextDoControl, kTextRoleZone, kReaderTextZoneGroups}) {
       EXPECT_TRUE(Shows(id)) << id << answer;
     }
     EXPECT_TRUE(Has("(0-16777215)")) << answer;
@@ -254,11 +254,23 @@ TEST_F(KeyReaderPages, TheParametersTabShowsWhatEachPassingModeNeeds) {
     std::vector<uint32_t> hidden;
   };
   const Case cases[] = {
-      {"0", false, {kReaderTextDoorDI, kReaderTextDoControl}, {kReaderTextDoorTL, kReaderTextDoorConf, kReaderTextConfTL}},
-      {"1", false, {kReaderTextDoorTL, kReaderTextDoorConf, kReaderTextDoControl}, {kReaderTextDoorDI, kReaderTextExitFree}},
+      {"0",
+       false,
+       {kReaderTextDoorDI, kReaderTextDoControl},
+       {kReaderTextDoorTL, kReaderTextDoorConf, kReaderTextConfTL}},
+      {"1",
+       false,
+       {kReaderTextDoorTL, kReaderTextDoorConf, kReaderTextDoControl},
+       {kReaderTextDoorDI, kReaderTextExitFree}},
       {"1", true, {kReaderTextDoorTL, kReaderTextConfTL}, {kReaderTextDoControl}},
-      {"2", false, {kReaderTextExitFree, kReaderTextDoControl}, {kReaderTextDoorTL, kReaderTextConfTL}},
-      {"2", true, {kReaderTextExitFree, kReaderTextConfTL}, {kReaderTextDoControl, kReaderTextDoorTL}},
+      {"2",
+       false,
+       {kReaderTextExitFree, kReaderTextDoControl},
+       {kReaderTextDoorTL, kReaderTextConfTL}},
+      {"2",
+       true,
+       {kReaderTextExitFree, kReaderTextConfTL},
+       {kReaderTextDoControl, kReaderTextDoorTL}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.door_kind) + (c.conf ? " confirmed" : ""));
@@ -301,19 +313,23 @@ TEST_F(KeyReaderPages, TheParametersTabShowsWhatEachPassingModeNeeds) {
 // shows is taken, kept within its range.
 TEST_F(KeyReaderPages, TheParametersTabSetsTheReaderOnlyByATokenedPost) {
   const std::string path = reader->WebPath() + "-13";
-  auto field = [&](int32_t index) { return QueryEncodeValue(reader->PropertyNode(index)->FullPath()); };
-  ExpectOnlyTokenedPostChanges(path, field(kReaderPropEncode) + "=2",
-                               [&] { return reader->ChildLong(kReaderPropEncode); }, 0, 2);
+  auto field = [&](int32_t index) {
+    return QueryEncodeValue(reader->PropertyNode(index)->FullPath());
+  };
+  ExpectOnlyTokenedPostChanges(
+      path, field(kReaderPropEncode) + "=2", [&] { return reader->ChildLong(kReaderPropEncode); },
+      0, 2);
   struct Case {
     int32_t index;
     const char* posted;
     int32_t stored;
   };
   const Case cases[] = {
-      {kReaderPropPinActif, "1", 1},  {kReaderPropZoneMode, "3", 3},   {kReaderPropTempoWaitPIN, "30", 30},
-      {kReaderPropDoorKind, "1", 1},  {kReaderPropDoorConf, "1", 1},   {kReaderPropConfTL, "99", 30},
-      {kReaderPropDoorTL, "600", 600}, {kReaderPropDoorTempo, "4", 4}, {kReaderPropDoorNotDO, "1", 1},
-      {kReaderPropWMode, "2", 2},
+      {kReaderPropPinActif, "1", 1},       {kReaderPropZoneMode, "3", 3},
+      {kReaderPropTempoWaitPIN, "30", 30}, {kReaderPropDoorKind, "1", 1},
+      {kReaderPropDoorConf, "1", 1},       {kReaderPropConfTL, "99", 30},
+      {kReaderPropDoorTL, "600", 600},     {kReaderPropDoorTempo, "4", 4},
+      {kReaderPropDoorNotDO, "1", 1},      {kReaderPropWMode, "2", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
@@ -321,7 +337,8 @@ TEST_F(KeyReaderPages, TheParametersTabSetsTheReaderOnlyByATokenedPost) {
     EXPECT_EQ(reader->ChildLong(c.index), c.stored);
   }
   // The exit mode's own option.
-  Post(admin, reader, 13, WithToken(admin, field(kReaderPropDoorKind) + "=2&" + field(kReaderPropExitFree) + "=0"));
+  Post(admin, reader, 13,
+       WithToken(admin, field(kReaderPropDoorKind) + "=2&" + field(kReaderPropExitFree) + "=0"));
   EXPECT_EQ(reader->ChildLong(kReaderPropDoorKind), 2);
   EXPECT_FALSE(reader->ChildBoolean(kReaderPropExitFree));
 }
@@ -357,9 +374,10 @@ TEST_F(KeyReaderPages, TheWitnessSectionOffersTheReadersWitnessModes) {
     reader->SetChildText(kReaderPropDoorKind, "0");
   }
   SetLanguage(kLangEnglish);
-  ExpectOnlyTokenedPostChanges(reader->WebPath() + "-5",
-                               QueryEncodeValue(reader->PropertyNode(kReaderPropWMode)->FullPath()) + "=1",
-                               [&] { return reader->ChildLong(kReaderPropWMode); }, 0, 1);
+  ExpectOnlyTokenedPostChanges(
+      reader->WebPath() + "-5",
+      QueryEncodeValue(reader->PropertyNode(kReaderPropWMode)->FullPath()) + "=1",
+      [&] { return reader->ChildLong(kReaderPropWMode); }, 0, 1);
 }
 
 // The new keys' tab starts and stops the auto-learning of new keys by an
@@ -410,12 +428,13 @@ TEST_F(KeyReaderPages, AKeyToggledOnTheReadersListComesBackToTheReader) {
   EXPECT_TRUE(Has(action + "\"")) << answer;
   EXPECT_TRUE(Has("formaction=\""));
   EXPECT_EQ(Count("<form") + Count("<FORM"), 1u) << answer;
-  const std::string path = keys->WebPath() + "-11?ID=" + std::to_string(visitor->Slot) + "&Back=" +
-                           std::to_string(reader->NodId()) + "&BackArg=41";
+  const std::string path = keys->WebPath() + "-11?ID=" + std::to_string(visitor->Slot) +
+                           "&Back=" + std::to_string(reader->NodId()) + "&BackArg=41";
   SendCommand(admin, kHttpPost, false, path, "Go=1");
   EXPECT_EQ(visitor->KeyStatus, kKeyNew) << "no token, no change";
   const int16_t status = SendCommand(admin, kHttpPost, true, path, "Go=1");
-  EXPECT_EQ(visitor->KeyStatus, kKeyEnabled) << status << " " << path << " " << answer.substr(0, 600);
+  EXPECT_EQ(visitor->KeyStatus, kKeyEnabled)
+      << status << " " << path << " " << answer.substr(0, 600);
   EXPECT_TRUE(Has(reader->WebPath() + "-41")) << answer;
 }
 
@@ -481,7 +500,8 @@ TEST_F(KeyReaderSiteTest, APassageConfirmationOpensTheModulesDoorAndWaitsForItsI
   TVODRecord count;
   MakeValueLong(count, 10);
   TNodAttribFolderGroup::Instance()->SetValue(count);
-  auto* hall = NodCast<TNodAttribZone>(Zones()->AddChild(TNodAttribZone::StaticClass(), "Hall", true));
+  auto* hall =
+      NodCast<TNodAttribZone>(Zones()->AddChild(TNodAttribZone::StaticClass(), "Hall", true));
   auto* site = NodCast<TNodRessKeyReaderSite>(Site(20, 7));
   ASSERT_NE(site, nullptr);
   TNodRessEBKeyReader* reader = site->Reader();
@@ -505,7 +525,8 @@ TEST_F(KeyReaderSiteTest, APassageConfirmationOpensTheModulesDoorAndWaitsForItsI
   auto answer = [&](bool passed) {
     std::string frame;
     // DI1, DO1, then the reader's status: a Wiegand reader, no key.
-    KelBusFrame(kKelBusAnswerBit | kKelBusRead, site->VID(), kelbus_test::Bytes({passed ? 1 : 0, 0, 0, 0, 0x10}), frame);
+    KelBusFrame(kKelBusAnswerBit | kKelBusRead, site->VID(),
+                kelbus_test::Bytes({passed ? 1 : 0, 0, 0, 0, 0x10}), frame);
     size_t position = kKelBusDataStart;
     site->DecodeAnswer(frame, frame.size(), position);
   };

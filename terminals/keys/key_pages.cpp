@@ -265,7 +265,7 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
         fresh->KeyStatus = kKeyNew;
         fresh->Label = Lang(kTextKeyTab) + " " + std::to_string(fresh->Slot);
         page.Clear();
-        page.WriteRedirect(this, kSecKey, "ID=" + std::to_string(fresh->Slot));
+        page.WriteRedirect(this, kSecKey, "ID=" + std::to_string(fresh->Slot) + "&Refr=1");
         return true;
       }
       return false;
@@ -283,7 +283,7 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
     if (number >= 0 && number < kAttribMemberCount)
       AttribSetInclude(key->Groups, number, page.Arg == kSecAddGroup);
     page.Clear();
-    page.WriteRedirect(this, kSecKey, "ID=" + std::to_string(id));
+    page.WriteRedirect(this, kSecKey, "ID=" + std::to_string(id) + "&Refr=1");
     return true;
   }
   if (page.Arg == kSecToggle && key != nullptr) {
@@ -304,7 +304,7 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
     if (back != nullptr && page_access::MayView(page, *back)) {
       page.WriteRedirect(back, page.GetQueryParamInt("BackArg"), {});
     } else {
-      page.WriteRedirect(this, kSecEnabled, {});
+      page.WriteRedirect(this, kSecEnabled, "Refr=1");
     }
     return true;
   }
@@ -783,13 +783,15 @@ void TNodEKeyFolder::HtmlPage(THTMLBuffer& page) {
   page.WriteText(title);
   page.WriteMarkup("</h3>");
   WriteTabs(page, section, id);
+  // Keys changed by this post (or by the one that led here): the tree
+  // beside shows them, the key of this page selected.
+  if (page.Method == kHttpPost || page.GetQueryParamInt("Refr") == 1) {
+    const std::string url =
+        page.NodURL(this, kSecTree, (key != nullptr ? "ID=" + std::to_string(id) + "&" : "") + "Refr=1");
+    page.AddOnLoad("if(parent." + std::string(kSlideFrame) + ")parent." + std::string(kSlideFrame) +
+                   ".location.replace('" + JSQuoteEscape(url) + "');");
+  }
   if (section == kSecKey) {
-    // A key changed by this post: the tree beside shows it, selected.
-    if (page.Method == kHttpPost) {
-      const std::string url = page.NodURL(this, kSecTree, "ID=" + std::to_string(id) + "&Refr=1");
-      page.AddOnLoad("if(parent." + std::string(kSlideFrame) + ")parent." +
-                     std::string(kSlideFrame) + ".location.replace('" + JSQuoteEscape(url) + "');");
-    }
     WriteKeyPage(page, *key);
   } else if (section == kSecManagement) {
     WriteManagement(page);

@@ -226,6 +226,18 @@ TEST_F(KeyPages, TheFolderIsTheListsBesideTheTreesOfKeysAndGroups) {
   const std::string recorded = Page(9, 2, Token() + "&BP_5=1&KL=Zoe", slot);
   EXPECT_NE(recorded.find("parent.FrEKeySlide.location.replace("), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("ID=" + slot + "\\x26Refr=1"), std::string::npos);
+  // So does the page a toggle leads to.
+  Page(11, 3, Token() + "&Go=1", slot);
+  THTMLBuffer after;
+  after.ServedRoot = root.get();
+  after.SessionId = 7;
+  after.UserLevel = 3;
+  after.PageNode = folder;
+  after.Arg = 1;
+  after.SetQueryParam("Refr", "1");
+  folder->HtmlPage(after);
+  after.EndPage();
+  EXPECT_NE(std::string(after.View()).find("parent.FrEKeySlide.location.replace("), std::string::npos);
 }
 
 // The lists search the code, legend and kind of their keys, and sort by a

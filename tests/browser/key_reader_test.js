@@ -61,6 +61,19 @@ async function press(p, caption) {
   await Promise.all([p.waitForNavigation(), buttons.nth(at).click()]);
 }
 
+// Waits until the page, once its answer has sent the browser on to the tab
+// it came from, shows the text.
+async function shows(p, text) {
+  await until(p, async () => {
+    try {
+      await p.waitForLoadState("load");
+      return (await content(p)).includes(text);
+    } catch (e) {
+      return false;  // still on its way
+    }
+  }, text);
+}
+
 const field = (s, name) => `[name="${s.at}.${name}"]`;
 
 // Sets a Boolean property's editor, a check box or a select.
@@ -170,14 +183,17 @@ const tests = [
     const p = s.page;
     await openTab(p, "Nouvelles cl\u00e9s");
     await press(p, "Lancer le mode auto-apprentissage");
-    await p.goto(`${s.reader}-41`);
-    assert((await content(p)).includes("Arr\u00eater le mode auto-apprentissage"), "the running window");
+    await shows(p, "Arr\u00eater le mode auto-apprentissage");
     // The module is told: bit 3 of the flags byte.
     await until(p, () => /READER vid=7 flags=[0-9a-f]*[89a-f]\b/.test(sim.output()), "the learning flag");
     await tell(p, "KEY 7 0A1B2C3D4E");
     await until(p, async () => {
-      await p.goto(`${s.reader}-41`);
-      return (await content(p)).includes("[0A1B2C3D4E]");
+      try {
+        await p.goto(`${s.reader}-41`);
+        return (await content(p)).includes("[0A1B2C3D4E]");
+      } catch (e) {
+        return false;  // a navigation still on its way took over
+      }
     }, "the learnt card in the new keys");
     assert((await content(p)).includes("Cl\u00e9 auto-apprentie"), "labelled as learnt");
     await shotFull(p, "key_reader_new_keys.png");
@@ -199,8 +215,7 @@ const tests = [
     const enabled = await (await p.request.get(`${s.reader}-39`)).text();
     assert(enabled.includes("[0A1B2C3D4E]"), "an enabled key");
     await press(p, "Arr\u00eater le mode auto-apprentissage");
-    await p.goto(`${s.reader}-41`);
-    assert((await content(p)).includes("Lancer le mode auto-apprentissage"), "stopped");
+    await shows(p, "Lancer le mode auto-apprentissage");
   }],
 
   ["the status format and fallback keys' tabs open", async (s) => {

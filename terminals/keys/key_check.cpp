@@ -278,6 +278,10 @@ void TKeyCheck::WaitForPin(const TEKeyRecord& key, TCheck& c) {
   c.started_wait = true;
 }
 
+bool TKeyCheck::LearningNewKeys() const {
+  return learn_until_ != 0 && UTCNow() < learn_until_;
+}
+
 void TKeyCheck::UnknownKey(TEKeyBox& box, const std::string& value) {
   pin_awaited_ = false;
   const int32_t up = UptimeSecs();
@@ -287,7 +291,7 @@ void TKeyCheck::UnknownKey(TEKeyBox& box, const std::string& value) {
     sup_deadline_ = 0;
     return;
   }
-  if (learn_until_ != 0 && UTCNow() < learn_until_) {
+  if (LearningNewKeys()) {
     TEKeyRecord* key = box.AddKey(value, KindOfFormat(), true);
     if (key == nullptr) return;  // a full store learns nothing
     key->Label = Cut(Lang(kTextSelfLearnt));

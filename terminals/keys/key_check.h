@@ -97,6 +97,7 @@ class TKeyCheck {
 
   // Auto-learning of unknown keys until the given UTC time.
   void LearnNewKeysUntil(int32_t utc) { learn_until_ = utc; }
+  bool LearningNewKeys() const;
 
   uint8_t DoorState() const { return door_; }
   const std::string& StatusText() const { return status_; }

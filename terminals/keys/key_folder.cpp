@@ -183,9 +183,11 @@ void TNodEKeyFolder::Action(int action) {
         first_cycle_ = false;
         box_->Recount();
       }
-      // Its entry in the third top menu, once the menu is there.
+      // Its entry in the third top menu, once the menu is there: the
+      // folder's two frames.
       if (menu_id_ == 0)
-        menu_id_ = RegisterGUIMenuItem(0x0300, 2, 1, int32_t(kTextKeysBox), this, 1, false, nullptr);
+        menu_id_ =
+            RegisterGUIMenuItem(0x0300, 2, 1, int32_t(kTextKeysBox), this, 0, false, nullptr);
       AdvanceQueue();
       break;
     case kActRelease:

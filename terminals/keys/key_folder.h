@@ -90,8 +90,11 @@ class TNodEKeyFolder : public TNodVarBoolean {
 
   // The store's keys of one list (1 enabled, 2 disabled, 3 new, 4 obsolete,
   // 5 present in a zone, 6 enabled duplicates): their links, toggles and
-  // deletions lead to this folder's pages. Key readers show them too.
-  void WriteList(THTMLBuffer& page, int32_t section);
+  // deletions lead to this folder's pages. Key readers show them too, in
+  // their page's form: a toggle or deletion then posts that form here and
+  // comes back to back's page (section back_arg).
+  void WriteList(THTMLBuffer& page, int32_t section, const TNod* back = nullptr,
+                 int32_t back_arg = 0);
 
  protected:
   TNodEKeyFolder() = default;
@@ -102,7 +105,8 @@ class TNodEKeyFolder : public TNodVarBoolean {
   void WriteTabs(THTMLBuffer& page, int32_t section, int32_t id);
   void WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key);
   void WriteManagement(THTMLBuffer& page);
-  void WriteTree(THTMLBuffer& page);
+  void WriteTree(THTMLBuffer& page, int32_t selected);
+  void WriteFrames(THTMLBuffer& page);
   static const TPropTable<TNodEKeyFolder>& Props();
 
   struct TQueuedImport {

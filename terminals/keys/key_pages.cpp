@@ -1,9 +1,13 @@
 // The pages of the key folder "EKey": the key lists by status, the key page,
 // and the management page (exports, import, purge, default kind, KeySize).
 //
-// Sections (the page's argument): 1 enabled, 2 disabled, 3 new, 4 obsolete,
-// 5 keys present in a zone, 6 enabled duplicates, 7 management, 9 the key
-// named by "ID"; 11 and 12 toggle and delete that key (posts only).
+// Sections (the page's argument): 0 the folder's two frames, the lists
+// ("FrEKeyMain") beside the slide frame ("FrEKeySlide", 200 pixels); 1
+// enabled, 2 disabled, 3 new, 4 obsolete, 5 keys present in a zone (with
+// where each one is), 6 enabled duplicates, 7 management, 9 the key named
+// by "ID"; 10 the slide frame: the keys' tree (a note above 500 keys) and
+// the user groups' tree; 11 and 12 toggle and delete that key, 13 and
+// 14 add and remove the group "GROUPID" of it (posts only).
 //
 // Everything that changes keys is a tokened POST checked in its handler:
 // the one access check of the pages, and the key-manager level (2) on top,
@@ -13,27 +17,33 @@
 // manager ticks it, and the exports of the keys in a zone need a key
 // manager too.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 #include "terminals/keys/key_constants.h"
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_list.h"
 #include "terminals/keys/key_texts.h"
+#include "tree/groups/attribute_model.h"
 #include "tree/groups/zone.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/html_tree.h"
 #include "web/toolkit/page_access.h"
 
 namespace {
 
 enum : int32_t {
+  kSecFrames = 0,
   kSecEnabled = 1,
   kSecDisabled = 2,
   kSecNew = 3,
@@ -45,6 +55,8 @@ enum : int32_t {
   kSecTree = 10,
   kSecToggle = 11,
   kSecDelete = 12,
+  kSecAddGroup = 13,
+  kSecRemoveGroup = 14,
 };
 
 enum : int {
@@ -63,6 +75,21 @@ enum : int {
 };
 
 constexpr uint8_t kKeyManagerLevel = 2;
+constexpr uint32_t kTextSearch = 293701;   // "Rechercher" / "Search"
+constexpr uint32_t kTextAddGroup = 87720;  // "Ajouter" / "Add"
+// The key list's columns, by their sorting number.
+enum : int32_t {
+  kColSlot = 1,
+  kColCode = 2,
+  kColLabel = 3,
+  kColZone = 4,
+  kColLastUse = 5,
+  kColUses = 6,
+  kColKind = 8,
+};
+constexpr int kHeadKindFrameset = 2;
+constexpr std::string_view kMainFrame = "FrEKeyMain";
+constexpr std::string_view kSlideFrame = "FrEKeySlide";
 constexpr size_t kImportMax = 4 * 1024 * 1024;
 constexpr int kDateFormat = 2;  // DD/MM/YYYY hh:mm:ss
 
@@ -186,7 +213,8 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
   if (!ManagerPost(page, *this)) return false;
   const auto fields = Fields(page);
   const bool pins = fields.count("WithPins") != 0;
-  switch (page.Arg == kSecToggle || page.Arg == kSecDelete ? 0 : cmd) {
+  const bool key_link = page.Arg >= kSecToggle && page.Arg <= kSecRemoveGroup;
+  switch (key_link ? 0 : cmd) {
     case kCmdExportTxt:
     case kCmdExportCsv:
     case kCmdExportZoneTxt:
@@ -237,12 +265,26 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
         fresh->KeyStatus = kKeyNew;
         fresh->Label = Lang(kTextKeyTab) + " " + std::to_string(fresh->Slot);
         page.Clear();
-        page.WriteRedirect(this, kSecKey, "ID=" + std::to_string(fresh->Slot));
+        page.WriteRedirect(this, kSecKey, "ID=" + std::to_string(fresh->Slot) + "&Refr=1");
         return true;
       }
       return false;
     default:
       break;
+  }
+  // A group added to or removed from the key: the group's number in the
+  // query (or posted with the key page's form), 0 to 999.
+  if ((page.Arg == kSecAddGroup || page.Arg == kSecRemoveGroup) && key != nullptr) {
+    std::string group = page.GetQueryParamStr("GROUPID");
+    if (group.empty()) {
+      if (const auto it = fields.find("GROUPID"); it != fields.end()) group = it->second;
+    }
+    const int32_t number = IsDigitText(group) ? TextToIntLoose(group) : -1;
+    if (number >= 0 && number < kAttribMemberCount)
+      AttribSetInclude(key->Groups, number, page.Arg == kSecAddGroup);
+    page.Clear();
+    page.WriteRedirect(this, kSecKey, "ID=" + std::to_string(id) + "&Refr=1");
+    return true;
   }
   if (page.Arg == kSecToggle && key != nullptr) {
     if (key->KeyStatus == kKeyNew || key->KeyStatus == kKeyDisabled) {
@@ -254,7 +296,16 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
   if (page.Arg == kSecDelete && key != nullptr) box_->DeleteKey(id);
   if (page.Arg == kSecToggle || page.Arg == kSecDelete) {
     page.Clear();
-    page.WriteRedirect(this, kSecEnabled, {});
+    // Back to the resource page whose list the change came from (a key
+    // reader's), when the user may see it; else to the enabled keys.
+    const int32_t back_id = page.GetQueryParamInt("Back");
+    TNod* back =
+        back_id > 0 && page.ServedRoot != nullptr ? page.ServedRoot->FindByID(back_id) : nullptr;
+    if (back != nullptr && page_access::MayView(page, *back)) {
+      page.WriteRedirect(back, page.GetQueryParamInt("BackArg"), {});
+    } else {
+      page.WriteRedirect(this, kSecEnabled, "Refr=1");
+    }
     return true;
   }
   return false;
@@ -277,34 +328,61 @@ void TNodEKeyFolder::WriteTabs(THTMLBuffer& page, int32_t section, int32_t id) {
   tab(kSecInZone, counted(kTextKeysInZone, CountInZone()), {});
   if (box_->DuplicatesPresent()) tab(kSecDuplicates, Lang(kTextDuplicateKeys), {});
   if (KeyManager(page)) tab(kSecManagement, Lang(kTextKeyManagement), {});
-  tab(kSecTree, Lang(kTextListOfKeys), {});
   if (section == kSecKey) tab(kSecKey, Lang(kTextKeyTab), "ID=" + std::to_string(id));
   page.WriteMarkup("</div>");
 }
 
-void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section) {
+void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section, const TNod* back,
+                               int32_t back_arg) {
   const bool manager = KeyManager(page);
   const bool level3 = page.UserLevel >= 3;
-  page.WriteMarkup("<table class=\"ekey-list\" border=\"1\"><tr><th>");
-  page.WriteText(Lang(kTextKeyIdCaption));
-  page.WriteMarkup("</th><th>");
-  page.WriteText(Lang(kTextKeyListCode));
-  page.WriteMarkup("</th><th>");
-  page.WriteText(Lang(kTextKeyListLabel));
-  page.WriteMarkup("</th><th>");
-  page.WriteText(Lang(kTextKeyKindCaption));
-  page.WriteMarkup("</th><th>");
-  page.WriteText(Lang(kTextLastZone));
-  page.WriteMarkup("</th>");
+  // The list's own page (the folder's section, or the reader's), for the
+  // search and the sorting, which are views (plain links).
+  const TNod* view = back != nullptr ? back : this;
+  const int32_t view_arg = back != nullptr ? back_arg : section;
+  const std::string find = page.GetQueryParamStr("Find").substr(0, kKeyTextMax);
+  const int32_t sort = page.GetQueryParamInt("Sort");
+  auto view_url = [&](int32_t sort_by, std::string_view text) {
+    std::string query = "Sort=" + std::to_string(sort_by);
+    if (!text.empty()) query += "&Find=" + QueryEncodeValue(text);
+    return page.NodURL(view, view_arg, query);
+  };
+  // The search box: the code, legend and kind columns.
+  const std::string hint =
+      Lang(kTextKeyListCode) + ", " + Lang(kTextKeyListLabel) + ", " + Lang(kTextKeyKindCaption);
+  const std::string go =
+      "location.href='" + JSQuoteEscape(view_url(sort, {})) +
+      "'+'&Find='+encodeURIComponent(document.getElementById('EKeyFind').value);return false;";
+  page.WriteMarkup(
+      "<div class=\"ekey-search\"><input type=\"text\" id=\"EKeyFind\" size=\"24\" value=\"" +
+      HtmlAttrEscapeRaw(find) + "\" placeholder=\"" + HtmlAttrEscapeRaw(hint) +
+      "\" onkeydown=\"if(event.keyCode==13){" + HtmlAttrEscapeRaw(go) +
+      "}\"> <input type=\"button\" value=\"" + HtmlAttrEscapeRaw(Lang(kTextSearch)) +
+      "\" onclick=\"" + HtmlAttrEscapeRaw(go) + "\"></div>");
+  // A column header: a link sorting by it, the other way when it already
+  // sorts the list.
+  auto header = [&](int32_t column, const std::string& caption) {
+    page.WriteMarkup("<th><a href=\"" +
+                     HtmlAttrEscapeRaw(view_url(sort == column ? -column : column, find)) + "\">");
+    page.WriteText(caption);
+    page.WriteMarkup(std::string("</a>") +
+                     (std::abs(sort) == column ? (sort > 0 ? " &#9650;" : " &#9660;") : "") +
+                     "</th>");
+  };
+  page.WriteMarkup("<table class=\"ekey-list\" border=\"1\"><tr>");
+  header(kColSlot, Lang(kTextKeyIdCaption));
+  header(kColCode, Lang(kTextKeyListCode));
+  header(kColLabel, Lang(kTextKeyListLabel));
+  header(kColKind, Lang(kTextKeyKindCaption));
+  // The list of the keys in a zone names where each one is.
+  header(kColZone, Lang(section == kSecInZone ? kTextPresenceInZone : kTextLastZone));
   if (manager) {
-    page.WriteMarkup("<th>");
-    page.WriteText(Lang(kTextValidationDate));
-    page.WriteMarkup("</th><th>");
-    page.WriteText(Lang(kTextValidationCount));
-    page.WriteMarkup("</th>");
+    header(kColLastUse, Lang(kTextValidationDate));
+    header(kColUses, Lang(kTextValidationCount));
   }
   if (level3) page.WriteMarkup("<th></th><th></th>");
   page.WriteMarkup("</tr>");
+  std::vector<const TEKeyRecord*> rows;
   for (int32_t slot = 1; slot <= box_->HighWater(); ++slot) {
     const TEKeyRecord* key = box_->GetKey(slot);
     if (key == nullptr) continue;
@@ -319,6 +397,43 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section) {
       default: shown = key->KeyStatus == kKeyEnabled; break;
     }
     if (!shown) continue;
+    if (!find.empty() && !StrContainsText(find, DisplayCode(key->Code, false)) &&
+        !StrContainsText(find, key->Label) && !StrContainsText(find, KeyKindName(key->KeyKind)))
+      continue;
+    rows.push_back(key);
+  }
+  if (sort != 0 && std::abs(sort) != kColSlot) {
+    auto zone_caption = [this](const TEKeyRecord* key) {
+      const TNodAttribZone* zone = ZoneOfKey(key->PresenceZone);
+      return zone != nullptr ? zone->GetCaption() : std::string();
+    };
+    auto less = [&](const TEKeyRecord* a, const TEKeyRecord* b) {
+      switch (std::abs(sort)) {
+        case kColCode:
+          return CompareTextLocale(box_->SignificantCode(a->Code, a->KeyKind == kKeyKindWiegand),
+                                   box_->SignificantCode(b->Code, b->KeyKind == kKeyKindWiegand)) ==
+                 kCompareSmaller;
+        case kColLabel:
+          return CompareTextLocale(a->Label, b->Label) == kCompareSmaller;
+        case kColZone:
+          return CompareTextLocale(zone_caption(a), zone_caption(b)) == kCompareSmaller;
+        case kColLastUse:
+          return a->LastUse < b->LastUse;
+        case kColUses:
+          return a->KeyUseCount < b->KeyUseCount;
+        case kColKind:
+          return CompareTextLocale(KeyKindName(a->KeyKind), KeyKindName(b->KeyKind)) ==
+                 kCompareSmaller;
+        default:
+          return a->Slot < b->Slot;
+      }
+    };
+    std::stable_sort(rows.begin(), rows.end(), less);
+  }
+  if (sort < 0) std::reverse(rows.begin(), rows.end());
+  for (const TEKeyRecord* key : rows) {
+    const int32_t slot = int32_t(key->Slot);
+    const TNodAttribZone* zone = ZoneOfKey(key->PresenceZone);
     const std::string id = "ID=" + std::to_string(slot);
     page.WriteMarkup("<tr><td><a href=\"" + HtmlAttrEscapeRaw(page.NodURL(this, kSecKey, id)) +
                      "\">");
@@ -340,16 +455,26 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section) {
       page.WriteMarkup("</td>");
     }
     if (level3) {
-      // Toggling and deleting are posts with the session's token.
+      // Toggling and deleting are posts with the session's token: a form of
+      // their own on the folder's page; inside another page's form (a key
+      // reader's, which carries the token) a button posting that form here.
+      const std::string query = back != nullptr ? id + "&Back=" + std::to_string(back->NodId()) +
+                                                      "&BackArg=" + std::to_string(back_arg)
+                                                : id;
       for (const auto& [arg, caption] : {std::pair{kSecToggle, kTextToggle},
                                          std::pair{kSecDelete, kTextKeyDelete}}) {
         page.WriteMarkup("<td>");
         if (arg == kSecDelete || key->KeyStatus != kKeyObsolete) {
-          page.WriteMarkup("<form method=\"post\" style=\"margin:0\" action=\"" +
-                           HtmlAttrEscapeRaw(page.NodURL(this, arg, id)) + "\">");
-          page.WriteSessionTokenInput();
-          page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" +
-                           HtmlAttrEscapeRaw(Lang(caption)) + "\"></form>");
+          const std::string action = HtmlAttrEscapeRaw(page.NodURL(this, arg, query));
+          const std::string label = HtmlAttrEscapeRaw(Lang(caption));
+          if (page.FormOpen) {
+            page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" + label +
+                             "\" formmethod=\"post\" formaction=\"" + action + "\">");
+          } else {
+            page.WriteMarkup("<form method=\"post\" style=\"margin:0\" action=\"" + action + "\">");
+            page.WriteSessionTokenInput();
+            page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" + label + "\"></form>");
+          }
         }
         page.WriteMarkup("</td>");
       }
@@ -366,6 +491,13 @@ void TNodEKeyFolder::WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key) {
                    HtmlAttrEscapeRaw(page.NodURL(this, kSecKey, "ID=" + std::to_string(key.Slot))) +
                    "\">");
   page.WriteSessionTokenInput();
+  // Enter in a field records the key: the form's first button, out of
+  // sight (the group buttons below post elsewhere).
+  if (manager) {
+    page.WriteMarkup("<input type=\"submit\" name=\"" + THTMLBuffer::ButtonKey(kCmdRecord) +
+                     "\" value=\"1\" tabindex=\"-1\" aria-hidden=\"true\" "
+                     "style=\"position:absolute;left:-9999px\">");
+  }
   page.WriteMarkup("<table>");
   auto row = [&page](uint32_t label) {
     page.WriteMarkup("<tr><td>");
@@ -442,41 +574,121 @@ void TNodEKeyFolder::WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key) {
   page.WriteMarkup("</td></tr>");
   row(kTextKeyGroups);
   input("KG", AttribSetText(key.Groups, kAttribMemberCount, false), "text");
+  // The key's groups one by one, each removed by a button, and a group to
+  // add: posts of this form to the folder's sections 14 and 13.
+  if (TNodAttribFolderGroup* groups = TNodAttribFolderGroup::Instance()) {
+    const std::string slot = "ID=" + std::to_string(key.Slot);
+    page.WriteMarkup("<table class=\"ekey-groups\">");
+    std::string options;
+    for (int32_t m = 0; m < groups->MemberCount(); ++m) {
+      const TNod* member = AttribMemberNode(groups, m);
+      const std::string caption = member != nullptr ? member->GetCaption() : std::to_string(m);
+      if (!AttribSetHas(key.Groups, m)) {
+        options += "<option value=\"" + std::to_string(m) + "\">" + HtmlAttrEscapeRaw(caption) +
+                   "</option>";
+        continue;
+      }
+      page.WriteMarkup("<tr><td>");
+      page.WriteText(caption);
+      page.WriteMarkup("</td><td>");
+      if (manager) {
+        page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" +
+                         HtmlAttrEscapeRaw(Lang(kTextKeyDelete)) + "\" formaction=\"" +
+                         HtmlAttrEscapeRaw(page.NodURL(this, kSecRemoveGroup,
+                                                       slot + "&GROUPID=" + std::to_string(m))) +
+                         "\">");
+      }
+      page.WriteMarkup("</td></tr>");
+    }
+    if (manager && !options.empty()) {
+      page.WriteMarkup("<tr><td><select name=\"GROUPID\">" + options +
+                       "</select></td><td><input type=\"submit\" name=\"Go\" value=\"" +
+                       HtmlAttrEscapeRaw(Lang(kTextAddGroup)) + "\" formaction=\"" +
+                       HtmlAttrEscapeRaw(page.NodURL(this, kSecAddGroup, slot)) + "\"></td></tr>");
+    }
+    page.WriteMarkup("</table>");
+  }
   page.WriteMarkup("</td></tr></table>");
   if (manager) page.WriteMarkup(Button(kCmdRecord, kTextKeyRecord));
   page.WriteMarkup("</form>");
 }
 
-// The keys by status as a tree of links; above 500 keys a note instead.
-void TNodEKeyFolder::WriteTree(THTMLBuffer& page) {
+// The slide frame: the keys by status as a tree whose items open in the
+// main frame (above 500 keys a note instead, its slide closed), and the
+// tree of the user groups, whose items open in the station's main frame.
+void TNodEKeyFolder::WriteTree(THTMLBuffer& page, int32_t selected) {
+  const bool many = box_->Count() > kKeyTreeViewLimit;
   page.WriteMarkup("<div class=\"ekey-tree\">");
-  if (box_->Count() > kKeyTreeViewLimit) {
+  page.BeginSlidePanel(0, 0, 0);
+  page.BeginSlideText(Lang(kTextListOfKeys), IconID(), true, 0, !many);
+  if (many) {
     page.WriteText(Lang(kTextTreeOff) + " " + std::to_string(kKeyTreeViewLimit) +
                    Lang(kTextTreeOffBadges));
-    page.WriteMarkup("</div>");
-    return;
-  }
-  const std::pair<uint8_t, uint32_t> branches[] = {{kKeyEnabled, kTextKeysActivated},
-                                                   {kKeyDisabled, kTextKeysDisactivated},
-                                                   {kKeyNew, kTextNewKeys},
-                                                   {kKeyObsolete, kTextOldKeys}};
-  page.WriteMarkup("<ul>");
-  for (const auto& [status, caption] : branches) {
-    page.WriteMarkup("<li>");
-    page.WriteText(Lang(caption));
-    page.WriteMarkup("<ul>");
-    for (int32_t slot = 1; slot <= box_->HighWater(); ++slot) {
-      const TEKeyRecord* key = box_->GetKey(slot);
-      if (key == nullptr || key->KeyStatus != status) continue;
-      page.WriteMarkup("<li><a href=\"" +
-                       HtmlAttrEscapeRaw(page.NodURL(this, kSecKey, "ID=" + std::to_string(slot))) +
-                       "\">");
-      page.WriteText(key->Label.empty() ? "[" + key->Code + "]" : key->Label);
-      page.WriteMarkup("</a></li>");
+  } else {
+    // Freed with the page.
+    auto* tree = new THTMLTree(&page, this, nullptr, "EKeyTree", kMainFrame, false, false);
+    const uint32_t icon = THTMLTree::IconOf(this);
+    auto branch = [&](uint32_t caption, auto&& wanted) {
+      TTreeItem* top = nullptr;
+      for (int32_t slot = 1; slot <= box_->HighWater(); ++slot) {
+        const TEKeyRecord* key = box_->GetKey(slot);
+        if (key == nullptr || !wanted(*key)) continue;
+        if (top == nullptr)
+          top = tree->AddItem(nullptr, Lang(caption), {}, icon, false, true, {}, 0);
+        tree->AddItem(top, key->Label.empty() ? "[" + key->Code + "]" : key->Label,
+                      page.NodURL(this, kSecKey, "ID=" + std::to_string(slot)), icon,
+                      slot == selected, false, "K" + std::to_string(slot), 0);
+      }
+    };
+    const std::pair<uint8_t, uint32_t> branches[] = {{kKeyEnabled, kTextKeysActivated},
+                                                     {kKeyDisabled, kTextKeysDisactivated},
+                                                     {kKeyNew, kTextNewKeys},
+                                                     {kKeyObsolete, kTextOldKeys}};
+    for (const auto& entry : branches) {
+      const uint8_t status = entry.first;
+      branch(entry.second, [status](const TEKeyRecord& key) { return key.KeyStatus == status; });
     }
-    page.WriteMarkup("</ul></li>");
+    if (box_->DuplicatesPresent())
+      branch(kTextDuplicateKeys,
+             [](const TEKeyRecord& key) { return key.KeyStatus == kKeyEnabled && key.Duplicate; });
+    tree->Render();
   }
-  page.WriteMarkup("</ul></div>");
+  page.EndSlide();
+  TNodAttribFolderGroup* groups = TNodAttribFolderGroup::Instance();
+  if (groups != nullptr && page_access::MayView(page, *groups)) {
+    page.BeginSlideText(Lang(kTextGroupsSlide), groups->IconID(), true, 0, !many);
+    auto* tree = new THTMLTree(&page, groups, nullptr, "EKeyGroups", "WMain", false, false);
+    TTreeItem* top = tree->AddItem(nullptr, groups->GetCaption(), page.NodURL(groups, 0, {}),
+                                   THTMLTree::IconOf(groups), false, true, groups->FullPath(), 0);
+    for (int32_t m = 0; m < groups->MemberCount(); ++m) {
+      const TNod* member = AttribMemberNode(groups, m);
+      if (member == nullptr || !page_access::MayView(page, *member)) continue;
+      tree->AddItem(top, member->GetCaption(), page.NodURL(member, 0, {}),
+                    THTMLTree::IconOf(member), false, false, member->FullPath(), 0);
+    }
+    tree->Render();
+    page.EndSlide();
+  }
+  page.EndSlidePanel();
+  page.WriteMarkup("</div>");
+}
+
+// Section 0: the lists in the main frame, the trees in a 200-pixel frame
+// on the right.
+void TNodEKeyFolder::WriteFrames(THTMLBuffer& page) {
+  page.Clear();
+  page.WriteHeadInline(Lang(kTextKeysBox), kHeadKindFrameset);
+  page.WriteHeadEnd();
+  page.WriteMarkup("<frameset cols=\"*,200\" frameborder=\"0\" framespacing=\"0\" border=\"0\">");
+  const std::pair<std::string_view, int32_t> frames[] = {{kMainFrame, kSecEnabled},
+                                                         {kSlideFrame, kSecTree}};
+  for (const auto& [name, section] : frames) {
+    page.WriteMarkup("<frame name=\"" + std::string(name) + "\" id=\"" + std::string(name) +
+                     "\" frameborder=\"0\" noresize marginheight=\"0\" marginwidth=\"0\" "
+                     "scrolling=\"auto\" src=\"" +
+                     HtmlAttrEscapeRaw(page.NodURL(this, section, {})) + "\">");
+  }
+  page.WriteMarkup("</frameset></html>");
 }
 
 void TNodEKeyFolder::WriteManagement(THTMLBuffer& page) {
@@ -546,6 +758,10 @@ void TNodEKeyFolder::HtmlPage(THTMLBuffer& page) {
     return;
   }
   if (ApplyPost(page)) return;
+  if (page.Arg == kSecFrames && page.Method != kHttpPost) {
+    WriteFrames(page);
+    return;
+  }
   int32_t section = page.Arg;
   const int32_t id = page.GetQueryParamInt("ID");
   TEKeyRecord* key = box_->GetKey(id);
@@ -557,13 +773,25 @@ void TNodEKeyFolder::HtmlPage(THTMLBuffer& page) {
   const std::string title = Lang(kTextKeysBox) + " (" + std::to_string(box_->Count()) + "/" +
                             std::to_string(box_->Capacity()) + ")";
   page.BeginPage(title, 18, false, 3);
+  // The slide frame holds its trees alone.
+  if (section == kSecTree) {
+    WriteTree(page, id);
+    page.EndPage();
+    return;
+  }
   page.WriteMarkup("<h3 class=\"ekey-title\">");
   page.WriteText(title);
   page.WriteMarkup("</h3>");
   WriteTabs(page, section, id);
-  if (section == kSecTree) {
-    WriteTree(page);
-  } else if (section == kSecKey) {
+  // Keys changed by this post (or by the one that led here): the tree
+  // beside shows them, the key of this page selected.
+  if (page.Method == kHttpPost || page.GetQueryParamInt("Refr") == 1) {
+    const std::string url =
+        page.NodURL(this, kSecTree, (key != nullptr ? "ID=" + std::to_string(id) + "&" : "") + "Refr=1");
+    page.AddOnLoad("if(parent." + std::string(kSlideFrame) + ")parent." + std::string(kSlideFrame) +
+                   ".location.replace('" + JSQuoteEscape(url) + "');");
+  }
+  if (section == kSecKey) {
     WriteKeyPage(page, *key);
   } else if (section == kSecManagement) {
     WriteManagement(page);

@@ -3,7 +3,10 @@
 // key manager, and exports with PINs only on request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/lib/dictionary.h"
 #include "terminals/keys/key_texts.h"
@@ -92,6 +95,38 @@ TEST_F(KeyPages, StatusAndDeletionAreTokenedPostsOfAKeyManager) {
   EXPECT_EQ(Box().Count(), 0);
 }
 
+// The key page lists the key's groups, each with its removal, and offers
+// the others to add: tokened posts of a key manager to sections 13 and 14.
+TEST_F(KeyPages, AKeysGroupsAreAddedAndRemovedByAKeyManagersTokenedPosts) {
+  TEKeyRecord& key = Key("CARD1", "A", {1});
+  const std::string slot = std::to_string(key.Slot);
+  const std::string shown = Page(9, 2, {}, slot);
+  EXPECT_NE(shown.find("EKey-14?ID=" + slot + "&amp;GROUPID=1\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("EKey-13?ID=" + slot + "\""), std::string::npos);
+  const std::string groups = shown.substr(shown.find("ekey-groups"));
+  EXPECT_NE(groups.find("<option value=\"3\">"), std::string::npos);
+  EXPECT_EQ(groups.find("<option value=\"1\">"), std::string::npos) << "already the key's";
+  struct Case {
+    int level;
+    bool token;
+    bool applies;
+  };
+  for (const Case& c : {Case{4, false, false}, Case{1, true, false}, Case{2, true, true}}) {
+    SCOPED_TRACE(c.level);
+    const std::string body = (c.token ? Token() + "&" : std::string()) + "Go=1&GROUPID=3";
+    Page(13, c.level, body, slot);
+    EXPECT_EQ(AttribSetHas(key.Groups, 3), c.applies);
+  }
+  // Out of range or not a number: nothing.
+  Page(13, 2, Token() + "&Go=1&GROUPID=1000", slot);
+  Page(13, 2, Token() + "&Go=1&GROUPID=x", slot);
+  EXPECT_EQ(AttribSetText(key.Groups, kAttribMemberCount, false), "1;3;");
+  Page(14, 1, Token() + "&Go=1&GROUPID=1", slot);
+  EXPECT_TRUE(AttribSetHas(key.Groups, 1));
+  Page(14, 2, Token() + "&Go=1&GROUPID=1", slot);
+  EXPECT_FALSE(AttribSetHas(key.Groups, 1));
+}
+
 TEST_F(KeyPages, TheKeyPageRecordsItsFieldsAndKeepsAnUntypedPin) {
   TEKeyRecord& key = Key("CARD1", "A", {1});
   key.KeyPIN = "8642";
@@ -146,15 +181,108 @@ TEST_F(KeyPages, ManagementPurgesAndClearsOnTokenedPostsOnly) {
 
 TEST_F(KeyPages, TheTreeGivesWayToANoteAbove500Keys) {
   for (int n = 0; n < 500; ++n) Key("K" + std::to_string(1000 + n));
+  // A key's item in the tree's script, its caption escaped for it.
+  const std::string item = "Label\\x26nbsp;K1499";
   std::string tree = Page(10, 1);
-  EXPECT_NE(tree.find("Label&nbsp;K1499"), std::string::npos);
+  EXPECT_NE(tree.find(item), std::string::npos);
   EXPECT_EQ(tree.find("Arbre"), std::string::npos);
   Key("K2000");
   tree = Page(10, 1);
   EXPECT_NE(tree.find("Arbre&nbsp;d\xE9sactiv\xE9&nbsp;au&nbsp;del\xE0&nbsp;de&nbsp;500&nbsp;badges"),
             std::string::npos)
       << tree.substr(tree.find("ekey-tree"), 200);
-  EXPECT_EQ(tree.find("Label&nbsp;K1499"), std::string::npos);
+  EXPECT_EQ(tree.find(item), std::string::npos);
+}
+
+// The folder's own page is two frames: the lists and, 200 pixels wide on
+// the right, the slide frame with the keys' tree (its items open in the
+// lists' frame, the key asked for selected) and the tree of the user groups
+// (opening in the station's main frame). A key recorded from its page
+// selects itself in the slide frame.
+TEST_F(KeyPages, TheFolderIsTheListsBesideTheTreesOfKeysAndGroups) {
+  const std::string frames = Page(0, 1);
+  EXPECT_NE(frames.find("<frameset cols=\"*,200\""), std::string::npos) << frames;
+  EXPECT_NE(frames.find("name=\"FrEKeyMain\""), std::string::npos);
+  EXPECT_NE(frames.find("EKey-1\""), std::string::npos);
+  EXPECT_NE(frames.find("name=\"FrEKeySlide\""), std::string::npos);
+  EXPECT_NE(frames.find("EKey-10\""), std::string::npos);
+  EXPECT_NE(frames.find("</frameset></html>"), std::string::npos);
+  TEKeyRecord& key = Key("CARD9");
+  key.Label = "Zoe";
+  const std::string slot = std::to_string(key.Slot);
+  const std::string tree = Page(10, 1, {}, slot);
+  EXPECT_NE(tree.find("\"EKeyTree\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\"FrEKeyMain\""), std::string::npos);
+  // The key's item: selected (the third flag), its caption and its page.
+  const size_t at = tree.find("\tZoe\t/");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(tree.substr(at - 10, 1), "1") << tree.substr(at - 30, 60);
+  EXPECT_NE(tree.find("EKey-9?ID=" + slot, at), std::string::npos);
+  // The groups as far as the user may see them.
+  const std::string installer = Page(10, 4);
+  EXPECT_NE(installer.find(GetLangText(kTextGroupsSlide)), std::string::npos) << installer;
+  EXPECT_NE(installer.find("\"WMain\""), std::string::npos);
+  // The key recorded: the slide frame reloads with it selected.
+  const std::string recorded = Page(9, 2, Token() + "&BP_5=1&KL=Zoe", slot);
+  EXPECT_NE(recorded.find("parent.FrEKeySlide.location.replace("), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("ID=" + slot + "\\x26Refr=1"), std::string::npos);
+  // So does the page a toggle leads to.
+  Page(11, 3, Token() + "&Go=1", slot);
+  THTMLBuffer after;
+  after.ServedRoot = root.get();
+  after.SessionId = 7;
+  after.UserLevel = 3;
+  after.PageNode = folder;
+  after.Arg = 1;
+  after.SetQueryParam("Refr", "1");
+  folder->HtmlPage(after);
+  after.EndPage();
+  EXPECT_NE(std::string(after.View()).find("parent.FrEKeySlide.location.replace("), std::string::npos);
+}
+
+// The lists search the code, legend and kind of their keys, and sort by a
+// column's header, the other way on a second click.
+TEST_F(KeyPages, ListsAreSearchedAndSortedByTheirColumns) {
+  // The labels in the order the page shows them, and the page.
+  auto listed = [&](std::string_view find, int32_t sort) {
+    THTMLBuffer page;
+    page.ServedRoot = root.get();
+    page.SessionId = 7;
+    page.UserLevel = 4;
+    page.CanEdit = true;
+    page.PageNode = folder;
+    page.Arg = 1;
+    if (!find.empty()) page.SetQueryParam("Find", find);
+    if (sort != 0) page.SetQueryParam("Sort", std::to_string(sort));
+    folder->HtmlPage(page);
+    if (page.TableDepth == 0) page.EndPage();
+    const std::string out(page.View());
+    std::vector<std::pair<size_t, char>> at;
+    for (const char* label : {"Carl", "Alice", "bob"})
+      if (const size_t n = out.find(std::string(">") + label + "<"); n != std::string::npos)
+        at.emplace_back(n, label[0]);
+    std::sort(at.begin(), at.end());
+    std::string order;
+    for (const auto& [n, c] : at) order += c;
+    return std::make_pair(order, out);
+  };
+  Key("0C03").Label = "Carl";
+  Key("0A01").Label = "Alice";
+  TEKeyRecord& bob = Key("0B02");
+  bob.Label = "bob";
+  bob.KeyKind = kKeyKindDallas;
+  EXPECT_EQ(listed({}, 0).first, "CAb") << "in slot order";
+  EXPECT_EQ(listed("dal", 0).first, "b") << "by kind";
+  EXPECT_EQ(listed("CARL", 0).first, "C") << "by label, case ignored";
+  EXPECT_EQ(listed("0a0", 0).first, "A") << "by code";
+  EXPECT_EQ(listed({}, 3).first, "AbC") << "by label";
+  EXPECT_EQ(listed({}, -3).first, "CbA");
+  EXPECT_EQ(listed({}, 2).first, "AbC") << "by code";
+  // "i": Alice by her label, Carl by his kind ("Indéfini").
+  const auto [order, out] = listed("i", -3);
+  EXPECT_EQ(order, "CA") << "searched, then sorted";
+  // The label's header sorts the other way now, keeping the search.
+  EXPECT_NE(out.find("EKey-1?Sort=3&amp;Find=i"), std::string::npos) << out;
 }
 
 TEST_F(KeyPages, CodesAreShownAndTypedInDecimalWhenAsked) {

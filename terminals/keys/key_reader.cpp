@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "fieldbus/kelbus/kelbus_points.h"
+#include "fieldbus/kelbus/kelbus_site.h"
 #include "kernel/lib/clock.h"
+#include "resources/points/point_ids.h"
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_list.h"
+#include "terminals/keys/key_reader_texts.h"
 #include "terminals/keys/key_texts.h"
 #include "tree/core/class_registry.h"
 #include "tree/groups/attribute_model.h"
@@ -178,14 +182,18 @@ void TNodRessEBKeyReader::Action(int action) {
       NodDeclarePinNamed(this, kReaderPropZoneDisable, TNodPropIOInBoolean::StaticClass(),
                          "ZoneDisable", true, true, 9);
       Props().Declare(*this, kReaderPropZoneMode, kReaderPropTempoWaitPIN);
+      // The witness is raised when a key is read (KeyWMode says which).
+      SetActivationTextId(kReaderTextActivation);
       Readers().push_back(this);
       break;
     case kActRelease:
       std::erase(Readers(), this);
       break;
     case kActStart:
-      // The wait for a PIN is 15 s from every start.
-      tempo_wait_pin_ = 15;
+      // The wait for a PIN set on the parameters tab is kept; a reader
+      // without one (0 or below, as older structure files may hold) waits
+      // 15 s.
+      if (tempo_wait_pin_ <= 0) tempo_wait_pin_ = 15;
       ApplySettings();
       // The module's fallback list is read again at every start.
       fallback_.RequestRead();
@@ -222,6 +230,40 @@ void TNodRessEBKeyReader::ApplySettings() {
   s.KeyWMode = uint8_t(wmode_);
   s.KeyStrAck = str_ack_;
   s.KeyStrNak = str_nak_;
+  TakeDoorPoints();
+}
+
+TNodRess* TNodRessEBKeyReader::DoorPoint(bool output) const {
+  const TNod* site = NodCast<TNodRessKelBusSite>(Parent());
+  if (site == nullptr) return nullptr;
+  for (TNod* n = site->FirstChild(); n != nullptr; n = n->NextSibling()) {
+    if (output ? NodCast<TNodRessKelBus_DO>(n) != nullptr
+               : NodCast<TNodRessKelBus_DI>(n) != nullptr)
+      return NodCast<TNodRess>(n);
+  }
+  return nullptr;
+}
+
+void TNodRessEBKeyReader::SetDoorOutput(bool active) {
+  TNodRess* output = DoorPoint(true);
+  const bool level = active != door_not_do_;
+  if (output != nullptr && output->ChildBoolean(kDigPropInLink) != level)
+    output->SetChildBoolean(kDigPropInLink, level);
+}
+
+bool TNodRessEBKeyReader::DoorInput() const {
+  const TNodRess* input = DoorPoint(false);
+  return input != nullptr && const_cast<TNodRess*>(input)->ChildBoolean(kDigPropOutput);
+}
+
+void TNodRessEBKeyReader::TakeDoorPoints() {
+  const TKeyReaderSettings& s = check_.Settings();
+  if (AttribSetIsEmpty(s.DoorGroup) || !s.DoorConf) return;
+  for (bool output : {true, false}) {
+    TNodRess* point = DoorPoint(output);
+    if (point != nullptr && !point->AsBoolean()) point->SetBoolean(true);
+  }
+  if (!check_.Awaiting()) SetDoorOutput(false);
 }
 
 void TNodRessEBKeyReader::ProcessValue(const std::string& code) {
@@ -260,8 +302,14 @@ void TNodRessEBKeyReader::AppendPollBytes(std::string& frame) {
   TReaderFlags flags;
   flags.DoorPending = check_.DoorState() == kDoorPending;
   flags.DoorAccepted = check_.DoorState() == kDoorAccepted;
+  flags.AutoLearning = check_.LearningNewKeys();
   const uint32_t zone = ReaderZone();
   flags.ZoneOutOfService = zone != 0 && !ZoneInService(zone);
+  // The zone's alarms, for the module's own signalling.
+  if (const TNodAttribZone* z = Zone()) {
+    flags.AlarmIS = z->AlarmIS();
+    flags.AlarmOS = z->AlarmOS();
+  }
   flags.ModuleFlag = module_flag_;
   frame += char(ReaderFlagsByte(flags));
   TReaderDoorSettings door;
@@ -294,6 +342,11 @@ void TNodRessEBKeyReader::LinkStep(bool online) { fallback_.Step(UptimeSecs(), o
 
 bool TNodRessEBKeyReader::FallbackLearning() const {
   return fallback_learn_until_ != 0 && UTCNow() < fallback_learn_until_;
+}
+
+void TNodRessEBKeyReader::ToggleAutoLearning() {
+  constexpr int32_t kLearnSecs = 1800;
+  check_.LearnNewKeysUntil(AutoLearning() ? 0 : UTCNow() + kLearnSecs);
 }
 
 void TNodRessEBKeyReader::ToggleFallbackLearning() {

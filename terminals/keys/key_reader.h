@@ -5,10 +5,10 @@
 // read and accepted, and shows the check's status text as its value text.
 //
 // The reader's part of its module's frames and the fallback list's
-// transfers are in key_reader_link.h; the field-bus site that would carry
-// them for a reader, and the door points, are not here yet: without them the
-// door output and input points are absent (no passage confirmation opens a
-// door).
+// transfers are in key_reader_link.h; the field-bus site that carries them
+// is key_reader_site.h. A passage confirmation opens the door through the
+// site's first digital output point and waits for its first digital input
+// point; a reader off a field-bus site has neither.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,8 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   std::string ValueText() override;
   // The fallback-key tab (key_reader_pages.cpp).
   void HtmlPageTabs(TRessPage& page) override;
+  // Installers open the key folder in a window of its own from every tab.
+  void HtmlToolButtons(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
@@ -95,6 +97,16 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   void HtmlStatusFormat(TRessPage& page);
   // The union of its output, passage and zone groups.
   TAttribSet AllGroups() const;
+  // The parameters tab (section 13, installers; key_reader_settings_page.cpp).
+  void HtmlParameters(TRessPage& page);
+  // The witness section opens with when the witness is raised.
+  void HtmlWitnessSection(TRessPage& page, bool editable) override;
+  // The module's version byte; 0 off a field-bus site.
+  uint8_t ModuleVersion() const;
+  // Auto-learning of new keys: a 30-minute window, or the end of a running
+  // one; unknown keys read meanwhile are stored as new keys.
+  void ToggleAutoLearning();
+  bool AutoLearning() const { return check_.LearningNewKeys(); }
 
  protected:
   TNodRessEBKeyReader() = default;
@@ -105,6 +117,9 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   void ApplySettings();
   TAttribSet GroupSetOf(int32_t index) const;
   TNodAttribZone* ZoneById(uint32_t id) const;
+  void HtmlDoorOutputRows(TRessPage& page, bool editable);
+  void HtmlConfirmationRows(TRessPage& page, bool editable);
+  void RestStateRow(TRessPage& page, bool editable);
 
   // TKeyReaderPlace: the reader in the tree.
   uint32_t ReaderId() const override;
@@ -116,8 +131,14 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   void ToggleZone(uint32_t zone) override;
   TAttribSet DefinedGroups() const override;
   void PulseGroups(const TAttribSet& groups) override;
-  void SetDoorOutput(bool) override {}
-  bool DoorInput() const override { return false; }
+  // The door: the first digital output and input points of the module's
+  // site (none off a field-bus site).
+  void SetDoorOutput(bool active) override;
+  bool DoorInput() const override;
+  TNodRess* DoorPoint(bool output) const;
+  // With a passage confirmation the door points serve the reader: both in
+  // service, the output at rest while no passage is awaited.
+  void TakeDoorPoints();
 
   TKeyCheck check_{*this};
   TFallbackList fallback_;
@@ -148,5 +169,8 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
 };
 
 void RegisterKeyReader();
+// "Générique" (in the user's language), "Dallas", "ISO2", "ISO2 2Blocs",
+// "Wiegand 26/30/37 bits", "?" for others.
+std::string ReaderFormatName(uint8_t format);
 // The union of AllGroups over the station's readers.
 TAttribSet AllKeyReaderGroups();

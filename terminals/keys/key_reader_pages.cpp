@@ -1,6 +1,10 @@
 // The reader's key lists (sections 39 to 44, level 3; tabs for the new keys
 // and, while the store holds some, the duplicates): the store's lists as
 // the key folder shows them, whose changes are the folder's posts.
+// The new keys' list starts and stops the auto-learning of new keys (a
+// 30-minute window) by an installer's tokened post.
+//
+// The parameters tab (section 13, level 3) is key_reader_settings_page.cpp.
 //
 // The reader's status-format tab (section 38, level 3; not for readers of
 // the two-block format): the texts the reader's status takes for an allowed
@@ -26,6 +30,7 @@
 
 namespace {
 
+constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecFormat = 38;
 constexpr int32_t kSecFallback = 45;
 // The store's lists: enabled, disabled, new, obsolete, enabled duplicates,
@@ -38,9 +43,11 @@ constexpr int32_t kFolderListOf[] = {1, 2, 3, 4, 6, 5};
 constexpr int32_t kFormatWidth = 100;
 constexpr int kLevel = 3;
 constexpr int32_t kButtonWidth = 320;
+constexpr uint32_t kTextParametersTab = 99461;  // "Paramètres" / "Parameters"
 
 // Form buttons (the toolkit's buttons stop at 40).
 enum : uint8_t {
+  kActAutoLearning = 14,
   kActReadFallback = 25,
   kActDeleteTicked = 26,
   kActDeleteAll = 27,
@@ -88,11 +95,22 @@ std::string TNodRessEBKeyReader::FallbackCodeText(const TFallbackEntry& entry) c
   return folder->DisplayCode(code, true);
 }
 
+void TNodRessEBKeyReader::HtmlToolButtons(TRessPage& page) {
+  TNodRess::HtmlToolButtons(page);
+  TNodEKeyFolder* folder = CurrentKeyFolder();
+  if (folder == nullptr || page.UserLevel() < kLevel) return;
+  constexpr int32_t kFolderHeight = 700;
+  constexpr int32_t kFolderWidth = 1150;
+  page.Html.AddTitleWindowButton(folder->IconID(), kTextKeysBox, kFolderHeight, kFolderWidth,
+                                 "WEKeyBox", folder, 0);
+}
+
 bool TNodRessEBKeyReader::HasStatusFormat() const { return format_ != kReaderFormatISO2TwoBlocks; }
 
 void TNodRessEBKeyReader::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   if (page.UserLevel() < kLevel) return;
+  page.Html.WriteTabId(kTextParametersTab, this, kSecParameters, 0, {});
   if (HasStatusFormat()) page.Html.WriteTabId(kReaderTextFormatTab, this, kSecFormat, 0, {});
   page.Html.WriteTabId(kTextNewKeys, this, kSecNewKeys, 0, {});
   page.Html.WriteTabId(kReaderTextFallbackTab, this, kSecFallback, 0, {});
@@ -134,11 +152,29 @@ void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
   if (page.Section() != kSecFallback) {
     fallback_learn_until_ = 0;
     if (page.Section() == kSecFormat && page.UserLevel() >= kLevel && HasStatusFormat()) HtmlStatusFormat(page);
+    if (page.Section() == kSecParameters && page.UserLevel() >= kLevel) HtmlParameters(page);
     const int32_t section = page.Section();
+    if (section == kSecNewKeys && page.UserLevel() >= kLevel && page.Editable()) {
+      // Unknown keys read within the next 30 minutes become new keys.
+      page.Html.PageNode = this;
+      const bool running = AutoLearning();
+      page.Html.BeginLabelRow({}, 0);
+      // Highlighted while the window is open.
+      if (running) {
+        page.Html.WriteMarkup(
+            "<div class=\"ekey-learning\" "
+            "style=\"display:inline-block;background:#FFD24D;padding:4px\">");
+      }
+      page.Html.WriteSubmitButtonStr(
+          kActAutoLearning, Text(running ? kReaderTextAutoLearnStop : kReaderTextAutoLearnStart),
+          {}, kButtonWidth, 1);
+      if (running) page.Html.WriteMarkup("</div>");
+      page.Html.EndLabelRow();
+    }
     if (section >= kSecFirstList && section <= kSecLastList && page.UserLevel() >= kLevel) {
       if (TNodEKeyFolder* folder = CurrentKeyFolder()) {
         page.Html.WriteMarkup("<tr><td colspan=\"2\">");
-        folder->WriteList(page.Html, kFolderListOf[section - kSecFirstList]);
+        folder->WriteList(page.Html, kFolderListOf[section - kSecFirstList], this, section);
         page.Html.WriteMarkup("</td></tr>");
       }
     }
@@ -166,7 +202,11 @@ void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
   }
   html.WriteMarkup("<tr><td colspan=\"2\">");
   static constexpr THTMLBuffer::TGridColumn kColumns[] = {
-      {30, 1, 0}, {40, 1, 0}, {220, 0, kReaderTextColCode}, {220, 0, kReaderTextColLegend}, {220, 0, 0},
+      {30, 1, 0},
+      {40, 1, kTextKeyIdCaption},
+      {220, 0, kReaderTextColCode},
+      {220, 0, kReaderTextColLegend},
+      {220, 0, kTextKeyStatusCaption},
   };
   html.BeginGridTable(kColumns, int(std::size(kColumns)), false, 0, 0, 0);
   TNodEKeyFolder* folder = CurrentKeyFolder();
@@ -210,6 +250,14 @@ void TNodRessEBKeyReader::HtmlPageSection(TRessPage& page) {
 }
 
 bool TNodRessEBKeyReader::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (argument == kSecNewKeys && code == kActAutoLearning) {
+    if (!page.MayPostSetting(*this, kLevel))
+      return TNodRess::HandleFormAction(page, argument, code);
+    ToggleAutoLearning();
+    page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument,
+                            {});
+    return true;
+  }
   const bool ours = argument == kSecFallback && (code == kActLearnFallback || code == kActReadFallback ||
                                                   code == kActDeleteTicked || code == kActDeleteAll);
   if (!ours || !page.MayPostSetting(*this, kLevel) || !SiteOnline()) {

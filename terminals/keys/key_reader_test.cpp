@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/lib/dictionary.h"
+#include <vector>
+
+#include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_points_fixture.h"
+#include "kernel/lib/dictionary.h"
 #include "resources/pages/ress_pages_test_support.h"
+#include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_reader_site.h"
@@ -20,6 +25,8 @@
 #include "tree/users/user.h"
 #include "tree/users/user_key_records.h"
 #include "web/gui/gui_node.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
@@ -120,6 +127,26 @@ TEST_F(KeyReader, ZoneKeysToggleTheZoneAndTheOutputPinPulses) {
   EXPECT_FALSE(reader->ChildBoolean(kReaderPropOutput));
 }
 
+// The poll tells the module of its zone: out of service, an alarm while in
+// service, an alarm while out of service.
+TEST_F(KeyReader, ThePollCarriesTheZonesServiceAndAlarms) {
+  auto flags = [&] {
+    std::string poll;
+    reader->AppendPollBytes(poll);
+    return uint8_t(poll.at(0)) & 0x70;
+  };
+  hall->SetBoolean(true);
+  hall->ApplyRefresh(false, false);
+  EXPECT_EQ(flags(), 0x00);
+  hall->ApplyRefresh(true, true);
+  ASSERT_TRUE(hall->AlarmIS());
+  EXPECT_EQ(flags(), 0x20);
+  hall->SetBoolean(false);
+  hall->ApplyRefresh(true, false);
+  ASSERT_TRUE(hall->AlarmOS());
+  EXPECT_EQ(flags(), 0x10 | 0x40);
+}
+
 TEST_F(KeyReader, TheGroupsReadersUseReachTheBadgeCommandsThroughTheTreesInterface) {
   reader->PropertyNode(kReaderPropZoneGroup)->SetText("3;");
   auto* second = NodCast<TNodRessEBKeyReader>(
@@ -197,6 +224,233 @@ TEST_F(KeyReaderPages, TheKeyListsShowTheStoresKeysToAnInstaller) {
   EXPECT_FALSE(Has("Visitor"));
 }
 
+// The parameters tab lays out what the passing mode asks for: the door
+// output in standard mode, the anti-passback time on entry, the passage
+// confirmation instead of the door output when it is asked, every exit on
+// exit; the PIN's settings once a PIN is asked.
+TEST_F(KeyReaderPages, TheParametersTabShowsWhatEachPassingModeNeeds) {
+  for (uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    SCOPED_TRACE(int(lang));
+    Get(admin, reader, 13);
+    for (uint32_t id : {kReaderTextReader, kReaderTextGeneric, kReaderTextDigiCodes,
+                        kReaderTextPinActif, kTextRoleOut, kReaderTextCmdGroups, kTextRolePass,
+                        kReaderTextDoorGroups, kReaderTextDoorKind, kReaderTextDoorDI,
+                        kReaderTextDoControl, kTextRoleZone, kReaderTextZoneGroups}) {
+      EXPECT_TRUE(Shows(id)) << id << answer;
+    }
+    EXPECT_TRUE(Has("(0-16777215)")) << answer;
+    // Each group set opens the attribute model's set editor on its property.
+    EXPECT_TRUE(Has("WAttribSet")) << answer;
+    for (int32_t set : {kReaderPropCmdGroup, kReaderPropDoorGroup, kReaderPropZoneGroup})
+      EXPECT_TRUE(Has(QueryEncodeValue(reader->PropertyNode(set)->FullPath()))) << set;
+    EXPECT_FALSE(Shows(kReaderTextZoneMode));
+  }
+  SetLanguage(kLangEnglish);
+  struct Case {
+    const char* door_kind;
+    bool conf;
+    std::vector<uint32_t> shown;
+    std::vector<uint32_t> hidden;
+  };
+  const Case cases[] = {
+      {"0",
+       false,
+       {kReaderTextDoorDI, kReaderTextDoControl},
+       {kReaderTextDoorTL, kReaderTextDoorConf, kReaderTextConfTL}},
+      {"1",
+       false,
+       {kReaderTextDoorTL, kReaderTextDoorConf, kReaderTextDoControl},
+       {kReaderTextDoorDI, kReaderTextExitFree}},
+      {"1", true, {kReaderTextDoorTL, kReaderTextConfTL}, {kReaderTextDoControl}},
+      {"2",
+       false,
+       {kReaderTextExitFree, kReaderTextDoControl},
+       {kReaderTextDoorTL, kReaderTextConfTL}},
+      {"2",
+       true,
+       {kReaderTextExitFree, kReaderTextConfTL},
+       {kReaderTextDoControl, kReaderTextDoorTL}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.door_kind) + (c.conf ? " confirmed" : ""));
+    reader->SetChildText(kReaderPropDoorKind, c.door_kind);
+    reader->SetChildBoolean(kReaderPropDoorConf, c.conf);
+    Get(admin, reader, 13);
+    for (uint32_t id : c.shown) EXPECT_TRUE(Shows(id)) << id << answer;
+    for (uint32_t id : c.hidden) EXPECT_FALSE(Shows(id)) << id;
+  }
+  // The rest state of the door output goes with a pulsed output only.
+  reader->SetChildText(kReaderPropDoorKind, "0");
+  reader->SetChildText(kReaderPropDoorTempo, "0");
+  Get(admin, reader, 13);
+  EXPECT_FALSE(HasText("Digital output rest state"));
+  reader->SetChildText(kReaderPropDoorTempo, "3");
+  Get(admin, reader, 13);
+  EXPECT_TRUE(HasText("Digital output rest state")) << answer;
+  EXPECT_TRUE(HasText("2 Seconds")) << answer;
+  reader->SetChildBoolean(kReaderPropPinActif, true);
+  Get(admin, reader, 13);
+  EXPECT_TRUE(Shows(kReaderTextZoneMode)) << answer;
+  EXPECT_TRUE(Shows(kReaderTextZoneBoth));
+  EXPECT_TRUE(Shows(kReaderTextWaitPin));
+  // No passing groups: no passing settings.
+  reader->PropertyNode(kReaderPropDoorGroup)->SetText("");
+  Get(admin, reader, 13);
+  EXPECT_FALSE(Shows(kReaderTextDoorKind));
+  EXPECT_TRUE(Shows(kReaderTextDoorGroups));
+  // The key folder opens in a window of its own from the title bar.
+  EXPECT_TRUE(Has("&#39;WEKeyBox&#39;")) << answer;
+  EXPECT_TRUE(Has(keys->WebPath())) << answer;
+  // Below an installer: neither the tab nor its rows.
+  Get(viewer, reader, 13);
+  EXPECT_FALSE(Has("WEKeyBox"));
+  EXPECT_FALSE(Shows(kReaderTextDigiCodes));
+  EXPECT_FALSE(Shows(kReaderTextDoorGroups));
+}
+
+// Only an installer's tokened post sets the reader; each setting the tab
+// shows is taken, kept within its range.
+TEST_F(KeyReaderPages, TheParametersTabSetsTheReaderOnlyByATokenedPost) {
+  const std::string path = reader->WebPath() + "-13";
+  auto field = [&](int32_t index) {
+    return QueryEncodeValue(reader->PropertyNode(index)->FullPath());
+  };
+  ExpectOnlyTokenedPostChanges(
+      path, field(kReaderPropEncode) + "=2", [&] { return reader->ChildLong(kReaderPropEncode); },
+      0, 2);
+  struct Case {
+    int32_t index;
+    const char* posted;
+    int32_t stored;
+  };
+  const Case cases[] = {
+      {kReaderPropPinActif, "1", 1},       {kReaderPropZoneMode, "3", 3},
+      {kReaderPropTempoWaitPIN, "30", 30}, {kReaderPropDoorKind, "1", 1},
+      {kReaderPropDoorConf, "1", 1},       {kReaderPropConfTL, "99", 30},
+      {kReaderPropDoorTL, "600", 600},     {kReaderPropDoorTempo, "4", 4},
+      {kReaderPropDoorNotDO, "1", 1},      {kReaderPropWMode, "2", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    Post(admin, reader, 13, WithToken(admin, field(c.index) + "=" + c.posted));
+    EXPECT_EQ(reader->ChildLong(c.index), c.stored);
+  }
+  // The exit mode's own option.
+  Post(admin, reader, 13,
+       WithToken(admin, field(kReaderPropDoorKind) + "=2&" + field(kReaderPropExitFree) + "=0"));
+  EXPECT_EQ(reader->ChildLong(kReaderPropDoorKind), 2);
+  EXPECT_FALSE(reader->ChildBoolean(kReaderPropExitFree));
+}
+
+// The wait for a PIN set on the tab survives a start; a reader without one
+// waits 15 s.
+TEST_F(KeyReaderPages, ThePinWaitSetOnTheTabSurvivesAStart) {
+  reader->SetChildText(kReaderPropTempoWaitPIN, "40");
+  reader->Action(kActStart);
+  EXPECT_EQ(reader->ChildLong(kReaderPropTempoWaitPIN), 40);
+  reader->SetChildText(kReaderPropTempoWaitPIN, "0");
+  reader->Action(kActStart);
+  EXPECT_EQ(reader->ChildLong(kReaderPropTempoWaitPIN), 15);
+}
+
+// The witness section opens with when the witness is raised, in the words
+// of a reader that confirms passages or of one that does not.
+TEST_F(KeyReaderPages, TheWitnessSectionOffersTheReadersWitnessModes) {
+  for (uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    reader->SetChildBoolean(kReaderPropDoorConf, false);
+    Get(admin, reader, 5);
+    for (uint32_t id : {kReaderTextActivation, kReaderTextWModeCaption, kReaderTextOnValidation,
+                        kReaderTextOnRefusal, kReaderTextOnValidationOrRefusal})
+      EXPECT_TRUE(Shows(id)) << int(lang) << " " << id << answer;
+    EXPECT_FALSE(Shows(kReaderTextOnConfirm));
+    reader->SetChildText(kReaderPropDoorKind, "1");
+    reader->SetChildBoolean(kReaderPropDoorConf, true);
+    Get(admin, reader, 5);
+    EXPECT_TRUE(Shows(kReaderTextOnConfirm)) << answer;
+    EXPECT_TRUE(Shows(kReaderTextOnConfirmOrRefusal));
+    EXPECT_FALSE(Shows(kReaderTextOnValidation));
+    reader->SetChildText(kReaderPropDoorKind, "0");
+  }
+  SetLanguage(kLangEnglish);
+  ExpectOnlyTokenedPostChanges(
+      reader->WebPath() + "-5",
+      QueryEncodeValue(reader->PropertyNode(kReaderPropWMode)->FullPath()) + "=1",
+      [&] { return reader->ChildLong(kReaderPropWMode); }, 0, 1);
+}
+
+// The new keys' tab starts and stops the auto-learning of new keys by an
+// installer's tokened post; meanwhile an unknown card becomes a new key
+// (refused on this reading) and the module is told through its flags.
+TEST_F(KeyReaderPages, AutoLearningFromTheNewKeysTabStoresUnknownCardsAsNewKeys) {
+  Get(admin, reader, 41);
+  EXPECT_TRUE(Shows(kReaderTextAutoLearnStart)) << answer;
+  ExpectOnlyTokenedPostApplies(reader->WebPath() + "-41", THTMLBuffer::ButtonKey(14) + "=",
+                               [&] { return reader->AutoLearning(); });
+  Get(admin, reader, 41);
+  EXPECT_TRUE(Shows(kReaderTextAutoLearnStop)) << answer;
+  std::string poll;
+  reader->AppendPollBytes(poll);
+  ASSERT_EQ(poll.size(), 2u);
+  EXPECT_EQ(uint8_t(poll[0]) & 0x08, 0x08);
+  Read("NEWCARD");
+  EXPECT_EQ(reader->Check().DoorState(), kDoorRefused);
+  const int32_t slot = keys->Box().FindKey("NEWCARD", false, 0);
+  const TEKeyRecord* learnt = keys->Box().GetKey(slot);
+  ASSERT_NE(learnt, nullptr);
+  EXPECT_EQ(learnt->KeyStatus, kKeyNew);
+  EXPECT_EQ(learnt->Label, GetLangText(kTextSelfLearnt));
+  // The same button stops it before its end, and starts it again.
+  Post(admin, reader, 41, WithToken(admin, THTMLBuffer::ButtonKey(14) + "="));
+  ASSERT_FALSE(reader->AutoLearning());
+  Post(admin, reader, 41, WithToken(admin, THTMLBuffer::ButtonKey(14) + "="));
+  ASSERT_TRUE(reader->AutoLearning());
+  // Thirty minutes later the window is closed.
+  clock.Advance(1801 * 1000);
+  Pass();
+  EXPECT_FALSE(reader->AutoLearning());
+  Read("OTHERCARD");
+  EXPECT_EQ(keys->Box().GetKey(keys->Box().FindKey("OTHERCARD", false, 0)), nullptr);
+}
+
+// A key's toggle on a reader's list posts the reader page's form (with its
+// token) to the key folder and comes back to the reader's list.
+TEST_F(KeyReaderPages, AKeyToggledOnTheReadersListComesBackToTheReader) {
+  TEKeyRecord* visitor = keys->Box().AddKey("AB12", 0, false);
+  ASSERT_NE(visitor, nullptr);
+  visitor->KeyStatus = kKeyNew;
+  root->AssignMissingIDs();
+  Get(admin, reader, 41);
+  // No form inside the reader's form: buttons that post it to the folder.
+  const std::string action = keys->WebPath() + "-11?ID=" + std::to_string(visitor->Slot) +
+                             "&amp;Back=" + std::to_string(reader->NodId()) + "&amp;BackArg=41";
+  EXPECT_TRUE(Has(action + "\"")) << answer;
+  EXPECT_TRUE(Has("formaction=\""));
+  EXPECT_EQ(Count("<form") + Count("<FORM"), 1u) << answer;
+  const std::string path = keys->WebPath() + "-11?ID=" + std::to_string(visitor->Slot) +
+                           "&Back=" + std::to_string(reader->NodId()) + "&BackArg=41";
+  SendCommand(admin, kHttpPost, false, path, "Go=1");
+  EXPECT_EQ(visitor->KeyStatus, kKeyNew) << "no token, no change";
+  const int16_t status = SendCommand(admin, kHttpPost, true, path, "Go=1");
+  EXPECT_EQ(visitor->KeyStatus, kKeyEnabled)
+      << status << " " << path << " " << answer.substr(0, 600);
+  EXPECT_TRUE(Has(reader->WebPath() + "-41")) << answer;
+}
+
+// The list of the keys in a zone tells where each key is.
+TEST_F(KeyReaderPages, TheKeysInAZoneListShowsTheirPresence) {
+  Key("CARD1").Label = "Caretaker";
+  Read("CARD1");
+  Get(admin, reader, 44);
+  EXPECT_TRUE(Shows(kTextPresenceInZone)) << answer;
+  EXPECT_TRUE(Has("Caretaker"));
+  EXPECT_TRUE(Has("Hall"));
+  Get(admin, reader, 39);
+  EXPECT_TRUE(Shows(kTextLastZone)) << answer;
+  EXPECT_FALSE(Shows(kTextPresenceInZone));
+}
+
 class KeyReaderSiteTest : public kelbus_test::KelBusPointsFixture {
  protected:
   void RegisterMore() override {
@@ -233,6 +487,67 @@ TEST_F(KeyReaderSiteTest, TheSiteComesBackFromTheStructureFileAsItselfWithItsRea
   ASSERT_NE(reader_site->Reader(), nullptr);
   EXPECT_EQ(Text(reader_site->Reader(), kReaderPropStrAck), "^2 in");
   EXPECT_EQ(reader_site->CountChildrenOfClass(TNodRessEBKeyReader::StaticClass()), 1);
+}
+
+// A passage confirmed at the module: the reader puts its site's first
+// output and input points in service with the door at rest, opens the door
+// for an accepted key, and counts the key only once the door input shows
+// the passage; a passage that never comes closes the door and counts
+// nothing.
+TEST_F(KeyReaderSiteTest, APassageConfirmationOpensTheModulesDoorAndWaitsForItsInput) {
+  auto* keys = NodCast<TNodEKeyFolder>(root->AddChild(TNodEKeyFolder::StaticClass(), "EKey", true));
+  ASSERT_NE(keys, nullptr);
+  TVODRecord count;
+  MakeValueLong(count, 10);
+  TNodAttribFolderGroup::Instance()->SetValue(count);
+  auto* hall =
+      NodCast<TNodAttribZone>(Zones()->AddChild(TNodAttribZone::StaticClass(), "Hall", true));
+  auto* site = NodCast<TNodRessKeyReaderSite>(Site(20, 7));
+  ASSERT_NE(site, nullptr);
+  TNodRessEBKeyReader* reader = site->Reader();
+  auto* door = NodCast<TNodRessKelBus_DO>(site->ChildByName("DO1"));
+  auto* contact = NodCast<TNodRessKelBus_DI>(site->ChildByName("DI1"));
+  ASSERT_NE(door, nullptr);
+  ASSERT_NE(contact, nullptr);
+  reader->ZoneAlias()->SetTargetPath(hall->FullPath());
+  reader->PropertyNode(kReaderPropDoorGroup)->SetText("1;");
+  reader->SetChildText(kReaderPropDoorKind, "1");
+  reader->SetChildBoolean(kReaderPropDoorConf, true);
+  std::string poll;
+  reader->AppendPollBytes(poll);
+  EXPECT_TRUE(door->AsBoolean());
+  EXPECT_TRUE(contact->AsBoolean());
+  EXPECT_FALSE(door->ChildBoolean(kDigPropInLink)) << "the door at rest";
+  TEKeyRecord* key = keys->Box().AddKey("CARD1", 0, false);
+  key->KeyStatus = kKeyEnabled;
+  key->KeyApplic = kKeyRolePassage;
+  AttribSetInclude(key->Groups, 1, true);
+  auto answer = [&](bool passed) {
+    std::string frame;
+    // DI1, DO1, then the reader's status: a Wiegand reader, no key.
+    KelBusFrame(kKelBusAnswerBit | kKelBusRead, site->VID(),
+                kelbus_test::Bytes({passed ? 1 : 0, 0, 0, 0, 0x10}), frame);
+    size_t position = kKelBusDataStart;
+    site->DecodeAnswer(frame, frame.size(), position);
+  };
+  // A passage that never comes: the door closes after ConfTL, nothing counted.
+  reader->SetChildText(kReaderPropValue, "CARD1");
+  EXPECT_EQ(reader->Check().DoorState(), kDoorAccepted);
+  EXPECT_TRUE(door->ChildBoolean(kDigPropInLink)) << "the door opened";
+  Seconds(16);
+  EXPECT_FALSE(door->ChildBoolean(kDigPropInLink));
+  EXPECT_EQ(reader->ChildLong(kReaderPropCountAck), 0);
+  EXPECT_EQ(key->KeyUseCount, 0u);
+  // The passage shown by the door input: counted, the key in the hall.
+  reader->SetChildText(kReaderPropValue, "CARD1");
+  ASSERT_TRUE(door->ChildBoolean(kDigPropInLink));
+  answer(true);
+  Seconds(1);
+  EXPECT_FALSE(door->ChildBoolean(kDigPropInLink)) << "back at rest";
+  EXPECT_EQ(reader->ChildLong(kReaderPropCountAck), 1);
+  EXPECT_EQ(key->KeyUseCount, 1u);
+  EXPECT_EQ(key->PresenceZone, uint32_t(hall->NodId()));
+  answer(false);
 }
 
 }  // namespace

@@ -78,3 +78,6 @@ inline constexpr uint32_t kTextSiteFirst = 36608;
 inline constexpr uint32_t kTextSiteLen = 36700;
 inline constexpr uint32_t kTextBadgeFirst = 36748;
 inline constexpr uint32_t kTextBadgeLen = 36848;
+// The key lists' presence column and the folder's slide of groups.
+inline constexpr uint32_t kTextPresenceInZone = 206848;
+inline constexpr uint32_t kTextGroupsSlide = 206888;

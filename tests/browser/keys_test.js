@@ -7,7 +7,7 @@
 
 const fs = require("fs");
 const path = require("path");
-const { launch, ErrorWatch, assert, assertEqual, run, skip, artifactsDir, logIn, shotFull } =
+const { launch, ErrorWatch, assert, assertEqual, run, skip, artifactsDir, logIn, shotFull, frameAt } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
@@ -43,7 +43,7 @@ const tests = [
 
   ["a csv list of keys is imported on the management page", async (s) => {
     const p = s.page;
-    await p.goto(`${BASE}${s.prefix}${FOLDER}`);
+    await p.goto(`${BASE}${s.prefix}${FOLDER}-1`);
     await tab(p, /Gestion|Management/);
     const file = path.join(artifactsDir(), "keys-import.csv");
     fs.writeFileSync(file, Buffer.from([HEADER, ...KEYS].join("\r\n") + "\r\n", "latin1"));
@@ -55,6 +55,24 @@ const tests = [
     assert(list.includes("[0A1B2C3D]") && list.includes("[0A1B2C3E]"), `enabled keys listed: ${list}`);
     assert(!list.includes("[D00001]"), "the disabled key is not among the enabled ones");
     await shotFull(p, "keys-list.png");
+  }],
+
+  ["the list is searched and sorted by its columns", async (s) => {
+    const p = s.page;
+    await p.fill("#EKeyFind", "alice");
+    await Promise.all([p.waitForNavigation(), p.press("#EKeyFind", "Enter")]);
+    let list = await p.locator("table.ekey-list").innerText();
+    assert(list.includes("Alice") && !list.includes("[0A1B2C3E]"), `searched: ${list}`);
+    await Promise.all([p.waitForNavigation(), p.click("input[type=button]")]);
+    await p.fill("#EKeyFind", "");
+    await Promise.all([p.waitForNavigation(), p.click("input[type=button]")]);
+    // The legend's header twice: Bob before Alice.
+    for (let i = 0; i < 2; ++i) {
+      await Promise.all([p.waitForNavigation(), p.locator("table.ekey-list th a", { hasText: /Libell.|Legend/ }).click()]);
+    }
+    list = await p.locator("table.ekey-list").innerText();
+    assert(list.indexOf("Bob") >= 0 && list.indexOf("Bob") < list.indexOf("Alice"), `sorted down: ${list}`);
+    await shotFull(p, "keys-list-sorted.png");
   }],
 
   ["a key is edited on its key page; its PIN is never shown", async (s) => {
@@ -71,6 +89,45 @@ const tests = [
     assertEqual(await p.locator(`${form} input[name=KP]`).inputValue(), "", "the PIN field stays empty");
     assert(!(await p.content()).includes("2468"), "the PIN is not in the page");
     await shotFull(p, "keys-key-page.png");
+  }],
+
+  ["a group is added to a key and removed again; Enter records the key", async (s) => {
+    const p = s.page;
+    const form = "form.ekey-key";
+    const removals = () => p.locator(`${form} table.ekey-groups input[type=submit][name=Go]`);
+    const before = await removals().count();
+    await p.selectOption(`${form} select[name=GROUPID]`, "3");
+    await Promise.all([p.waitForNavigation(), p.locator(`${form} table.ekey-groups input[type=submit][name=Go]`).last().click()]);
+    await p.waitForSelector(`${form} input[name=KL]`);
+    // One more group, with its removal (the add button stays the last).
+    assertEqual(await removals().count(), before + 1, "the group added");
+    // Enter in a field records the key; it removes no group.
+    await p.fill(`${form} input[name=KL]`, "Robert");
+    await Promise.all([p.waitForNavigation(), p.press(`${form} input[name=KL]`, "Enter")]);
+    await p.waitForSelector(`${form} input[name=KL]`);
+    assertEqual(await removals().count(), before + 1, "the groups kept");
+    await shotFull(p, "keys-key-groups.png");
+    // The added group's removal (groups in number order: 3 after 1).
+    await Promise.all([p.waitForNavigation(), removals().nth(1).click()]);
+    await p.waitForSelector(`${form} input[name=KL]`);
+    assertEqual(await removals().count(), before, "the group removed");
+  }],
+
+  ["the folder's page is the lists beside the trees of keys and groups", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${FOLDER}`);
+    const slide = await frameAt(p, "FrEKeySlide", /EKey-10/);
+    await slide.locator("text=Robert").first().waitFor();
+    const text = (await slide.locator("body").innerText()).replace(/\u00a0/g, " ");
+    assert(/Liste des cl.s|List of the Keys/.test(text) && /Groupes|Groups/.test(text), `the slides: ${text}`);
+    assert(!text.includes("Night guard") || /d.sactiv|disactivated/i.test(text), "keys by status");
+    await shotFull(p, "keys-frames.png");
+    // A key of the tree opens in the lists' frame.
+    await slide.locator("text=Robert").first().click();
+    const main = await frameAt(p, "FrEKeyMain", /EKey-9\?ID=/);
+    assertEqual(await main.locator("form.ekey-key input[name=KL]").inputValue(), "Robert", "the key's page");
+    await shotFull(p, "keys-frames-key.png");
+    await p.goto(`${BASE}${s.prefix}${FOLDER}-1`);
   }],
 
   ["the csv export gives the same keys back with the edit and no PIN", async (s) => {

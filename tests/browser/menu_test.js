@@ -56,8 +56,9 @@ const ENTRIES = [
   [768, "FlashDisk", /\/Net\/FlashDisk-2(\?|$)/],
   // The VDC server's switch and the units callers made.
   [768, "Serveur VDC", /\/brix\/VDCServer(\?|$)/],
-  // The electronic keys' folder.
-  [768, "Boite \u00e0 cl\u00e9s", /\/brix\/EKey-1(\?|$)/],
+  // The electronic keys' folder: its lists and trees in two frames (no
+  // body of its own).
+  [768, "Boite \u00e0 cl\u00e9s", /\/brix\/EKey(-0)?(\?|$)/, "may be empty"],
 ];
 
 // The bar with top menu m selected (reloaded through its cell when needed).

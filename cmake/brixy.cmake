@@ -2,9 +2,9 @@
 #
 # brixy_library(name DEPS ...): one static library from every *.cpp of the
 # calling folder except *_test.cpp, and (when tests are on) one GoogleTest
-# program, ${name}_tests, of all the folder's *_test.cpp, each of its tests
-# registered with ctest under its own name (Suite.Name), so `ctest -R` still
-# picks one and a failure names it.
+# program, ${name}_tests, of all the folder's *_test.cpp, each of its suites
+# registered with ctest as "${name}_tests:Suite" (a failure's output names
+# the test).
 
 set(BRIXY_WARNINGS -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -19,19 +19,62 @@ endif()
 # optimise.
 set(BRIXY_TEST_OPTIONS "" CACHE STRING "Extra compile options of the test programs")
 
-# GoogleTest's header costs a test file most of its compile time: each test
-# program parses it once, into a precompiled header its files include.
-option(BRIXY_TEST_PCH "Precompile GoogleTest's header once per test program" ON)
+# Nearly every file of the station parses the same standard headers (some
+# 70,000 lines, half a file's compile time or more) and every test file
+# GoogleTest's besides. Two precompiled headers, each built once, serve every
+# library and program (libraries, the program, fuzz targets and benches) and
+# every test program. A header of the station's own stays out of them: what a
+# file sees of the layers is what it includes.
+option(BRIXY_PCH "Precompile the standard headers (and GoogleTest's) once for all targets" ON)
+set(BRIXY_PCH_HEADERS <algorithm> <array> <cstddef> <cstdint> <cstring> <functional> <map>
+    <memory> <span> <string> <string_view> <utility> <vector>)
+
+# brixy_pch_targets(): the two targets that build the precompiled headers.
+function(brixy_pch_targets)
+  if(NOT BRIXY_PCH)
+    return()
+  endif()
+  set(src ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  add_library(brixy_pch OBJECT ${src})
+  target_compile_options(brixy_pch PRIVATE ${BRIXY_WARNINGS})
+  target_precompile_headers(brixy_pch PRIVATE ${BRIXY_PCH_HEADERS})
+  if(BRIXY_TESTS)
+    add_library(brixy_test_pch OBJECT ${src})
+    target_compile_options(brixy_test_pch PRIVATE ${BRIXY_WARNINGS} ${BRIXY_TEST_OPTIONS})
+    target_link_libraries(brixy_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(brixy_test_pch PRIVATE ${BRIXY_PCH_HEADERS} <gtest/gtest.h>
+                              <gmock/gmock.h>)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # No build time in the header, so ccache can reuse what includes it.
+    foreach(t brixy_pch brixy_test_pch)
+      if(TARGET ${t})
+        target_compile_options(${t} PUBLIC -Xclang -fno-pch-timestamp)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# brixy_use_pch(target [TEST]): the target's files start from the shared
+# precompiled header (TEST: the test programs' one, with GoogleTest's). Its
+# compile options must be those the header was built with.
+function(brixy_use_pch target)
+  if(NOT BRIXY_PCH)
+    return()
+  endif()
+  set(from brixy_pch)
+  if(ARGN STREQUAL "TEST")
+    set(from brixy_test_pch)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${from})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
 
 function(brixy_test_compile target)
   target_compile_options(${target} PRIVATE ${BRIXY_WARNINGS} ${BRIXY_TEST_OPTIONS})
-  if(BRIXY_TEST_PCH)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
-    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-      # No build time in the header, so ccache can reuse what includes it.
-      target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
-    endif()
-  endif()
+  brixy_use_pch(${target} TEST)
 endfunction()
 
 function(brixy_library name)
@@ -49,6 +92,7 @@ function(brixy_library name)
   add_library(${name} STATIC ${lib_sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${BRIXY_WARNINGS})
+  brixy_use_pch(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY BRIXY_LIBS ${name})
   # One test program per folder: linking the folder's libraries once
@@ -60,14 +104,31 @@ function(brixy_library name)
 endfunction()
 
 # brixy_test_program(target sources...): a GoogleTest program whose tests
-# ctest lists by name once the program is built (on the first ctest run, so
-# the build does not wait on each program's listing).
+# ctest runs suite by suite (brixy_test_suites).
 function(brixy_test_program target)
   add_executable(${target} ${ARGN})
   brixy_test_compile(${target})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  include(GoogleTest)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
+  brixy_test_suites(${target})
+endfunction()
+
+# brixy_test_suites(target): one ctest test per GoogleTest suite of the
+# program, "<program>:<Suite>", running the suite's tests in one process:
+# most unit tests take a few milliseconds and the program's start under the
+# sanitizers some 0.2 s, so a process per test would spend most of the run
+# starting. The suites are listed when ctest starts (cmake/test_suites.cmake),
+# so the build does not wait on each program's listing. One test alone:
+# `<program> --gtest_filter=Suite.Name`.
+function(brixy_test_suites target)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(program [=[$<TARGET_FILE:${target}>]=])
+set(name [=[${target}]=])
+set(dir [=[${CMAKE_CURRENT_BINARY_DIR}]=])
+set(list_file [=[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]=])
+include([=[${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake]=])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Every library made by brixy_library, for the benchmarks and fuzz targets.

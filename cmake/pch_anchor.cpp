@@ -1,0 +1,1 @@
+// Nothing: the file the shared precompiled headers are built beside.

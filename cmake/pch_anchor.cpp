@@ -1,1 +1,0 @@
-// Nothing: the file the shared precompiled headers are built beside.

@@ -25,7 +25,16 @@ set(BRIXY_TEST_OPTIONS "" CACHE STRING "Extra compile options of the test progra
 # library and program (libraries, the program, fuzz targets and benches) and
 # every test program. A header of the station's own stays out of them: what a
 # file sees of the layers is what it includes.
-option(BRIXY_PCH "Precompile the standard headers (and GoogleTest's) once for all targets" ON)
+# With clang only: GCC 12 at -O3 reports false stringop-overflow errors in
+# the standard string's inlined copies once they come from a precompiled
+# header (the release program builds without one).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(brixy_pch_default ON)
+else()
+  set(brixy_pch_default OFF)
+endif()
+option(BRIXY_PCH "Precompile the standard headers (and GoogleTest's) once for all targets"
+       ${brixy_pch_default})
 set(BRIXY_PCH_HEADERS <algorithm> <array> <cstddef> <cstdint> <cstring> <functional> <map>
     <memory> <span> <string> <string_view> <utility> <vector>)
 

@@ -162,11 +162,8 @@ void TNodRessTAVEL507::HtmlPageSection(TRessPage& page) {
     return;
   }
   if (page.Section() != kSectionStack || !page.Installer()) return;
+  // The search is the title bar's button (HtmlToolButtons).
   html.BeginFormTable(kLabelWidth, 0);
-  if (editable) {
-    html.WriteButtonRow({}, Lang(search_requested_ ? kTextTavelStopSearch : kTextTavelLaunchSearch),
-                        200, kButtonToggle);
-  }
   html.WriteSectionRowId(kTextTavelPlaces);
   html.BeginLabelRow(Lang(kTextTavelFixedConnector), 0);
   if (carrier_reported_ && Connected()) {

@@ -110,6 +110,10 @@ TEST_F(TavelUpdatePagesTest, TheSearchIsATitleButtonAndARunningSearchRefreshesTh
   SetLanguage(kLangEnglish);
   const std::string stack = site->WebPath() + "-38";
   ASSERT_EQ(Dispatch(admin, kHttpGet, stack, {}, {}), 200);
+  // One search button, in the title bar: the toggle's key (25) is posted
+  // by nothing else on the page.
+  EXPECT_TRUE(HasText(kTextTavelLaunchSearch));
+  EXPECT_EQ(Count("BP_25"), 1u) << answer;
   site->ToggleSearch();  // as the button does
   ASSERT_TRUE(site->SearchRequested());
   ASSERT_EQ(Dispatch(admin, kHttpGet, stack, {}, {}), 200);

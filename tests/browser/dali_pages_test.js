@@ -23,6 +23,9 @@ async function content(p) {
   return (await p.evaluate(() => document.body.textContent)).replace(/\u00a0/g, " ");
 }
 
+// The stack's search, a title bar button.
+const searchButton = (p) => p.locator('img[title="Lancer\u00a0la\u00a0recherche\u00a0TAVEL"]');
+
 // Presses the page's drawn button of that caption.
 async function press(p, caption) {
   const buttons = p.locator('table[wclass="WBP"] th');
@@ -42,9 +45,9 @@ const tests = [
                 "the interface module's site", 90000);
     await until(p, async () => {
       await p.goto(stack);
-      return (await content(p)).includes("Lancer la recherche TAVEL");
+      return (await searchButton(p).count()) === 1;
     }, "the first search to go out", 90000);
-    await press(p, "Lancer la recherche TAVEL");
+    await Promise.all([p.waitForNavigation(), searchButton(p).click()]);
     s.module = `${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001/TAVEL01`;
     await until(p, async () => (await p.request.get(`${s.module}-11`)).ok(), "the DALI module");
     await p.goto(`${s.module}-11`);

@@ -127,20 +127,19 @@ const tests = [
     const p = s.page;
     await sim.start(p, ["--tavel", "7:1=13", "--control", CONTROL]);
     s.stack = `${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001`;
+    // The stack's search is a title bar button.
+    const search = () => p.locator(`img[title="${nbsp("Lancer la recherche TAVEL")}"]`);
     await until(p, async () => (await p.request.get(`${s.stack}-38`)).ok(), "the interface module", 90000);
     await until(p, async () => {
       await p.goto(`${s.stack}-38`);
-      return (await content(p)).includes("Lancer la recherche TAVEL");
+      return (await search().count()) === 1;
     }, "the first search", 90000);
     s.module = `${s.stack}/TAVEL01`;
     await until(p, async () => {
       await p.goto(`${s.stack}-38`);
       const link = await p.request.get(`${s.module}-13`);
       if (link.ok()) return true;
-      const buttons = p.locator('table[wclass="WBP"] th');
-      const captions = (await buttons.allInnerTexts()).map(plain);
-      const at = captions.findIndex((c) => c.trim() === "Lancer la recherche TAVEL");
-      if (at >= 0) await Promise.all([p.waitForNavigation(), buttons.nth(at).click()]);
+      if (await search().count()) await Promise.all([p.waitForNavigation(), search().click()]);
       return false;
     }, "the meter-reading module", 90000);
     await p.goto(`${s.module}-13`);

@@ -1,13 +1,15 @@
 // A TAVEL stack behind the station's field-bus master in a real browser:
 // the interface module simulated on the other end of a socat pty pair is
 // found as a site; on its "Configuration" tab an installer launches the
-// search and sees the stack's modules at their places; on a module's
-// "Configuration" tab a channel's point kind is chosen and the point
-// appears, with its parameter rows. Clicks only.
+// search from the title bar and sees the stack's modules at their places;
+// on a module's "Configuration" tab a channel's point kind is chosen and
+// the point appears, with its parameter rows; the update rows of the
+// interface module and of a module offer the flash store's files of their
+// kind only. Clicks only.
 // Started by browser_station_runner with --serial=COM1:ttyStation.
 "use strict";
 
-const { assert, run, logIn, stationPage, closeBrowser, shotFull: shot, skip } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot, skip } =
   require("./lib/harness");
 const { until, KelBusSimulator } = require("./lib/kelbus_sim");
 
@@ -16,12 +18,24 @@ const BASE = `http://127.0.0.1:${PORT}`;
 const DIR = process.env.BRIXY_STATION_DIR || "";
 const sim = new KelBusSimulator(DIR);
 const modulesLog = () => sim.output();
-// An interface module (VID 7) with a 501, a 502, a 511 and a 508.
-const startPeers = (p) => sim.start(p, ["--tavel", "7:1=4,2=5,3=9,10=2"]);
+// An interface module (VID 7, release 2.1: it takes firmware) with a 501,
+// a 502, a 511 and a 508.
+const startPeers = (p) => sim.start(p, ["--tavel", "7/0x21:1=4,2=5,3=9,10=2"]);
 const stopPeers = () => sim.stop();
 
 async function content(p) {
   return (await p.evaluate(() => document.body.textContent)).replace(/\u00a0/g, " ");
+}
+
+const nbsp = (t) => t.replace(/ /g, "\u00a0");
+const SEARCH = "Lancer la recherche TAVEL";
+// The title bar's button of that hint.
+const titleButton = (p, hint) => p.locator(`img[title="${nbsp(hint)}"]`);
+
+// The captions of the page's drawn buttons.
+async function drawnButtons(p) {
+  const captions = await p.locator('table[wclass="WBP"] th').allInnerTexts();
+  return captions.map((t) => t.replace(/\u00a0/g, " ").trim());
 }
 
 // Presses the page's drawn button of that caption.
@@ -46,9 +60,11 @@ const tests = [
     // A new interface module searches once by itself first.
     await until(p, async () => {
       await p.goto(s.stack);
-      return (await content(p)).includes("Lancer la recherche TAVEL");
+      return (await titleButton(p, SEARCH).count()) === 1;
     }, "the first search to go out", 90000);
-    await press(p, "Lancer la recherche TAVEL");
+    // The search is the title bar's button only.
+    assert(!(await drawnButtons(p)).includes(SEARCH), `no drawn ${SEARCH}`);
+    await Promise.all([p.waitForNavigation(), titleButton(p, SEARCH).click()]);
     // Each place's select shows the module that announced itself there.
     await until(p, async () => {
       await p.goto(s.stack);
@@ -112,6 +128,51 @@ const tests = [
     assert(text.includes("VID") && text.includes("04099-00000"), text);  // VID 0x1003
     assert(text.includes("Mise \u00e0 jour TAVEL"), text);
     await shot(p, "tavel_module_release.png");
+  }],
+
+  ["the update rows offer the flash store's files of their kind", async (s) => {
+    const p = s.page;
+    // Firmware of the interface module, of the modules, and a file of
+    // another kind, sent to the store through its file manager.
+    const files = `${BASE}${s.prefix}/Net/FlashDisk-1`;
+    for (const name of ["stack.ZR31APP", "io511.Z9APP", "site.VZ4"]) {
+      await p.goto(files);
+      await p.locator("input[name=UpLoad]").setInputFiles({
+        name, mimeType: "application/octet-stream", buffer: Buffer.from(`${name} image`),
+      });
+      const send = p.locator('form[name=upform] table[WClass="WBP"] tr, form[name=upform] input[type=submit]').first();
+      await Promise.all([p.waitForNavigation(), send.click()]);
+    }
+    await until(p, async () => {
+      await p.goto(files);
+      return (await p.locator("td.FDName").allInnerTexts()).includes("site.VZ4");
+    }, "the files in the store");
+    // The update row's select, named after the node's FileUpd property.
+    const offered = async () => {
+      const select = p.locator('select[name$=".FileUpd"]');
+      assertEqual(await select.count(), 1, "one update row");
+      return { select, names: await select.locator("option").allInnerTexts() };
+    };
+    const cases = [
+      [`${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001-1`, "Mise à jour TAVEL507", "stack.ZR31APP",
+       "tavel_interface_update.png"],
+      [`${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001/TAVEL03-1`, "Mise à jour TAVEL", "io511.Z9APP",
+       "tavel_module_update.png"],
+    ];
+    for (const [page, title, file, picture] of cases) {
+      await p.goto(page);
+      assert((await content(p)).includes(title), `${title} on ${page}`);
+      let { select, names } = await offered();
+      assertEqual(JSON.stringify(names), JSON.stringify(["---", file]), `the files offered on ${page}`);
+      assert(!(await drawnButtons(p)).includes("Démarrer"), "no Start before a file is chosen");
+      // Chosen, the file stays selected and Start comes beside it.
+      await Promise.all([p.waitForNavigation(), select.selectOption(file)]);
+      await p.goto(page);
+      ({ select } = await offered());
+      assertEqual(await select.inputValue(), file, `the file chosen on ${page}`);
+      assert((await drawnButtons(p)).includes("Démarrer"), `Start beside ${file}`);
+      await shot(p, picture);
+    }
   }],
 ];
 

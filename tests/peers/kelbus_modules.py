@@ -31,10 +31,10 @@ movement (a signed word, most significant byte first) as the last command
 answer two bytes per pilot wire, the second the last value command 8 set;
 so do analog outputs.
 
-A module given with --tavel VID:PLACE=CODE,... is an interface module
-(type code 8) holding modules at places 1..10 (501, 502, 511, 505 and 519 I/O
-modules, 508 and 522 power modules; other codes identify and answer
-empty). It answers command 16: its own entry with a status, an
+A module given with --tavel VID[/RELEASE]:PLACE=CODE,... is an interface
+module (type code 8, release 0x10 unless given) holding modules at places
+1..10 (501, 502, 511, 505 and 519 I/O modules, 508 and 522 power modules;
+other codes identify and answer empty). It answers command 16: its own entry with a status, an
 identification for a search entry (type code 0 at an empty place), and
 each module's data reply of its model's length; each module sub-frame
 heard is logged as "TAVEL place=P sub=<hex>". Firmware blocks (0x88) are
@@ -388,7 +388,8 @@ class TavelModule:
 class TavelInterface(Module):
     def __init__(self, text):
         vid, places = text.split(":", 1)
-        super().__init__(f"{vid}:0,0,0,0,1:8")
+        vid, _, release = vid.partition("/")
+        super().__init__(f"{vid}:0,0,0,0,1:8" + (f":{release}" if release else ""))
         self.places = {}
         for item in filter(None, places.split(",")):
             place, code = item.split("=")

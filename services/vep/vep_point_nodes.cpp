@@ -2,6 +2,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 #include "schedules/planning/planning.h"
 #include "services/vep/vep_exchange.h"
 #include "services/vep/vep_texts.h"
@@ -119,14 +120,47 @@ TNodRessVEPUTL* TNodRessPTS::UnitNode() const { return NodCast<TNodRessVEPUTL>(P
 TSharedPoint* TNodRessPTS::Point() const {
   TNodRessVEPUTL* unit = UnitNode();
   if (unit == nullptr) return nullptr;
-  TSharedPoint* point = unit->Unit().FindPoint(GetName().View());
+  TSharedPoint* point = unit->Unit().FindPoint(PointName());
   return point != nullptr && point->Kind().Kind == KindNumber() ? point : nullptr;
+}
+
+std::string TNodRessPTS::PointName() const {
+  return point_name_.empty() ? GetName().Str() : point_name_;
+}
+
+bool TNodRessPTS::BindPoint(std::string_view name) {
+  std::string clean = VepPointName(name);
+  if (!name.empty() && clean.empty()) return false;
+  if (clean.empty() || SameNodName(clean, GetName().View())) clean.clear();
+  if (clean.empty() ? point_name_.empty() : StrSameText(clean, PointName())) return true;
+  TNodRessVEPUTL* unit = UnitNode();
+  const std::string target = clean.empty() ? GetName().Str() : clean;
+  if (unit != nullptr) {
+    // One node per point: a copy or a merged file does not share another's.
+    if (TSharedPoint* taken = unit->Unit().FindPoint(target); taken != nullptr) {
+      for (TNod* n = unit->FirstChild(); n != nullptr; n = n->NextSibling()) {
+        auto* other = NodCast<TNodRessPTS>(n);
+        if (other != nullptr && other != this && other->Point() == taken) return false;
+      }
+    }
+    if (TSharedPoint* mine = Point(); mine != nullptr && made_point_) {
+      unit->Unit().RemovePoint(mine);
+    }
+  }
+  made_point_ = false;
+  point_name_ = clean;
+  if (unit != nullptr && unit->Unit().FindPoint(target) == nullptr) {
+    made_point_ = unit->Unit().CreatePoint(KindNumber(), target) != nullptr;
+  }
+  NotifyChildChange(kPtsPropPointName);
+  return true;
 }
 
 TNodName TNodRessPTS::PropertyName(int32_t index) const {
   if (index >= kPtsPropPTInfo && index < kPtsPropFirstKind) {
     return TNodName(kBaseNames[index - kPtsPropPTInfo]);
   }
+  if (index == kPtsPropPointName) return TNodName("_PointName");
   if (const TPtsKind* kind = PtsKind(KindNumber())) {
     if (const TPtsProp* prop = PtsProp(*kind, index)) return TNodName(prop->Name);
   }
@@ -140,13 +174,22 @@ void TNodRessPTS::Action(int action) {
   switch (action) {
     case kActCreate: {
       // The unit's point of that name, made when the node comes first (from
-      // the structure file or a user).
+      // the structure file or a user). A node the unit makes under another
+      // name is bound to its point from the start.
       TNodRessVEPUTL* unit = UnitNode();
+      if (unit != nullptr && !unit->AdoptingPointName().empty() &&
+          !SameNodName(unit->AdoptingPointName(), GetName().View())) {
+        point_name_ = unit->AdoptingPointName();
+      }
       if (unit != nullptr && Point() == nullptr &&
-          unit->Unit().FindPoint(GetName().View()) == nullptr) {
-        unit->Unit().CreatePoint(KindNumber(), GetName().View());
+          unit->Unit().FindPoint(PointName()) == nullptr) {
+        made_point_ = unit->Unit().CreatePoint(KindNumber(), PointName()) != nullptr;
       }
       using namespace virtual_prop_classes;
+      // First of the node's own: a loaded node is bound before its point's
+      // settings arrive.
+      DeclareProperty(kPtsPropPointName, TNodPropVirtualString::StaticClass(), kPropFlagsStored,
+                      0);
       DeclareProperty(kPtsPropPTInfo, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
       NodDeclarePinNamed(this, kPtsPropStatus, TNodPropIOOutVirtualInteger::StaticClass(),
                          "_Status", true, true, 1);
@@ -177,6 +220,7 @@ void TNodRessPTS::Action(int action) {
       break;
     }
     case kActStart:
+      made_point_ = false;
       // Loaded values to send are not a change an operator made.
       if (TSharedPoint* point = Point(); point != nullptr && Loading(*this)) {
         point->SetCommandState(kPtsCmdNone);
@@ -238,6 +282,7 @@ const TPropTable<TNodRessPTS>& TNodRessPTS::Props() {
       P::Computed(PropByHand(kPtsPropStatus), &T::GetStatus, &T::SetStatus),
       P::Computed(PropByHand(kPtsPropCmdPh), &T::GetCmdPh),
       P::Computed(PropByHand(kPtsPropParLocal), &T::GetParLocal, &T::SetParLocal),
+      P::Computed(PropByHand(kPtsPropPointName), &T::GetPointName, &T::SetPointName),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -296,6 +341,15 @@ bool TNodRessPTS::SetParLocal(TNodRessPTS& node, int32_t index, const TVODRecord
     node.NotifyChildChange(index);
   }
   return true;
+}
+
+bool TNodRessPTS::GetPointName(TNodRessPTS& node, TVODRecord& rec) {
+  MakeValueString(rec, node.point_name_);
+  return true;
+}
+
+bool TNodRessPTS::SetPointName(TNodRessPTS& node, int32_t, const TVODRecord& rec) {
+  return node.BindPoint(ValueAsText(rec));
 }
 
 bool TNodRessPTS::GetProperty(int32_t index, TVODRecord& rec) {
@@ -427,9 +481,13 @@ void TNodRessPTS::Refresh() {
   if (point == nullptr) return;
   PutDayInNode();
   if (Enabled() != point->Valid()) SetBoolean(point->Valid());
-  // The unit's label, unless an operator keeps the labels here.
-  if (!point->Title().empty() && point->Title() != shown_title_ && !point->ParLocal()) {
-    shown_title_ = point->Title();
+  // The unit's label, unless an operator keeps the labels here. A node
+  // named otherwise than its point and still without a title shows the
+  // point's name.
+  const bool untitled = !point_name_.empty() && Title().empty();
+  const std::string& label = point->Title().empty() && untitled ? point->Name() : point->Title();
+  if (!label.empty() && label != shown_title_ && (!point->ParLocal() || untitled)) {
+    shown_title_ = label;
     TVODRecord rec;
     MakeValueString(rec, std::string_view(shown_title_).substr(0, kRessTitleMax));
     TNodRess::SetProperty(kRessPropTitle, rec);

@@ -1,12 +1,16 @@
 // Shared points as resources: one child of a unit resource per point of the
 // unit, of the class of the point's kind (704..710). The node shows and
-// sets the point that the unit keeps under the node's name (the one copy of
-// its state); the unit makes and frees the nodes as its points come and go,
-// and a node loaded from the structure file gives the unit its point back.
+// sets the point that the unit keeps under the node's point name (the one
+// copy of its state); the unit makes and frees the nodes as its points come
+// and go, and a node loaded from the structure file gives the unit its
+// point back. The point name is the node's name, except for a point named
+// like one of the unit's own properties: its node is "<name>_1" (the first
+// free one) and keeps the point's name in `_PointName`.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "resources/ress_base.h"
 #include "services/vep/shared_point.h"
@@ -26,6 +30,8 @@ enum : int32_t {
   // The daily planning's day to send and its mode names.
   kPtsPropDayCmd = 44,
   kPtsPropModeNames = 46,
+  // The name of the unit's point when the node bears another.
+  kPtsPropPointName = 90,
 };
 
 class TNodRessPTS : public TNodRess {
@@ -50,9 +56,15 @@ class TNodRessPTS : public TNodRess {
 
   // The point kind of the node's class.
   virtual uint16_t KindNumber() const { return 0; }
-  // The unit's point of the node's name and kind; nil when the node is not
-  // (or no longer) a point of a unit.
+  // The unit's point of the node's point name and kind; nil when the node
+  // is not (or no longer) a point of a unit.
   TSharedPoint* Point() const;
+  // The name under which the unit knows the node's point.
+  std::string PointName() const;
+  // Binds the node to the unit's point of that name (the node's own name
+  // when empty); the point is made when the unit has none. Refused when
+  // another node of the unit shows that point.
+  bool BindPoint(std::string_view name);
   TNodRessVEPUTL* UnitNode() const;
   // Follows the point after an exchange: value, title and the pins.
   void Refresh();
@@ -76,6 +88,8 @@ class TNodRessPTS : public TNodRess {
   static bool GetCmdPh(TNodRessPTS& node, TVODRecord& rec);
   static bool GetParLocal(TNodRessPTS& node, TVODRecord& rec);
   static bool SetParLocal(TNodRessPTS& node, int32_t index, const TVODRecord& rec);
+  static bool GetPointName(TNodRessPTS& node, TVODRecord& rec);
+  static bool SetPointName(TNodRessPTS& node, int32_t index, const TVODRecord& rec);
   void ApplyPTInfo();
   // The input pins of the values to send show the point's values.
   void SyncCommandPins();
@@ -90,6 +104,12 @@ class TNodRessPTS : public TNodRess {
   bool cancel_in_ = false;
   std::string shown_title_;
   std::string day_modes_;
+  // Empty when the point bears the node's name.
+  std::string point_name_;
+  // The node made its point at create (a loaded node before its
+  // `_PointName` arrives); that point goes when the node is bound to
+  // another. Cleared at start.
+  bool made_point_ = false;
 };
 
 #define BRIXY_PTS_CLASS(Name)                                  \

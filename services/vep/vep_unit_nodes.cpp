@@ -434,29 +434,37 @@ void TNodRessVEPUTL::SyncPoints() {
   synced_points_ = unit_.Points().size();
   const bool start = State() == kNodRunning || State() == kNodStarting;
   // Nodes whose point went (or changed kind) go first, so that a new node
-  // may take the name.
+  // may take the name; the others by the point they show.
   std::vector<TNod*> gone;
+  std::unordered_map<const TSharedPoint*, TNodRessPTS*> shown;
   for (TNod* n = FirstChild(); n != nullptr; n = n->NextSibling()) {
     auto* node = NodCast<TNodRessPTS>(n);
-    if (node != nullptr && node->Point() == nullptr) gone.push_back(node);
+    if (node == nullptr) continue;
+    if (const TSharedPoint* point = node->Point(); point == nullptr) {
+      gone.push_back(node);
+    } else {
+      shown.emplace(point, node);
+    }
   }
   for (TNod* node : gone) TNod::Free(node);
-  for (const auto& point : unit_.Points()) {
+  std::vector<TSharedPoint*> points;
+  points.reserve(unit_.Points().size());
+  for (const auto& point : unit_.Points()) points.push_back(point.get());
+  for (TSharedPoint* point : points) {
     TNodRessPTS* node = nullptr;
-    bool taken = false;
-    for (TNod* n = FirstChild(); n != nullptr; n = n->NextSibling()) {
-      if (!StrSameText(n->GetName().View(), point->Name())) continue;
-      node = NodCast<TNodRessPTS>(n);
-      taken = node == nullptr;
-      break;
-    }
-    // A point named like one of the unit's own properties has no node.
-    if (taken) continue;
+    if (const auto it = shown.find(point); it != shown.end()) node = it->second;
     if (node == nullptr) {
       const TNodClass* cls = PtsNodeClass(point->Kind().Kind);
       if (cls == nullptr) continue;
-      node = NodCast<TNodRessPTS>(AddChild(*cls, point->Name(), start));
-      if (node == nullptr) continue;
+      // A point named like one of the unit's own properties (or another
+      // node) gets the first free "<name>_1", "<name>_2", ...
+      std::string name = point->Name();
+      if (ChildByName(name) != nullptr) name = UniqueChildName(name + "_");
+      adopting_ = point->Name();
+      node = NodCast<TNodRessPTS>(AddChild(*cls, name, start));
+      adopting_.clear();
+      if (node == nullptr || node->Point() != point) continue;
+      shown.emplace(point, node);
     }
     node->Refresh();
   }

@@ -94,6 +94,9 @@ class TNodRessVEPUTL : public TNodRess {
   // Frees every shared point that the unit no longer declares (its value
   // false), from the last to the first.
   void RemoveInvalidPoints();
+  // The point whose node the unit is making (nodes named otherwise than
+  // their point); empty otherwise.
+  const std::string& AdoptingPointName() const { return adopting_; }
   void MarkMadeByCaller(uint64_t order) {
     by_caller_ = true;
     order_ = order;
@@ -126,6 +129,7 @@ class TNodRessVEPUTL : public TNodRess {
   std::string shown_start_;
   uint32_t synced_count_ = 0;
   size_t synced_points_ = 0;
+  std::string adopting_;
 };
 
 // The units of the station's unit folder as the VDC server's host; the

@@ -430,4 +430,123 @@ TEST_F(VepUnitNodes, PointsComeBackFromTheStructureFileWithTheirStamp) {
   EXPECT_EQ(unit->Unit().FindPoint("Relay")->Number(41), 1);
 }
 
+// A point named like one of the unit's own properties gets a node under the
+// first free "<name>_1", "<name>_2", ... that shows the point's name (or the
+// unit's label), stays bound to the point through later exchanges and a
+// reload, and sends its commands under the point's own name.
+TEST_F(VepUnitNodes, APointNamedLikeAUnitPropertyGetsTheFirstFreeName) {
+  ASSERT_TRUE(Post(Vid(kVid)));
+  TNodRessVEPUTL* unit = Unit(kVid);
+  ASSERT_NE(unit, nullptr);
+  ASSERT_EQ(unit->PropertyNode(kRessPropTitle)->GetName().View(), "Title");
+  ASSERT_EQ(unit->PropertyNode(kRessPropClassNo)->GetName().View(), "Class");
+  // "Zone_1" is published before "Zone": the latter's first free name is
+  // "Zone_2".
+  ASSERT_NE(unit->ChildByName("Zone"), nullptr);
+  ASSERT_TRUE(Post(Vid(kVid) + Ptpar("Title", 2, "Flow\r\r\r\r0\r") + Ptpar("Class", 2, "\r") +
+                   Ptpar("Zone_1", 1, "Pump\r\r\r\r0\r") +
+                   Ptpar("Zone", 1 | kCommandable, "\r\r\r\r0\r") +
+                   Ptval("Title", "", "0\t4,5\t\r") + Ptval("Class", "", "0\t8\t\r") +
+                   Ptval("Zone_1", "", "0\t1\t") + Ptval("Zone", "", "0\t0\t")));
+  Seconds(1);
+  struct Case {
+    std::string point;
+    std::string node;
+    std::string bound;  // `_PointName`
+    std::string caption;
+    int32_t class_id;
+    std::string value;  // property 41
+  } const cases[] = {
+      {"Title", "Title_1", "Title", "Flow", 705, "4,5"},
+      {"Class", "Class_1", "Class", "Class", 705, "8"},
+      {"Zone_1", "Zone_1", "", "Pump", 704, "True"},
+      {"Zone", "Zone_2", "Zone", "Zone", 704, "False"},
+  };
+  const auto check = [&](TNodRessVEPUTL* u, const char* when) {
+    ASSERT_EQ(u->Unit().Points().size(), std::size(cases)) << when;
+    int32_t nodes = 0;
+    for (TNod* n = u->FirstChild(); n != nullptr; n = n->NextSibling()) {
+      if (NodCast<TNodRessPTS>(n) != nullptr) ++nodes;
+    }
+    EXPECT_EQ(nodes, int32_t(std::size(cases))) << when;
+    // The unit's own properties are untouched.
+    EXPECT_EQ(u->PropertyNode(kRessPropTitle)->GetName().View(), "Title") << when;
+    for (const Case& c : cases) {
+      TNodRessPTS* node = PointNode(u, c.node);
+      ASSERT_NE(node, nullptr) << when << " " << c.point;
+      EXPECT_EQ(node->ClassID(), c.class_id) << when << " " << c.point;
+      EXPECT_EQ(node->Point(), u->Unit().FindPoint(c.point)) << when << " " << c.point;
+      EXPECT_EQ(node->PointName(), c.point) << when;
+      EXPECT_EQ(Text(node, kPtsPropPointName), c.bound) << when << " " << c.point;
+      EXPECT_EQ(node->GetCaption(), c.caption) << when << " " << c.point;
+      EXPECT_EQ(Text(node, 41), c.value) << when << " " << c.point;
+    }
+  };
+  check(unit, "first exchange");
+  // Later exchanges find the same nodes: none is made twice.
+  ASSERT_TRUE(Post(Vid(kVid) + Ptpar("Zone", 1 | kCommandable, "\r\r\r\r0\r") +
+                   Ptval("Zone", "", "0\t0\t")));
+  Seconds(1);
+  check(unit, "second exchange");
+
+  // The node's command leaves under the point's own name.
+  TNodRessPTS* zone = PointNode(unit, "Zone_2");
+  Set(zone, 43, 1);
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  zone->PropertyNode(kPtsPropCmdSend)->SetValue(on);
+  EXPECT_EQ(Text(zone, kPtsPropCmdPh), "2");
+  const std::string key = zone->Point()->CmdKey();
+  ASSERT_FALSE(key.empty());
+  std::string reply;
+  ASSERT_TRUE(Post(Vid(kVid) + Record("VZ1", "PTVAL", "", "Zone_1|S1|", "0\t1\t") +
+                       Record("VZ", "PTVAL", "", "Zone|S1|", "0\t0\t"),
+                   &reply));
+  const size_t own = reply.find("ID=\"VZ\"");
+  ASSERT_NE(own, std::string::npos) << reply;
+  EXPECT_NE(reply.find("ARG=\"" + key + "|\"", own), std::string::npos) << reply;
+  EXPECT_EQ(reply.find(key), reply.find(key, own)) << reply;
+  EXPECT_EQ(Text(zone, kPtsPropCmdPh), "3");
+  ASSERT_TRUE(Post(Vid(kVid) + Record("VZ", "PTVAL", "", "Zone|S1|" + key, "0\t1\t")));
+  EXPECT_EQ(Text(zone, kPtsPropCmdPh), "4");
+  ASSERT_TRUE(Post(Vid(kVid) + Ptval("Zone", "", "0\t0\t")));
+  Seconds(1);
+
+  // The structure file keeps every node bound to its point.
+  TVOD stream(0, 1 << 20);
+  root->SetSaving(true);
+  ASSERT_TRUE(folder->WriteRecords(stream, true));
+  root->SetSaving(false);
+  const std::string saved(stream.View());
+  root.reset();
+  Build();
+  TVOD in(0, 1 << 20);
+  in.AppendStr(saved);
+  root->SetLoading(true);
+  ASSERT_TRUE(folder->LoadFromStream(in));
+  root->SetLoading(false);
+  Seconds(1);
+  AddServer();
+  TNodRessVEPUTL* loaded = Unit(kVid);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->Unit().FindPoint("Title_1"), nullptr);
+  EXPECT_EQ(loaded->Unit().FindPoint("Zone_2"), nullptr);
+  check(loaded, "reloaded");
+  // The stamps came back with the points: the unit's values are taken
+  // without a new description, and reach the same nodes.
+  ASSERT_TRUE(Post(Vid(kVid) + Ptval("Title", "", "0\t7\t\r") + Ptval("Zone", "", "0\t1\t"), &reply));
+  EXPECT_EQ(reply.find("ST=\"10|"), std::string::npos) << reply;
+  Seconds(1);
+  EXPECT_EQ(Text(PointNode(loaded, "Title_1"), 41), "7");
+  EXPECT_EQ(Text(PointNode(loaded, "Zone_2"), 41), "True");
+  int32_t nodes = 0;
+  for (TNod* n = loaded->FirstChild(); n != nullptr; n = n->NextSibling()) {
+    if (NodCast<TNodRessPTS>(n) != nullptr) ++nodes;
+  }
+  EXPECT_EQ(nodes, int32_t(std::size(cases)));
+  // A node of the unit cannot be bound to a point that another shows.
+  EXPECT_FALSE(PointNode(loaded, "Title_1")->BindPoint("Zone"));
+  EXPECT_EQ(PointNode(loaded, "Title_1")->PointName(), "Title");
+}
+
 }  // namespace

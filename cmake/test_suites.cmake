@@ -13,7 +13,16 @@ if(NOT EXISTS "${program}")
   return()
 endif()
 
-if(NOT EXISTS "${list_file}" OR "${program}" IS_NEWER_THAN "${list_file}")
+# A suite's cost (the order ctest starts tests in before it has timings of
+# its own, as on a fresh clone): its number of tests; the tests of the
+# system programs talk to peers and take seconds each.
+set(weight 1)
+if(name MATCHES "^system_")
+  set(weight 20)
+endif()
+
+if(NOT EXISTS "${list_file}" OR "${program}" IS_NEWER_THAN "${list_file}" OR
+   "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${list_file}")
   execute_process(COMMAND "${program}" --gtest_list_tests
                   WORKING_DIRECTORY "${dir}"
                   OUTPUT_VARIABLE listing ERROR_VARIABLE listing_err
@@ -38,7 +47,7 @@ if(NOT EXISTS "${list_file}" OR "${program}" IS_NEWER_THAN "${list_file}")
           "add_test([=[${name}:${suite}]=] [=[${program}]=] [=[--gtest_filter=${suite}.*]=])\n"
           "set_tests_properties([=[${name}:${suite}]=] PROPERTIES WORKING_DIRECTORY [=[${dir}]=])\n")
       elseif(line MATCHES "^  [^ ]" AND NOT suite STREQUAL "")
-        math(EXPR count "${count} + 1")
+        math(EXPR count "${count} + ${weight}")
       endif()
     endforeach()
     if(NOT suite STREQUAL "")

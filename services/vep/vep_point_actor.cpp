@@ -1,8 +1,8 @@
 // A daily planning point as a synoptic actor: the actor draws the day plan
 // that will be sent to the unit, read only, under its own editor number;
-// when the actor is modifiable and the user may command the point, a click
-// opens the point's pop-up (page 37) in a window of the actor's Width and
-// Height, where the day is edited and sent with the pop-up's own checks.
+// when the actor is modifiable, a click opens the point's pop-up (page 37)
+// in a window of the actor's Width and Height, where the day is edited and
+// sent with the pop-up's own checks (read only for the others).
 // Bound to one of the point's pins, the actor shows that pin as any
 // resource's.
 #include <string>
@@ -77,7 +77,9 @@ void TNodRessPTS_PlanningQ::ActorControl(TActCallCtx& ctx) {
         return;
       }
       PutDayInNode();
-      const bool opens = ctx.Editable && ctx.Interactive && MayCommand(level, user);
+      // The pop-up offers its commands only to whom it may: others see it
+      // read only.
+      const bool opens = ctx.Editable && ctx.Interactive;
       const int n = ctx.Actor != nullptr ? ctx.Actor->Index() : 0;
       page->WriteMarkup("<div class=\"WPlanQ\"");
       if (opens) {

@@ -582,6 +582,10 @@ TEST_F(VepUnitPages, APlanningPointInASynopticDrawsTheDayToSendAndOpensItsPopup)
   EXPECT_NE(html.find("Confort"), std::string::npos) << html;
   EXPECT_EQ(html.find("window.open"), std::string::npos) << html;
   actor->PropertyNode(15)->SetBoolean(true);
+  // Asked again for its parameters (Modify changed), the point keeps the two.
+  int params = 0;
+  for (TNod* c = param->FirstChild(); c != nullptr; c = c->NextSibling()) ++params;
+  EXPECT_EQ(params, 2);
   html = render(3, users->PrincipalUser());
   EXPECT_NE(html.find(popup), std::string::npos) << html;
   EXPECT_NE(html.find("width=650,height=300"), std::string::npos) << html;

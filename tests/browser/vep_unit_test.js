@@ -190,6 +190,22 @@ const tests = [
     await p.goto(`${BASE}${s.prefix}/brix/SYN/SYN_RA`);
     const again = (await frameMatching(p, /SYN_RA-5/)).locator("div.WPlanQ input.WHD");
     assertEqual(await again.inputValue(), received, "the synoptic shows the day to send");
+    // The actor's settings: "Modifiable", then the pop-up window's size.
+    await p.goto(`${BASE}${s.prefix}/brix/SYN/SYN_RA/A`);
+    const rows = await bodyText(p);
+    for (const caption of ["Modifiable", "Fenêtre modale", "Largeur", "Hauteur"]) {
+      assert(rows.includes(caption), `${caption} in ${rows}`);
+    }
+    await shot(p, "vep_planning_actor_settings.png");
+    // A new width, validated, sizes the window the synoptic opens.
+    const width = p.locator('input[value="650"]');
+    assertEqual(await width.count(), 1, "the width's field");
+    await width.fill("500");
+    await Promise.all([p.waitForNavigation(), p.click('[name="BP_12"]')]);
+    await p.goto(`${BASE}${s.prefix}/brix/SYN/SYN_RA`);
+    const opener = (await frameMatching(p, /SYN_RA-5/)).locator("div.WPlanQ");
+    assert(/width=500,height=300/.test(await opener.getAttribute("onclick")),
+           `the window's size: ${await opener.getAttribute("onclick")}`);
   }],
 
   ["an on/off zone's settings are sent from its parameters tab", async (s) => {

@@ -551,7 +551,8 @@ TEST_F(VepUnitPages, APlanningPointInASynopticDrawsTheDayToSendAndOpensItsPopup)
   ASSERT_NE(plan->Point(), nullptr);
   const std::string day = std::string(32, '0') + std::string(64, '1');
   plan->Point()->SetProp(44, day);
-  auto* actor = NodCast<TNodWebActRess>(brix->AddChild(TNodWebActRess::StaticClass(), "ACT_3", true));
+  auto* actor =
+      NodCast<TNodWebActRess>(brix->AddChild(TNodWebActRess::StaticClass(), "ACT_3", true));
   ASSERT_NE(actor, nullptr);
   actor->SetIndex(3);
   actor->SetBoolean(true);

@@ -53,6 +53,11 @@ class TNodRessPTS : public TNodRess {
   void DefaultPageSize(int& width, int& height) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // Page 37 is the point's compact pop-up: a form with the caption and the
+  // icon around the kind's command section.
+  bool SectionIsOwnPage(int32_t section) const override;
+  // The body of the pop-up: what an operator sends the unit; nothing here.
+  virtual void HtmlCommandSection(TRessPage& page) { (void)page; }
 
   // The point kind of the node's class.
   virtual uint16_t KindNumber() const { return 0; }
@@ -78,6 +83,9 @@ class TNodRessPTS : public TNodRess {
 
  protected:
   TNodRessPTS() = default;
+  // The kind's rows of the status page; whether the command rows show.
+  bool HtmlKindRows(TRessPage& page, TSharedPoint& point);
+  void HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool shown);
 
  private:
   static const TPropTable<TNodRessPTS>& Props();
@@ -93,9 +101,6 @@ class TNodRessPTS : public TNodRess {
   void ApplyPTInfo();
   // The input pins of the values to send show the point's values.
   void SyncCommandPins();
-  // The kind's rows of the status page; whether the command rows show.
-  bool HtmlKindRows(TRessPage& page, TSharedPoint& point);
-  void HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool shown);
   // The installers' tab: the kind's labels and limits.
   void HtmlSettingsRows(TRessPage& page, TSharedPoint& point);
   void HtmlOnOffSettingsRows(TRessPage& page, TSharedPoint& point);
@@ -126,13 +131,29 @@ class TNodRessPTS : public TNodRess {
 
 BRIXY_PTS_CLASS(TNodRessPTS_Digital)
 BRIXY_PTS_CLASS(TNodRessPTS_Analog)
-BRIXY_PTS_CLASS(TNodRessPTS_PlanningQ)
 BRIXY_PTS_CLASS(TNodRessPTS_ZoneDTFP)
 BRIXY_PTS_CLASS(TNodRessPTS_Text)
 BRIXY_PTS_CLASS(TNodRessPTS_Etat)
 BRIXY_PTS_CLASS(TNodRessPTS_ZoneDTTOR)
 
 #undef BRIXY_PTS_CLASS
+
+// The daily planning: its pop-up sends the day plan, and a synoptic actor
+// bound to it draws the day to send and opens that pop-up. The actor's
+// parameters: 1 Width and 2 Height of the pop-up window (650 and 300 when
+// not positive); its Modify (15) lets a click open it.
+class TNodRessPTS_PlanningQ : public TNodRessPTS {
+  BRIXY_NOD_CLASS(TNodRessPTS_PlanningQ)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  uint16_t KindNumber() const override;
+  void HtmlCommandSection(TRessPage& page) override;
+  void ActorControl(TActCallCtx& ctx) override;
+
+ protected:
+  TNodRessPTS_PlanningQ() = default;
+};
 
 // The node class of a point kind; nil for a kind without one.
 const TNodClass* PtsNodeClass(uint16_t kind);

@@ -14,6 +14,7 @@
 #include "services/vep/vep_texts.h"
 #include "tree/values/pins.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_frame.h"
 
 namespace {
 
@@ -289,9 +290,23 @@ void TNodRessPTS::HtmlPageTabs(TRessPage& page) {
   if (page.Installer()) page.Html.WriteTabId(kTextVepParametersTab, this, kSecParameters, 0, {});
 }
 
+bool TNodRessPTS::SectionIsOwnPage(int32_t section) const { return section == kSecPopup; }
+
 void TNodRessPTS::HtmlPageSection(TRessPage& page) {
-  TNodRess::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
+  if (page.Section() == kSecPopup) {
+    // The pop-up stands alone: what a post left in the buffer goes first.
+    html.Clear();
+    html.SetCompact();
+    html.PageNode = this;
+    html.BeginForm(GetCaption(), IconId(), false, true, ActionBit(kActionRefresh), kSecPopup,
+                   this);
+    html.BeginFormTable(200, 0);
+    HtmlCommandSection(page);
+    html.EndTable();
+    return;
+  }
+  TNodRess::HtmlPageSection(page);
   html.PageNode = this;
   if (page.Section() == kSecGeneral) {
     html.WriteSectionRowId(kTextPtsLocal);
@@ -306,20 +321,17 @@ void TNodRessPTS::HtmlPageSection(TRessPage& page) {
     }
     return;
   }
-  if (page.Section() == kSecPopup) {
-    // A planning's own window: its two days and the command.
-    TSharedPoint* point = Point();
-    if (point != nullptr && KindNumber() == kPtsKindPlanningQ) {
-      HtmlCommandRow(page, *point, HtmlKindRows(page, *point));
-    }
-    return;
-  }
   if (page.Section() != kSecStatus) return;
   TSharedPoint* point = Point();
   html.WriteTextRowId(kTextStatusColon, ValueText());
   if (point == nullptr) return;
   const bool shown = HtmlKindRows(page, *point);
   HtmlCommandRow(page, *point, shown);
+}
+
+// A planning's own window: its two days and the command.
+void TNodRessPTS_PlanningQ::HtmlCommandSection(TRessPage& page) {
+  if (TSharedPoint* point = Point()) HtmlCommandRow(page, *point, HtmlKindRows(page, *point));
 }
 
 // The day plan edited on the page comes in the post's fields, before the

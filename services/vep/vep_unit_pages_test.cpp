@@ -19,6 +19,9 @@
 #include "resources/pages/ress_pages_test_support.h"
 #include "schedules/planning/planning.h"
 #include "services/vep/vdc_nodes.h"
+#include "synoptics/actors/actor_ids.h"
+#include "synoptics/actors/actor_nod.h"
+#include "synoptics/actors/actors_registry.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_test_support.h"
 #include "services/vep/vep_texts.h"
@@ -463,6 +466,168 @@ TEST_F(VepUnitPages, APlanningsReceivedDayIsCopiedAndSent) {
   ASSERT_TRUE(data.Base64Decode());
   const std::string can(1, '\x18');
   EXPECT_EQ(std::string(data.View()).rfind(can + can + can + can + day + "\t", 0), 0u) << data.View();
+}
+
+// Page 37 is a point's compact pop-up: its caption and icon around the
+// kind's command section, without the resource's tabs. A kind without a
+// section shows the bare form; the planning's shows its two days and the
+// command, and takes the day, its editor's button and "Envoyer" /
+// "Annuler" only from an installer's tokened post.
+TEST_F(VepUnitPages, PageThirtySevenIsTheKindsCommandSectionInACompactForm) {
+  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Plan|" + std::to_string(3 | kCommandable) + "|S1",
+                              "Heating plan\r\r\r\r0\r1\t\t\tEco|Confort\r") +
+                       Record("V", "PTVAL", "", "Plan|S1|", "0\t1\t\t\t")));
+  Seconds(1);
+  auto* plan = NodCast<TNodRessPTS>(unit->ChildByName("Plan"));
+  ASSERT_NE(plan, nullptr);
+  ASSERT_NE(plan->Point(), nullptr);
+  TSharedPoint& point = *plan->Point();
+  const std::string tabs = plan->WebPath() + "-" + std::to_string(kSecParameters);
+  Get(admin, plan, kSecStatus);
+  ASSERT_TRUE(Has(tabs)) << answer;
+  Get(admin, relay, kSecStatus);
+  EXPECT_TRUE(Has("'BP_38'")) << answer;
+  // The digital point has no section: its caption, no command.
+  Get(admin, relay, 37);
+  EXPECT_TRUE(HasText("Pump")) << answer;
+  EXPECT_FALSE(Has("'BP_38'")) << answer;
+  EXPECT_FALSE(Has(relay->WebPath() + "-" + std::to_string(kSecParameters))) << answer;
+  for (const uint8_t lang : {kLangEnglish, kLangFrench}) {
+    SetLanguage(lang);
+    Get(admin, plan, 37);
+    EXPECT_TRUE(HasText("Heating plan")) << answer;
+    for (uint32_t id : {kTextPtsPlanningNow, kTextPtsPlanningToSend, kTextPtsRemoteControl}) {
+      EXPECT_TRUE(HasCaption(id)) << int(lang) << " " << id << answer;
+    }
+    EXPECT_TRUE(Has("'BP_38'")) << answer;
+    EXPECT_TRUE(Has("WPC(this")) << answer;
+    EXPECT_FALSE(Has(tabs)) << answer;
+  }
+  // Below the installers' level the days are drawn, nothing is offered.
+  Get(viewer, plan, 37);
+  EXPECT_FALSE(Has("'BP_38'")) << answer;
+  EXPECT_FALSE(Has("'BP_37'")) << answer;
+  EXPECT_FALSE(Has("WPC(this")) << answer;
+  // The day to send with the editor's own button; then the command.
+  const std::string edited = std::string(40, '1') + std::string(56, '0');
+  ExpectOnlyTokenedPostApplies(Path(plan, 37),
+                               FieldKey(104, 2) + "=" + edited + "&" + FieldKey(9998, 2) + "=OK",
+                               [&] { return point.Prop(44) == edited; });
+  Get(admin, plan, 37);
+  EXPECT_TRUE(Has("WPC(this")) << answer;
+  ExpectOnlyTokenedPostApplies(Path(plan, 37), THTMLBuffer::ButtonKey(38) + "=",
+                               [&] { return point.CmdState() == kPtsCmdWaiting; });
+  // While it waits: no "Copier", no editable day, and "Annuler".
+  Get(admin, plan, 37);
+  EXPECT_FALSE(Has("'BP_37'")) << answer;
+  EXPECT_FALSE(Has("WPC(this")) << answer;
+  EXPECT_TRUE(Has("'BP_39'")) << answer;
+  ExpectOnlyTokenedPostApplies(Path(plan, 37), THTMLBuffer::ButtonKey(39) + "=",
+                               [&] { return point.CmdState() == kPtsCmdModified; });
+  Post(admin, plan, 37, WithToken(admin, THTMLBuffer::ButtonKey(38) + "="));
+  ASSERT_TRUE(Exchange(Record("V", "PTVAL", "", "Plan|S1|", "0\t")));
+  EXPECT_EQ(point.CmdState(), kPtsCmdSent);
+  const size_t at = reply.find("/>", reply.find("CMD=\"PTVAL\""));
+  ASSERT_NE(at, std::string::npos) << reply;
+  TBuffer data;
+  data.AppendStr(std::string_view(reply).substr(at + 2));
+  ASSERT_TRUE(data.Base64Decode());
+  EXPECT_NE(std::string(data.View()).find(edited + "\t"), std::string::npos) << data.View();
+}
+
+// A daily planning point in a synoptic: the actor draws the day to send;
+// modifiable, a click opens the point's pop-up in a window of its Width and
+// Height (650 x 300 when not positive); its settings show "Modifiable" and,
+// for a modifiable actor, the window's size. Nothing posted through the
+// actor changes the day.
+TEST_F(VepUnitPages, APlanningPointInASynopticDrawsTheDayToSendAndOpensItsPopup) {
+  RegisterSynopticActorClasses();
+  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Plan|" + std::to_string(3 | kCommandable) + "|S1",
+                              "Heating plan\r\r\r\r0\r1\t\t\tEco|Confort\r") +
+                       Record("V", "PTVAL", "", "Plan|S1|", "0\t1\t\t\t")));
+  Seconds(1);
+  auto* plan = NodCast<TNodRessPTS>(unit->ChildByName("Plan"));
+  ASSERT_NE(plan, nullptr);
+  ASSERT_NE(plan->Point(), nullptr);
+  const std::string day = std::string(32, '0') + std::string(64, '1');
+  plan->Point()->SetProp(44, day);
+  auto* actor =
+      NodCast<TNodWebActRess>(brix->AddChild(TNodWebActRess::StaticClass(), "ACT_3", true));
+  ASSERT_NE(actor, nullptr);
+  actor->SetIndex(3);
+  actor->SetBoolean(true);
+  actor->SetBoundNode(plan);
+  ASSERT_EQ(actor->Handler(), plan);
+  TNod* param = actor->ParamNode();
+  ASSERT_NE(param, nullptr);
+  ASSERT_NE(param->ChildByName("Width"), nullptr);
+  EXPECT_EQ(param->ChildByName("Width")->AsLong(), 650);
+  EXPECT_EQ(param->ChildByName("Height")->AsLong(), 300);
+
+  THTMLBuffer page;
+  TNodFolderUser* users = TNodFolderUser::Instance();
+  const auto as = [&](int32_t level, TNod* user) {
+    page.Clear();
+    page.UserLevel = level;
+    page.User = user;
+  };
+  const auto render = [&](int32_t level, TNod* user) {
+    as(level, user);
+    actor->RenderContent(page, kActModeView, TWebStyleRec{});
+    return std::string(page.View());
+  };
+  const std::string popup = plan->WebPath() + "-37";
+  // Not modifiable: the day is drawn, under the actor's number, no window.
+  std::string html = render(3, users->PrincipalUser());
+  EXPECT_NE(html.find("WPlanning"), std::string::npos) << html;
+  EXPECT_NE(html.find("Confort"), std::string::npos) << html;
+  EXPECT_EQ(html.find("window.open"), std::string::npos) << html;
+  actor->PropertyNode(15)->SetBoolean(true);
+  // Asked again for its parameters (Modify changed), the point keeps the two.
+  int params = 0;
+  for (TNod* c = param->FirstChild(); c != nullptr; c = c->NextSibling()) ++params;
+  EXPECT_EQ(params, 2);
+  html = render(3, users->PrincipalUser());
+  EXPECT_NE(html.find(popup), std::string::npos) << html;
+  EXPECT_NE(html.find("width=650,height=300"), std::string::npos) << html;
+  param->ChildByName("Width")->SetLong(0);
+  param->ChildByName("Height")->SetLong(420);
+  html = render(3, users->PrincipalUser());
+  EXPECT_NE(html.find("width=650,height=420"), std::string::npos) << html;
+  // An operator opens the same pop-up, which offers him nothing (above); a
+  // request of nobody who may view the point draws nothing at all.
+  TNodUser* low = users->GetOrCreateUser("Viewer", 2, false);
+  ASSERT_NE(low, nullptr);
+  html = render(2, low);
+  EXPECT_NE(html.find(popup), std::string::npos) << html;
+  EXPECT_EQ(render(0, nullptr), "");
+  EXPECT_EQ(render(2, nullptr), "");
+  // Posted values and clicks through the actor leave the day alone.
+  as(3, users->PrincipalUser());
+  actor->ApplyPostedValue(page, 0, std::string(96, '1'));
+  actor->Clicked(page, 0);
+  EXPECT_EQ(plan->Point()->Prop(44), day);
+
+  // The settings: "Modifiable", then the window's size while modifiable.
+  const auto rows = [&] {
+    as(3, users->PrincipalUser());
+    actor->EditRows(page);
+    answer = std::string(page.View());
+    return answer;
+  };
+  for (const uint8_t lang : {kLangEnglish, kLangFrench}) {
+    SetLanguage(lang);
+    rows();
+    for (uint32_t id : {kTextActModifiable, kTextPtsModalWindow, kTextWidth, kTextHeight})
+      EXPECT_TRUE(HasCaption(id)) << int(lang) << " " << id << answer;
+    EXPECT_LT(answer.find(GetLangText(kTextActModifiable).substr(0, 5)),
+              answer.find(GetLangText(kTextPtsModalWindow).substr(0, 5)));
+  }
+  actor->PropertyNode(15)->SetBoolean(false);
+  rows();
+  EXPECT_TRUE(HasCaption(kTextActModifiable)) << answer;
+  EXPECT_FALSE(HasCaption(kTextPtsModalWindow)) << answer;
+  EXPECT_FALSE(HasCaption(kTextHeight)) << answer;
 }
 
 // A pulse point: its button arms the pulse (framed "..." while armed), and

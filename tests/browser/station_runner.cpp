@@ -1,7 +1,7 @@
 // Runs one browser test against the real station program:
 //
 //   browser_station_runner [--synoptic] [--sprites] [--status] [--events] [--graphs]
-//                          [--transfer-law]
+//                          [--transfer-law] [--resource-actor=PATH]
 //                          [--analog-point=NAME]
 //                          [--resource=CLASS:NAME]... [--net=CLASS:NAME]...
 //                          [--flash-file=NAME:PATH]... [--serial=COMn:NAME]...
@@ -50,7 +50,9 @@
 // --transfer-law the resource folder holds the transfer law Law (default
 // curve) and the synoptic page :brix.SYN.SYN_LT two modifiable actors of
 // kind "Resource graph" bound to it: G (the graph) and T (the coordinates
-// table).
+// table). With --resource-actor=PATH the synoptic page :brix.SYN.SYN_RA
+// holds the modifiable resource actor A bound to the node at PATH, which
+// may come later (a remote unit's point made at its first exchange).
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -392,6 +394,20 @@ bool AddTransferLawFixture(TNodRoot& root) {
   return true;
 }
 
+bool AddResourceActorFixture(TNodRoot& root, const std::string& path) {
+  TNod* synoptics = root.FindByPath(":brix.SYN");
+  if (synoptics == nullptr) return false;
+  TNod* syn = synoptics->AddChild(TNodSynoptique::StaticClass(), "SYN_RA", true);
+  auto* actor = syn != nullptr ? NodCast<TNodWebActNOD>(syn->AddChild(NodClassByID(541), "A", true))
+                               : nullptr;
+  if (actor == nullptr || actor->PropertyNode(14) == nullptr) return false;
+  actor->SetChildLong(kActPropLeft, 10);
+  actor->SetChildLong(kActPropTop, 10);
+  actor->SetChildBoolean(15, true);  // Modify
+  actor->PropertyNode(14)->SetText(path);
+  return true;
+}
+
 int RunScript(const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid < 0) return 1;
@@ -420,6 +436,8 @@ int main(int argc, char** argv) {
   constexpr std::string_view kNet = "--net=";
   constexpr std::string_view kSerial = "--serial=";
   constexpr std::string_view kAlarmUser = "--alarm-user=";
+  constexpr std::string_view kResourceActor = "--resource-actor=";
+  std::string resource_actor;
   // The user the alarm suite sends to: name and password.
   std::pair<std::string, std::string> alarm_user;
   // Serial ports mapped to devices in the station directory: "COM9:ttyA".
@@ -451,6 +469,8 @@ int main(int argc, char** argv) {
       graphs = true;
     } else if (arg == "--transfer-law") {
       transfer_law = true;
+    } else if (arg.starts_with(kResourceActor)) {
+      resource_actor = std::string(arg.substr(kResourceActor.size()));
     } else if (arg.starts_with(kAnalogPoint)) {
       analog_point = std::string(arg.substr(kAnalogPoint.size()));
     } else if (arg.starts_with(kFlashFile) && arg.find(':') != std::string_view::npos) {
@@ -486,7 +506,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: browser_station_runner [--synoptic] [--sprites] [--status] [--events] "
-                 "[--graphs] [--transfer-law] "
+                 "[--graphs] [--transfer-law] [--resource-actor=PATH] "
                  "[--analog-point=NAME] [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]... "
                  "[--alarm-user=NAME:PASSWORD] "
                  "NODE SCRIPT [ARGS...]\n");
@@ -578,6 +598,12 @@ int main(int argc, char** argv) {
   }
   if (transfer_law && !station_system::EditSavedTree(dir, &AddTransferLawFixture)) {
     std::fprintf(stderr, "browser_station_runner: cannot add the transfer law fixture\n");
+    return 1;
+  }
+  if (!resource_actor.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
+        return AddResourceActorFixture(root, resource_actor);
+      })) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the resource actor\n");
     return 1;
   }
   if (graphs && !station_system::PrepareGraphs(dir)) {

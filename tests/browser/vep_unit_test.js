@@ -11,8 +11,8 @@
 
 const path = require("path");
 const { execFileSync } = require("child_process");
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot } =
-  require("./lib/harness");
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot,
+  frameMatching } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -148,6 +148,64 @@ const tests = [
     await press(p, 38);
     const sent = call("PTVAL||Plan~S1~|0\\t1\\t").find((l) => l.startsWith("PTVAL "));
     assert(sent && sent.includes(day), `the day sent: ${sent}`);
+    s.planSent = sent;
+  }],
+
+  ["the planning on a synoptic draws its day to send and opens its pop-up", async (s) => {
+    const p = s.page;
+    // The unit acknowledges the day it was sent: a new one may be prepared.
+    const key = s.planSent.split(" ")[2].replace(/\|$/, "");
+    const received = "1".repeat(48) + "0".repeat(48);
+    const lines = call(`PTVAL||Plan~S1~${key}|0\\t1\\t${received}\\t20261217090000\\t`);
+    assert(/^PTVAL 1 /.test(lines[1]), `the acknowledgement: ${lines}`);
+    // The synoptic's actor A is bound to the point (browser_station_runner
+    // --resource-actor) and modifiable: the day to send, read only.
+    await p.goto(`${BASE}${s.prefix}/brix/SYN/SYN_RA`);
+    const f = await frameMatching(p, /SYN_RA-5/);
+    const frame = f.locator("div.WPlanQ");
+    await frame.waitFor();
+    assertEqual(await frame.locator("td[class^=WHR]").count(), 96, "the day to send");
+    assertEqual(await frame.locator("td[class^=WHR][onclick]").count(), 0, "read only");
+    const legend = (await frame.innerText()).replace(/\u00a0/g, " ");
+    for (const mode of ["Eco", "Confort", "Nuit"]) assert(legend.includes(mode), `${mode} in ${legend}`);
+    await shot(p, "vep_planning_synoptic.png");
+    // A click opens the point's pop-up in a window of 650 x 300.
+    const [popup] = await Promise.all([p.waitForEvent("popup"), frame.click()]);
+    await popup.waitForLoadState("load");
+    assert(/\/Plan-37/.test(popup.url()), `the pop-up: ${popup.url()}`);
+    const size = await popup.evaluate(() => [window.innerWidth, window.innerHeight]);
+    assert(Math.abs(size[0] - 650) <= 20 && Math.abs(size[1] - 300) <= 40, `its size: ${size}`);
+    const body = await bodyText(popup);
+    for (const caption of ["Plan", "Planning actuel", "Planning à envoyer", "Copier",
+                           "Télécommande", "Confirmée", "Envoyer"]) {
+      assert(body.includes(caption), `${caption} in ${body}`);
+    }
+    assert(!body.includes("Paramètres"), `no tabs in ${body}`);
+    assertEqual(await popup.locator("td.WHR2[onclick]").count(), 96, "the day to send answers");
+    await shot(popup, "vep_planning_popup.png");
+    // "Copier" in the pop-up: the received day becomes the one to send.
+    await press(popup, 37);
+    assertEqual(await popup.locator('input[name="C_01040002"]').inputValue(), received,
+                "the day copied");
+    await p.goto(`${BASE}${s.prefix}/brix/SYN/SYN_RA`);
+    const again = (await frameMatching(p, /SYN_RA-5/)).locator("div.WPlanQ input.WHD");
+    assertEqual(await again.inputValue(), received, "the synoptic shows the day to send");
+    // The actor's settings: "Modifiable", then the pop-up window's size.
+    await p.goto(`${BASE}${s.prefix}/brix/SYN/SYN_RA/A`);
+    const rows = await bodyText(p);
+    for (const caption of ["Modifiable", "Fenêtre modale", "Largeur", "Hauteur"]) {
+      assert(rows.includes(caption), `${caption} in ${rows}`);
+    }
+    await shot(p, "vep_planning_actor_settings.png");
+    // A new width, validated, sizes the window the synoptic opens.
+    const width = p.locator('input[value="650"]');
+    assertEqual(await width.count(), 1, "the width's field");
+    await width.fill("500");
+    await Promise.all([p.waitForNavigation(), p.click('[name="BP_12"]')]);
+    await p.goto(`${BASE}${s.prefix}/brix/SYN/SYN_RA`);
+    const opener = (await frameMatching(p, /SYN_RA-5/)).locator("div.WPlanQ");
+    assert(/width=500,height=300/.test(await opener.getAttribute("onclick")),
+           `the window's size: ${await opener.getAttribute("onclick")}`);
   }],
 
   ["an on/off zone's settings are sent from its parameters tab", async (s) => {

@@ -146,7 +146,8 @@ def pictures(E):
     for _, name, signal, output, arrow, colours, badges in CLASSES:
         out.append((name, _channel(E, signal, output, arrow, colours, badges, False)))
     for class_id in SIX_ORDERS:
-        _, name, signal, output, arrow, colours, badges = next(c for c in CLASSES if c[0] == class_id)
+        row = next(c for c in CLASSES if c[0] == class_id)
+        _, name, signal, output, arrow, colours, badges = row
         out.append((name + "-six", _channel(E, signal, output, arrow, colours, badges, True)))
     return out
 

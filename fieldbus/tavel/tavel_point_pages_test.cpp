@@ -158,8 +158,8 @@ TEST_F(TavelPointPagesTest, EachPointClassHasItsPicturesThePilotWiresOthersWithS
   // The size of a built-in GIF picture; 0 when the program has none.
   auto size = [](uint32_t id) {
     const auto gif = EmbeddedFileData(id);
-    if (gif.size() < 10 || std::string_view(reinterpret_cast<const char*>(gif.data()), 6) != "GIF89a")
-      return std::pair(0, 0);
+    const std::string_view head(reinterpret_cast<const char*>(gif.data()), gif.size());
+    if (gif.size() < 10 || head.substr(0, 6) != "GIF89a") return std::pair(0, 0);
     return std::pair(gif[6] | gif[7] << 8, gif[8] | gif[9] << 8);
   };
   std::vector<uint32_t> seen;

@@ -151,10 +151,12 @@ const tests = [
     const wire = `${stack}/TAVEL04/FP1`;
     await p.goto(`${wire}-13`);
     assertEqual(await icons(3880000).count(), 1, "the direct pilot wire's icon in its title");
-    await p.locator('input[type=checkbox][value="1"][name$=".Six"]').check();
-    await Promise.all([p.waitForNavigation(), p.locator('input[name$=".ManualDelay"]').press("Enter")]);
+    const six = p.locator('input[type=checkbox][value="1"][name$=".Six"]');
+    await six.check();
+    const delay = p.locator('input[name$=".ManualDelay"]');
+    await Promise.all([p.waitForNavigation(), delay.press("Enter")]);
     await p.goto(`${wire}-13`);
-    assert(await p.locator('input[type=checkbox][value="1"][name$=".Six"]').isChecked(), "six orders");
+    assert(await six.isChecked(), "six orders");
     assertEqual(await icons(3882000).count(), 1, "the six-order icon in its title");
     assertEqual(await icons(3880000).count(), 0, "not the four-order one");
     await shot(p, "tavel_pilot_wire_six.png");

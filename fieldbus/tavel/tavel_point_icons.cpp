@@ -30,12 +30,12 @@ int PictureIndex(int32_t class_id, bool six) {
 
 uint32_t TavelPointIcon(int32_t class_id, bool six) {
   const int n = PictureIndex(class_id, six);
-  return n < 0 ? 0 : kPicTavelIconFirst + static_cast<uint32_t>(n) * kTavelPictureStep;
+  return n < 0 ? 0 : kPicTavelIconFirst + static_cast<uint32_t>(n) * kTavelClassImageStep;
 }
 
 uint32_t TavelPointPicture(int32_t class_id, bool six) {
   const int n = PictureIndex(class_id, six);
-  return n < 0 ? 0 : kPicTavelRecordFirst + static_cast<uint32_t>(n) * kTavelPictureStep;
+  return n < 0 ? 0 : kPicTavelRecordFirst + static_cast<uint32_t>(n) * kTavelClassImageStep;
 }
 
 void TavelIconRecord(TRessIconRecord& rec, int32_t class_id, bool six) {

@@ -9,15 +9,15 @@
 struct TRessIconRecord;
 
 // Picture ids: the n-th class of kTavelPictureOrder has the node icon
-// kPicTavelIconFirst + n * kTavelPictureStep and the page picture
-// kPicTavelRecordFirst + n * kTavelPictureStep; the six-order forms of the
+// kPicTavelIconFirst + n * kTavelClassImageStep and the page picture
+// kPicTavelRecordFirst + n * kTavelClassImageStep; the six-order forms of the
 // pilot wires follow, in the order of kTavelSixOrderPictures.
 inline constexpr int32_t kTavelPictureOrder[] = {225, 350, 226, 229, 232, 230,
                                                  227, 228, 231, 233, 234};
 inline constexpr int32_t kTavelSixOrderPictures[] = {233, 234};
 inline constexpr uint32_t kPicTavelIconFirst = 3870000;
 inline constexpr uint32_t kPicTavelRecordFirst = 3870500;
-inline constexpr uint32_t kTavelPictureStep = 1000;
+inline constexpr uint32_t kTavelClassImageStep = 1000;
 
 // The node icon and the page picture of a point class; six for the
 // six-order form (pilot wires only; other classes ignore it). 0 for an id

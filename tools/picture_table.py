@@ -152,12 +152,14 @@ def entries(env):
     import picture_pages
     import picture_sprites
     import picture_radio
+    import picture_tavel
     yield from kernel_entries(env)
     yield from picture_pages.entries(env)
     yield from picture_terminal.entries(env)
     yield from picture_library.entries(env)
     yield from picture_sprites.entries(env)
     yield from picture_radio.entries(env)
+    yield from picture_tavel.entries(env)
 
 
 def image_table():

@@ -189,6 +189,27 @@ void TNodRessTAVELIO::Action(int action) {
         c.Point = NodCast<TNodRess>(ChildByName(PointName(n, c.Chosen)));
       }
     }
+    FreeClosingChannelPoints();
+  }
+}
+
+void TNodRessTAVELIO::FreeClosingChannelPoints() {
+  // Older trees could keep a point on the channel after a three-point
+  // command; that channel is the valve's closing output, so such a point
+  // drives nothing now: it goes rather than show a state it does not have.
+  static constexpr int32_t kPointClasses[] = {
+      kClassIdTavelDI,  kClassIdTavelAlarm,  kClassIdTavelDO,      kClassIdTavelDOCP,
+      kClassIdTavelSVA, kClassIdTavelPIDSVA, kClassIdTavelAI,      kClassIdTavelAO,
+      kClassIdTavelAVA, kClassIdTavelFP,     kClassIdTavelFPDirect};
+  for (size_t n = 2; n <= layout_.Count; ++n) {
+    if (!IsThreePoint(n - 1) || layout_.Channels[n - 1].Point != nullptr) continue;
+    for (int32_t class_id : kPointClasses) {
+      TNod* left = ChildByNameOfClass(PointName(n, class_id), *TavelPointClass(class_id));
+      if (left == nullptr) continue;
+      bool taken = false;
+      for (const TTavelChannel& c : layout_.Channels) taken = taken || c.Point == left;
+      if (!taken) DeleteChild(left);
+    }
   }
 }
 
@@ -338,7 +359,11 @@ std::string TNodRessTAVELIO::IOKindText() const {
 
 void TNodRessTAVELIO::ApplyIOKind(std::string_view text) {
   for (size_t n = 1; n <= layout_.Count; ++n) {
-    layout_.Channels[n - 1].Chosen = TavelIOKindField(text, n - 1);
+    // As on the page: the channel after a three-point command is the
+    // valve's closing output, whatever the text names for it (a point there
+    // would take its request bytes and the valve would never close).
+    const int32_t id = n >= 2 && IsThreePoint(n - 1) ? 0 : TavelIOKindField(text, n - 1);
+    layout_.Channels[n - 1].Chosen = id;
     ApplyChannel(n);
   }
 }

@@ -111,6 +111,7 @@ class TNodRessTAVELIO : public TNodRessTAVEL {
  private:
   std::string PointName(size_t n, int32_t class_id) const;
   void AdoptOlderOutputNames();
+  void FreeClosingChannelPoints();
   void OrderChannels();
   bool IsThreePoint(size_t n) const;
 

@@ -69,7 +69,8 @@ void RegisterTavelPointClasses() {
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavelDI, TNodRessDI_)
 
 void TNodRessTavelDI::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelDI, kIconRess, kTextTavelPointDI);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelDI, TavelPointIcon(kClassIdTavelDI, false),
+                   kTextTavelPointDI);
 }
 
 const TPropTable<TNodRessTavelDI>& TNodRessTavelDI::Props() {
@@ -177,7 +178,8 @@ void TNodRessTavelDI::EncodeRecord(char* request, const TNodRessTAVELIO& module)
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavelDO, TNodRessDO_)
 
 void TNodRessTavelDO::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelDO, kIconRess, kTextTavelPointDO);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelDO, TavelPointIcon(kClassIdTavelDO, false),
+                   kTextTavelPointDO);
 }
 
 const TPropTable<TNodRessTavelDO>& TNodRessTavelDO::Props() {
@@ -260,7 +262,8 @@ void TNodRessTavelDO::EncodeRecord(char* request, const TNodRessTAVELIO& module)
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavelDOCP, TNodRess)
 
 void TNodRessTavelDOCP::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelDOCP, kIconRess, kTextTavelPointDOCP);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelDOCP, TavelPointIcon(kClassIdTavelDOCP, false),
+                   kTextTavelPointDOCP);
 }
 
 const TPropTable<TNodRessTavelDOCP>& TNodRessTavelDOCP::Props() {
@@ -375,7 +378,8 @@ void TNodRessTavelDOCP::EncodeRecord(char* request, const TNodRessTAVELIO& modul
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavelAI, TNodRessAI_)
 
 void TNodRessTavelAI::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelAI, kIconRess, kTextTavelPointAI);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelAI, TavelPointIcon(kClassIdTavelAI, false),
+                   kTextTavelPointAI);
 }
 
 const TPropTable<TNodRessTavelAI>& TNodRessTavelAI::Props() {
@@ -447,7 +451,8 @@ void TNodRessTavelAI::EncodeRecord(char* request, const TNodRessTAVELIO& module)
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavelAO, TNodRessAO_)
 
 void TNodRessTavelAO::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelAO, kIconRess, kTextTavelPointAO);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelAO, TavelPointIcon(kClassIdTavelAO, false),
+                   kTextTavelPointAO);
 }
 
 const TPropTable<TNodRessTavelAO>& TNodRessTavelAO::Props() {
@@ -513,7 +518,8 @@ void TNodRessTavelAO::EncodeRecord(char* request, const TNodRessTAVELIO& module)
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavelFP, TNodRessBasic_FP)
 
 void TNodRessTavelFP::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelFP, kIconRess, kTextTavelPointFP);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelFP, TavelPointIcon(kClassIdTavelFP, false),
+                   kTextTavelPointFP);
 }
 
 void TNodRessTavelFP::DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) {
@@ -538,7 +544,8 @@ void TNodRessTavelFP::EncodeRecord(char* request, const TNodRessTAVELIO& module)
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavel_SVA, TNodRess_SVAxxx)
 
 void TNodRessTavel_SVA::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelSVA, kIconRess, kTextTavelPointSVA);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelSVA, TavelPointIcon(kClassIdTavelSVA, false),
+                   kTextTavelPointSVA);
 }
 
 void TNodRessTavel_SVA::TakeMovement() {
@@ -574,7 +581,8 @@ void TNodRessTavel_SVA::EncodeSecond(char* request) {
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavelAlarm, TNodRessAlarm)
 
 void TNodRessTavelAlarm::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelAlarm, kIconRess, kTextTavelPointAlarm);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelAlarm, TavelPointIcon(kClassIdTavelAlarm, false),
+                   kTextTavelPointAlarm);
 }
 
 const TPropTable<TNodRessTavelAlarm>& TNodRessTavelAlarm::Props() {

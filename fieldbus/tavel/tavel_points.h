@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fieldbus/tavel/tavel_point_icons.h"
 #include "fieldbus/tavel/tavel_records.h"
 #include "resources/points/analog_point.h"
 #include "resources/points/digital_point.h"
@@ -81,6 +82,7 @@ class TNodRessTavelDI : public TNodRessDI_, public TTavelChannelPoint {
 
  public:
   static void Describe(TNodDescriptor& d);
+  void AdjustIconRecord(TRessIconRecord& rec) override { TavelIconRecord(rec, ClassID(), false); }
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
@@ -114,6 +116,7 @@ class TNodRessTavelDO : public TNodRessDO_, public TTavelChannelPoint {
 
  public:
   static void Describe(TNodDescriptor& d);
+  void AdjustIconRecord(TRessIconRecord& rec) override { TavelIconRecord(rec, ClassID(), false); }
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
@@ -150,6 +153,7 @@ class TNodRessTavelDOCP : public TNodRess, public TTavelChannelPoint {
 
  public:
   static void Describe(TNodDescriptor& d);
+  void AdjustIconRecord(TRessIconRecord& rec) override { TavelIconRecord(rec, ClassID(), false); }
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
@@ -195,6 +199,7 @@ class TNodRessTavelAI : public TNodRessAI_, public TTavelChannelPoint {
 
  public:
   static void Describe(TNodDescriptor& d);
+  void AdjustIconRecord(TRessIconRecord& rec) override { TavelIconRecord(rec, ClassID(), false); }
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
@@ -225,6 +230,7 @@ class TNodRessTavelAO : public TNodRessAO_, public TTavelChannelPoint {
 
  public:
   static void Describe(TNodDescriptor& d);
+  void AdjustIconRecord(TRessIconRecord& rec) override { TavelIconRecord(rec, ClassID(), false); }
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
@@ -257,6 +263,9 @@ class TNodRessTavelFP : public TNodRessBasic_FP, public TTavelChannelPoint {
 
  public:
   static void Describe(TNodDescriptor& d);
+  // With six orders the pilot wire shows its six-order pictures.
+  uint32_t IconID() const override { return TavelPointIcon(ClassID(), Six()); }
+  void AdjustIconRecord(TRessIconRecord& rec) override { TavelIconRecord(rec, ClassID(), Six()); }
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
 
@@ -276,6 +285,7 @@ class TNodRessTavel_SVA : public TNodRess_SVAxxx, public TTavelChannelPoint {
 
  public:
   static void Describe(TNodDescriptor& d);
+  void AdjustIconRecord(TRessIconRecord& rec) override { TavelIconRecord(rec, ClassID(), false); }
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
   bool DrivesNextChannel() const override { return true; }
@@ -300,6 +310,7 @@ class TNodRessTavelAlarm : public TNodRessAlarm, public TTavelChannelPoint {
 
  public:
   static void Describe(TNodDescriptor& d);
+  void AdjustIconRecord(TRessIconRecord& rec) override { TavelIconRecord(rec, ClassID(), false); }
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
@@ -348,6 +359,7 @@ class TNodRessTavelPID_SVA : public TNodRess_PID_SVAxxx, public TTavelChannelPoi
 
  public:
   static void Describe(TNodDescriptor& d);
+  void AdjustIconRecord(TRessIconRecord& rec) override { TavelIconRecord(rec, ClassID(), false); }
   void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
   void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
   bool DrivesNextChannel() const override { return true; }
@@ -371,6 +383,7 @@ class TNodRessTavelAVA : public TNodRessXXX_AV, public TTavelChannelPoint {
 
  public:
   static void Describe(TNodDescriptor& d);
+  void AdjustIconRecord(TRessIconRecord& rec) override { TavelIconRecord(rec, ClassID(), false); }
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;

@@ -15,7 +15,8 @@
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavelFPDirect, TNodRessTavelFP)
 
 void TNodRessTavelFPDirect::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelFPDirect, kIconRess, kTextTavelPointFPDirect);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelFPDirect,
+                   TavelPointIcon(kClassIdTavelFPDirect, false), kTextTavelPointFPDirect);
 }
 
 void TNodRessTavelFPDirect::Action(int action) {
@@ -48,7 +49,8 @@ int32_t TNodRessTavelFPDirect::AutomaticMode() {
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavelPID_SVA, TNodRess_PID_SVAxxx)
 
 void TNodRessTavelPID_SVA::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelPIDSVA, kIconRess, kTextTavelPointPIDSVA);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelPIDSVA, TavelPointIcon(kClassIdTavelPIDSVA, false),
+                   kTextTavelPointPIDSVA);
 }
 
 void TNodRessTavelPID_SVA::DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) {
@@ -83,7 +85,8 @@ void TNodRessTavelPID_SVA::EncodeSecond(char* request) {
 BRIXY_NOD_CLASS_DEFINE(TNodRessTavelAVA, TNodRessXXX_AV)
 
 void TNodRessTavelAVA::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, kClassIdTavelAVA, kIconRess, kTextTavelPointAVA);
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelAVA, TavelPointIcon(kClassIdTavelAVA, false),
+                   kTextTavelPointAVA);
 }
 
 const TPropTable<TNodRessTavelAVA>& TNodRessTavelAVA::Props() {

@@ -333,6 +333,77 @@ TEST_F(TavelStackTest, ThreePointCommandOnAPairOfOutputs) {
   EXPECT_FALSE(sva->OpenOut());
 }
 
+// IOKind written with a three-point command: the next channel is the
+// valve's closing output whatever the text names for it, as on the page.
+TEST_F(TavelStackTest, IOKindKeepsTheChannelAfterAThreePointCommandForTheValve) {
+  Config("0510");  // a 502 and a 520
+  auto* outputs = NodCast<TNodRessTAVELIO>(site->Place(1));
+  auto* mixed = NodCast<TNodRessTAVELIO>(site->Place(2));
+  ASSERT_TRUE(outputs != nullptr && mixed != nullptr);
+  auto names = [](TNodRessTAVELIO* m) {
+    std::string out;
+    for (size_t n = 1; n <= m->ChannelCount(); ++n) {
+      out += m->ChannelPoint(n) ? std::string(m->ChannelPoint(n)->GetName().View()) : "-";
+      out += ' ';
+    }
+    return out;
+  };
+  auto text = [](TNodRessTAVELIO* m) {
+    TVODRecord rec;
+    m->GetProperty(kTavelIOPropIOKind, rec);
+    return std::string(ValueAsText(rec));
+  };
+  struct Case {
+    TNodRessTAVELIO* module;
+    const char* written;
+    const char* points;
+    const char* read;
+  } cases[] = {
+      {outputs, "[000000E8]|[000000E2]|[000000E2]|[000000E2]|", "SV1 - DO3 DO4 ",
+       "[000000E8]|[00000000]|[000000E2]|[000000E2]|"},
+      {outputs, "[000000E2]|[000000E2]|[000000E6]|[000000E5]|", "DO1 DO2 SV3 - ",
+       "[000000E2]|[000000E2]|[000000E6]|[00000000]|"},
+      // A valve named for the closing channel too: that channel stays the
+      // first valve's.
+      {outputs, "[000000E8]|[000000E8]|[000000E8]|[000000E8]|", "SV1 - SV3 - ",
+       "[000000E8]|[00000000]|[000000E8]|[00000000]|"},
+      // Back to plain outputs: the closing channel gets its point again.
+      {outputs, "[000000E2]|[000000E2]|[000000E2]|[000000E2]|", "DO1 DO2 DO3 DO4 ",
+       "[000000E2]|[000000E2]|[000000E2]|[000000E2]|"},
+      {mixed, "[000000E1]|[000000E1]|[0000015E]|[000000E6]|[000000E5]|", "DI1 DI2 DI3 SV1 - ",
+       "[000000E1]|[000000E1]|[0000015E]|[000000E6]|[00000000]|"},
+  };
+  for (const Case& c : cases) {
+    SetText(c.module, kTavelIOPropIOKind, c.written);
+    EXPECT_EQ(names(c.module), c.points) << c.written;
+    EXPECT_EQ(text(c.module), c.read) << c.written;
+  }
+  EXPECT_EQ(mixed->ChildByName("DO2"), nullptr) << "no point left behind on the closing channel";
+  EXPECT_EQ(mixed->Channel(5).Chosen, 0);
+
+  // A stored configuration as written before: IOKind names a point after
+  // the valve and that point is in the file. It comes back with the closing
+  // channel free and without the point, which would drive nothing.
+  SetText(outputs, kTavelIOPropIOKind, "[000000E8]|[000000E2]|[000000E2]|[000000E2]|");
+  ASSERT_NE(folder->GetOrCreateChild(TNodRessTavelDO::StaticClass(), outputs, "DO2"), nullptr);
+  TVOD stream(16384, 16384);
+  ASSERT_TRUE(site->WriteRecords(stream, true));
+  std::string bytes(stream.View());
+  const std::string now = "[000000E8]|[00000000]|";
+  const size_t at = bytes.find(now);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, now.size(), "[000000E8]|[000000E2]|");
+  ASSERT_TRUE(bus->DeleteChild(site));
+  TVOD older(16384, 16384);
+  ASSERT_TRUE(older.AppendStr(bytes));
+  site = NodCast<TNodRessTAVEL507>(bus->InsertFromStream(older, "", 0, false));
+  ASSERT_NE(site, nullptr);
+  outputs = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(outputs, nullptr);
+  EXPECT_EQ(names(outputs), "SV1 - DO3 DO4 ");
+  EXPECT_EQ(outputs->ChildByName("DO2"), nullptr);
+}
+
 TEST_F(TavelStackTest, A511OfAnOlderTreeKeepsItsOutputsUnderTheirNewNames) {
   Config("09");
   auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));

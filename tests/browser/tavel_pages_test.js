@@ -19,8 +19,8 @@ const DIR = process.env.BRIXY_STATION_DIR || "";
 const sim = new KelBusSimulator(DIR);
 const modulesLog = () => sim.output();
 // An interface module (VID 7, release 2.1: it takes firmware) with a 501,
-// a 502, a 511 and a 508.
-const startPeers = (p) => sim.start(p, ["--tavel", "7/0x21:1=4,2=5,3=9,10=2"]);
+// a 502, a 511, a 519 and a 508.
+const startPeers = (p) => sim.start(p, ["--tavel", "7/0x21:1=4,2=5,3=9,4=15,10=2"]);
 const stopPeers = () => sim.stop();
 
 async function content(p) {
@@ -37,6 +37,10 @@ async function drawnButtons(p) {
   const captions = await p.locator('table[wclass="WBP"] th').allInnerTexts();
   return captions.map((t) => t.replace(/\u00a0/g, " ").trim());
 }
+
+// The page's grids once faded in (they appear over 0.2 s after the load).
+const gridsShown = (p) => p.waitForFunction(() =>
+  [...document.querySelectorAll("table.fsgrid")].every((t) => getComputedStyle(t).opacity === "1"));
 
 // Presses the page's drawn button of that caption.
 async function press(p, caption) {
@@ -118,6 +122,49 @@ const tests = [
     assert(text.includes("P\u00e9riode (ms)"), text);
     assert(text.includes("Valeur d'exploitation"), text);
     await shot(p, "tavel_point_docp.png");
+  }],
+
+  ["each point kind shows its own icon, a pilot wire with six orders another", async (s) => {
+    const p = s.page;
+    const icons = (id) => p.locator(`img[src$="LIB.gif-${id}"]`);
+    const stack = `${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001`;
+    // The modules' points in their "Children" tabs: the chrono-proportional
+    // output chosen above beside the digital outputs; inputs and outputs of
+    // the 501 and the 511.
+    const grids = [
+      ["TAVEL01", { 3870000: 4 }],
+      ["TAVEL02", { 3873000: 1, 3872000: 3 }],
+      ["TAVEL03", { 3876000: 2, 3877000: 2 }],
+    ];
+    for (const [module, expected] of grids) {
+      await p.goto(`${stack}/${module}-7`);
+      for (const [id, n] of Object.entries(expected))
+        assertEqual(await icons(id).count(), n, `${module}: icon ${id}`);
+    }
+    await gridsShown(p);
+    await shot(p, "tavel_point_icons_511.png");
+    await p.goto(`${stack}/TAVEL02-7`);
+    await gridsShown(p);
+    await shot(p, "tavel_point_icons_502.png");
+    // The 519's first pilot wire turned to six orders on its Parameters
+    // tab: its icon changes, in its title and among the module's points.
+    const wire = `${stack}/TAVEL04/FP1`;
+    await p.goto(`${wire}-13`);
+    assertEqual(await icons(3880000).count(), 1, "the direct pilot wire's icon in its title");
+    const six = p.locator('input[type=checkbox][value="1"][name$=".Six"]');
+    await six.check();
+    const delay = p.locator('input[name$=".ManualDelay"]');
+    await Promise.all([p.waitForNavigation(), delay.press("Enter")]);
+    await p.goto(`${wire}-13`);
+    assert(await six.isChecked(), "six orders");
+    assertEqual(await icons(3882000).count(), 1, "the six-order icon in its title");
+    assertEqual(await icons(3880000).count(), 0, "not the four-order one");
+    await shot(p, "tavel_pilot_wire_six.png");
+    await p.goto(`${stack}/TAVEL04-7`);
+    assertEqual(await icons(3882000).count(), 1, "FP1 with six orders");
+    assertEqual(await icons(3880000).count(), 5, "FP2..FP6 with four");
+    await gridsShown(p);
+    await shot(p, "tavel_point_icons_519.png");
   }],
 
   ["a module's page gives its release and its update row", async (s) => {

@@ -165,4 +165,52 @@ TEST_F(TavelStackNetworkTest, RegulatedPointsDriveTheirModulesAndReadTheirEchoes
   EXPECT_EQ(net->Endpoint()->ErrorCount(), 0u);
 }
 
+// IOKind written with a three-point command on a 502's first pair: the
+// module is sent the valve's records on both channels (the closing one too,
+// whatever the text names for it), and the plain output's record again once
+// IOKind names plain outputs.
+TEST_F(TavelStackNetworkTest, IOKindWithAThreePointCommandDrivesBothChannelsOfTheValve) {
+  StartModules({"0x2000:1=5"});
+  TNodNetKlBMaster* net = AddMaster();
+  Pass(10);
+  ASSERT_NE(net->Endpoint(), nullptr) << net->StatusErrorText();
+  TNodRessTAVEL507* site = ConnectedSite<TNodRessTAVEL507>(net, kInterfaceVID);
+  ASSERT_NE(site, nullptr);
+  site->ToggleSearch();
+  ASSERT_TRUE(RunUntil([&] { return site->Place(1) && site->Place(1)->Connected(); }, 3000))
+      << Log();
+  auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(m, nullptr);
+
+  SetText(m, kTavelIOPropIOKind, "[000000E8]|[000000E2]|[000000E2]|[000000E2]|");
+  auto* valve = NodCast<TNodRessTavel_SVA>(m->ChannelPoint(1));
+  ASSERT_NE(valve, nullptr);
+  EXPECT_EQ(m->ChannelPoint(2), nullptr);
+  valve->SetBoolean(true);
+  Pass(100);
+  // Closing by 30: the second channel gets 0x09 and 300 ms once, the first
+  // stays idle, and the module's echo of the second channel is Close.
+  valve->SetCommand(-30);
+  bool closed = false;
+  ASSERT_TRUE(RunUntil([&] { return closed |= valve->CloseOut(); }, 3000)) << Log();
+  EXPECT_TRUE(LogHas("place=1 sub=0e08" "040000" "092c01")) << Log();
+  EXPECT_FALSE(valve->OpenOut());
+
+  // Plain outputs again: the valve goes, channel 2 has its own output, and
+  // its command reaches the module and comes back.
+  SetText(m, kTavelIOPropIOKind, "[000000E2]|[000000E2]|[000000E2]|[000000E2]|");
+  EXPECT_EQ(m->ChildByName("SV1"), nullptr);
+  auto* do2 = NodCast<TNodRessTavelDO>(m->ChannelPoint(2));
+  ASSERT_NE(do2, nullptr);
+  EXPECT_EQ(do2->GetName().View(), "DO2");
+  do2->SetBoolean(true);
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  do2->InLink()->SetValue(on);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("place=1 sub=0e08" "040000" "050000"); }, 3000))
+      << Log();
+  ASSERT_TRUE(RunUntil([&] { return do2->BackValue(); }, 3000)) << Log();
+  EXPECT_EQ(net->Endpoint()->ErrorCount(), 0u);
+}
+
 }  // namespace

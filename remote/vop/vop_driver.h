@@ -28,7 +28,7 @@
 //               connection collects) and arms the timer for 1000 ms, then 1
 //   1 idle      when nothing is being sent and the timer is due: a Ping
 //               without log-in until the peer has answered one; after that
-//               the next request (none yet)
+//               the next request (Poll); the owner asks only here (Ready)
 //   2 waiting   a request is out; its reply returns to 1. No reply within
 //               15000 ms (re-armed while bytes move) counts a time-out and
 //               returns to 1; the third in a row closes with kComTimeOut.

@@ -141,7 +141,8 @@ class VOPOwner : public vop_test::VOPFixture {
 
 TEST_F(VOPOwner, ASubTreeReadByTheCallingSideReachesItsOwnerWithTheRecordsIntact) {
   TNodConnexionTCP* server = StartServer();
-  TNodConnexionTCP* client = AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
+  TNodConnexionTCP* client =
+      AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
   client->SetChildText(kCnxPropLogin, "Admin");
   client->SetChildText(kCnxPropPSW, ".");
   Own(client);
@@ -165,7 +166,8 @@ TEST_F(VOPOwner, ASubTreeReadByTheCallingSideReachesItsOwnerWithTheRecordsIntact
     log.then = nullptr;
     EXPECT_TRUE(s.RequestReadVOD(kVOPChildrenOnly | kVOPFullRecords, ":Plant"));
   };
-  ASSERT_TRUE(Ask(calling, [](TSocketVOP& s) { return s.RequestReadVOD(kVOPFullRecords, ":Plant"); }));
+  ASSERT_TRUE(
+      Ask(calling, [](TSocketVOP& s) { return s.RequestReadVOD(kVOPFullRecords, ":Plant"); }));
   EXPECT_EQ(calling->LinkState(), kVOPLinkLoggedIn);
   ASSERT_TRUE(RunUntil([&] { return log.vods.size() == 2; }));
   EXPECT_EQ(log.vods[0], Records(*plant, kVOPFullRecords));
@@ -188,7 +190,8 @@ TEST_F(VOPOwner, ASubTreeReadByTheCallingSideReachesItsOwnerWithTheRecordsIntact
 
 TEST_F(VOPOwner, AValueReadByTheOwnerComesBackAsItsRecord) {
   TNodConnexionTCP* server = StartServer();
-  TNodConnexionTCP* client = AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
+  TNodConnexionTCP* client =
+      AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
   client->SetChildText(kCnxPropLogin, "Admin");
   client->SetChildText(kCnxPropPSW, ".");
   Own(client);
@@ -301,7 +304,8 @@ TEST_F(VOPOwner, AMalformedOrMisnumberedReplyIsNoAnswer) {
     std::function<std::string(uint8_t)> reply;
     size_t no_replies;  // the owner's count after it
   } cases[] = {
-      {"records cut short", true, [&](uint8_t seq) { return VOPRepVOD(seq, kVOPFullRecords, cut_short); }, 1},
+      {"records cut short", true,
+       [&](uint8_t seq) { return VOPRepVOD(seq, kVOPFullRecords, cut_short); }, 1},
       {"a value that does not decode", false,
        [](uint8_t seq) { return std::string(1, char(VOPHeader(kVOPRepValue, seq))) + "\x03"; }, 2},
       {"garbage after the records", true,
@@ -310,7 +314,8 @@ TEST_F(VOPOwner, AMalformedOrMisnumberedReplyIsNoAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(Ask(s, [&](TSocketVOP& v) {
-      return c.vod ? v.RequestReadVOD(kVOPFullRecords, ":Plant") : v.RequestReadValue(":Plant.Level");
+      return c.vod ? v.RequestReadVOD(kVOPFullRecords, ":Plant")
+                   : v.RequestReadValue(":Plant.Level");
     }));
     TVOPMessage request;
     ASSERT_EQ(VOPParseMessage(HearAnswering(peer, in), request), TVOPParse::kOk);

@@ -70,8 +70,8 @@ void TSocketVOP::TakeRepVOD(const TVOPMessage& m, bool parsed) {
   decode_.Clear();
   // The owner reads every record it is handed: a stream cut short or
   // garbled is no answer.
-  const bool whole = parsed && (m.Records.empty() || decode_.SetStr(m.Records)) &&
-                     VOPRecordsWhole(decode_.View());
+  const bool whole =
+      parsed && (m.Records.empty() || decode_.SetStr(m.Records)) && VOPRecordsWhole(decode_.View());
   if (TraceRecording())
     TraceMessage(kTraceRx, m.Seq, m.Kind,
                  whole ? " (" + std::to_string(m.Records.size()) + " bytes)" : std::string(" ?"));

@@ -16,7 +16,9 @@
 //   push, beside the walk of the site's addresses per line that older
 //   stations make (items: look-ups; the whole import is 1,000 of them);
 // and the session:
-// - a 1 MB WriteVOD served by a station on loopback (see BM_WriteVOD1MB).
+// - a 1 MB WriteVOD served by a station on loopback (see BM_WriteVOD1MB);
+// - a ReadVOD of a 10,000-node sub-tree asked by a calling session's owner
+//   of an answering session on loopback (see BM_ReadVODLoopback).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -344,3 +346,82 @@ BENCHMARK(BM_WriteVOD1MB)
 BENCHMARK(BM_WriteVOD1MB)->Arg(1024)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+// A ReadVOD of a 10,000-node sub-tree (full records) between two sessions
+// of one station on loopback: the owner of the calling connection asks,
+// the answering session builds and sends its RepVOD, the calling session
+// checks the records and hands them to the owner. Each side takes one
+// frame a tick (10 ms): on loopback the request and the reply are a frame
+// each, so a round trip cannot beat two or three ticks.
+struct TReadVODOwner {
+  int64_t replies = 0;
+  size_t bytes = 0;
+  static void Hook(void* data, TNodConnexion*, TNetSocket* session, TSocketEventRecord&, int kind) {
+    auto* vop = dynamic_cast<TSocketVOP*>(session);
+    if (kind != kVOPCnxEvent || vop == nullptr) return;
+    auto* self = static_cast<TReadVODOwner*>(data);
+    const TVOPEvent& e = vop->Reported();
+    if (e.SubKind == kVOPEventRepVOD) {
+      ++self->replies;
+      self->bytes = e.Records->Count();
+    }
+  }
+};
+
+void BM_ReadVODLoopback(benchmark::State& state) {
+  TNodConnexionTCP* client = nullptr;
+  TReadVODOwner owner;
+  lan_bench::TLanStation station(
+      "VOP", kProtocolVOPNumber, [] { RegisterVOPProtocol(); },
+      [&](TNod& root, TNodConnexionTCP& server) {
+        auto* users =
+            NodCast<TNodFolderUser>(root.AddChild(TNodFolderUser::StaticClass(), "User", true));
+        users->ApplyAction(kActStart);
+        users->GetOrCreateUser("inst", kUserLevelAdministrator, false)->SetPassword("Inst-Pw9q");
+        TNod* top = root.AddChild(TNodFolder::StaticClass(), "Plant", true);
+        for (int f = 0; f < 100; ++f) {
+          TNod* folder = top->AddChild(TNodFolder::StaticClass(), "F" + std::to_string(f), true);
+          for (int i = 0; i < 99; ++i)
+            folder->AddChild(TNodVarLong::StaticClass(), "V" + std::to_string(i), true)->SetLong(i);
+        }
+        client = static_cast<TNodConnexionTCP*>(
+            server.Parent()->AddChild(TNodConnexionTCP::StaticClass(), "VOPOUT", true));
+        client->Setup(true, 2, ":", server.Parent()->FullPath(), "", kProtocolVOPNumber,
+                      kCnxModeCustomer);
+        client->SetDestIPText("127.0.0.1");
+        client->SetChildText(kCnxPropLogin, "inst");
+        client->SetChildText(kCnxPropPSW, "Inst-Pw9q");
+        client->SetHandler({&TReadVODOwner::Hook, &owner});
+      });
+  client->SetDestPort(station.Port());
+  client->SetBoolean(true);
+  auto ask = [&]() -> bool {
+    const int64_t before = owner.replies;
+    bool asked = false;
+    station.Loop().RunUntil(
+        [&] {
+          auto* s = dynamic_cast<TSocketVOP*>(client->Session());
+          if (!asked && s != nullptr && s->Ready())
+            asked = s->RequestReadVOD(kVOPFullRecords, ":Plant");
+          // Refused to the guest: asked again once logged in.
+          if (asked && s != nullptr && s->Ready() && owner.replies == before)
+            asked = s->RequestReadVOD(kVOPFullRecords, ":Plant");
+          return owner.replies > before;
+        },
+        120000);
+    return owner.replies > before;
+  };
+  if (!ask()) {
+    state.SkipWithError("no RepVOD came back");
+    return;
+  }
+  for (auto _ : state) {
+    if (!ask()) {
+      state.SkipWithError("no RepVOD came back");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+  state.counters["reply_bytes"] = double(owner.bytes);
+}
+BENCHMARK(BM_ReadVODLoopback)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);

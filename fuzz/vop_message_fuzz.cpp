@@ -1,8 +1,10 @@
 // VOP from a peer: raw bytes in pieces of any size go through the frame
 // reader and the reassembly, and each message that comes out is taken
 // apart. Nothing reads past its bytes, no message passes the limit, the
-// pending bytes stay bounded, and a message we frame ourselves reads back
-// whole through the same reader.
+// pending bytes stay bounded, the progress the reader reports stays within
+// the message, a record stream the session calls whole reads to its end
+// record by record (and one it refuses does not), and a message we frame
+// ourselves reads back whole through the same reader.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -33,8 +35,15 @@ void TakeApart(const std::string& message) {
   TVOD records;
   Check(records.SetStr(m.Records) || m.Records.empty());
   TVODRecord rec;
-  for (int guard = 0; guard < 10000 && records.ReadRecord(rec); ++guard) {
+  const bool whole = VOPRecordsWhole(m.Records);
+  bool read_all = true;
+  while (records.Position() < records.Count()) {
+    if (!records.ReadRecord(rec)) {
+      read_all = false;
+      break;
+    }
   }
+  Check(whole == read_all);
 }
 
 void ReadStream(const uint8_t* data, size_t size) {
@@ -47,6 +56,10 @@ void ReadStream(const uint8_t* data, size_t size) {
     for (int guard = 0; guard < 1000; ++guard) {
       const TVOPReceived r = in.Step(data[at - 1] % 7 == 0);
       Check(in.Assembled() <= kLimit);
+      if (r == TVOPReceived::kSegment || r == TVOPReceived::kMessage) {
+        Check(in.ProgressBytes() <= kLimit && in.ProgressAnnounced() <= kLimit);
+        if (r == TVOPReceived::kMessage) Check(in.ProgressBytes() == in.Message().size());
+      }
       if (r == TVOPReceived::kMessage) {
         Check(in.Message().size() >= 2 && in.Message().size() <= kLimit);
         TakeApart(in.Message());

@@ -26,6 +26,11 @@ TBenchStation::TBenchStation() {
   Pass();  // starts the tree
 }
 
+TBenchStation::~TBenchStation() {
+  root.reset();
+  KernelClock().SetSource(nullptr);
+}
+
 void TBenchStation::Pass() {
   clock.Advance(10);
   ClockTick();

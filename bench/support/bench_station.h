@@ -14,6 +14,9 @@ struct TBenchStation {
   TNodFolderRessource* folder = nullptr;
 
   TBenchStation();
+  // The tree goes, then the kernel clock reads the host's again: a bench
+  // run after this one must not read a clock that has gone.
+  ~TBenchStation();
   // One 10 ms scheduler pass.
   void Pass();
 };

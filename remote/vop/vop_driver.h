@@ -28,7 +28,7 @@
 //               connection collects) and arms the timer for 1000 ms, then 1
 //   1 idle      when nothing is being sent and the timer is due: a Ping
 //               without log-in until the peer has answered one; after that
-//               the next request (none yet)
+//               the next request (Poll); the owner asks only here (Ready)
 //   2 waiting   a request is out; its reply returns to 1. No reply within
 //               15000 ms (re-armed while bytes move) counts a time-out and
 //               returns to 1; the third in a row closes with kComTimeOut.
@@ -43,6 +43,25 @@
 //
 // The log-in travels in clear inside the Ping, as older peers expect: every
 // trace shows the user name only (VOPMaskedLogin).
+//
+// The session's owner (the handler of its connection node) hears the
+// session's own events as the connection's kVOPCnxEvent; Reported() then
+// says which, for the length of the call only:
+//   kVOPEventRepVOD     a RepVOD answered the outstanding request: Records
+//                       holds its record stream (every record whole),
+//                       Flags the flags it echoes
+//   kVOPEventRepValue   a RepValue that no point exchange or clock check
+//                       waits for: Value the record, Records its bytes
+//   kVOPEventProgress   Progress: 0..100 percent of a message announced
+//                       longer than one segment, sent or received; the
+//                       bytes so far plus 101 for one without announcement;
+//                       minus 0..100 percent of the reply time-out gone
+//                       while a reply is awaited (after its first 2 s)
+//   kVOPEventNoReply    a request of the owner's (RequestReadVOD,
+//                       RequestReadValue) got a Status instead (Status its
+//                       code), a reply that does not decode (kVOPErrTrame)
+//                       or no reply in time (kVOPTimeLimit): the owner asks
+//                       again when it wants to; the session never repeats it
 #pragma once
 
 #include <cstdint>
@@ -51,6 +70,7 @@
 #include <string_view>
 
 #include "kernel/host/result_codes.h"
+#include "kernel/lib/vod.h"
 #include "links/core/link_objects.h"
 #include "remote/vop/vop_link.h"
 #include "remote/vop/vop_message.h"
@@ -99,6 +119,28 @@ inline constexpr uint32_t kVOPMessageMaxLeast = 65536;
 inline constexpr uint32_t kVOPMessageMaxMost = 256u * 1024 * 1024;
 uint32_t ReadVOPMessageMax();
 
+// The connection event the session raises for its owner (a driver's own
+// kind, as the terminal driver's).
+inline constexpr int kVOPCnxEvent = kCnxEventTerminal;
+
+enum : uint16_t {
+  kVOPEventNoReply = 1,
+  kVOPEventRepVOD = 2,
+  kVOPEventRepValue = 3,
+  kVOPEventProgress = 4,
+};
+
+// What the session reports with kVOPCnxEvent. The buffer and the record
+// live for the length of the handler's call.
+struct TVOPEvent {
+  uint16_t SubKind = 0;
+  TVOD* Records = nullptr;  // RepVOD, RepValue: read from position 0
+  const TVODRecord* Value = nullptr;  // RepValue
+  uint8_t Flags = 0;   // RepVOD
+  uint8_t Status = 0;  // NoReply
+  int32_t Progress = 0;
+};
+
 class TSocketVOP : public TNetSocket {
   BRIXY_SOCKET_CLASS(TSocketVOP)
 
@@ -129,6 +171,21 @@ class TSocketVOP : public TNetSocket {
   TNodRessIESiteTeleVOPImport* BoundSite() const { return bound_site_; }
   int32_t TimeOuts() const { return time_outs_; }
 
+  // The owner's requests of the peer (vop_requests.cpp): a sub-tree
+  // (flags kVOPFullRecords, kVOPChildrenOnly) or one value, the path as the
+  // peer resolves it. Sent only while Ready(); false, and nothing sent,
+  // otherwise or for a path past 255 bytes. The answer comes as an event.
+  bool RequestReadVOD(uint8_t flags, std::string_view path);
+  bool RequestReadValue(std::string_view path);
+  // Both ends know each other and the session is idle with nothing going
+  // out: a request of the owner's goes now.
+  bool Ready() const;
+  // The event being reported (see the file comment); SubKind 0 outside.
+  const TVOPEvent& Reported() const { return reported_; }
+  // The messagerie's progress of a message sent or received: its announced
+  // length (0: none) and the bytes so far.
+  void TransferProgress(uint32_t announced, uint32_t done);
+
  protected:
   TSocketVOP() = default;
 
@@ -150,8 +207,17 @@ class TSocketVOP : public TNetSocket {
   bool PollSite(TNodRessIESiteTeleVOPImport& site);
   bool PollPoint(TNodRessImportExport_& point);
   void StatusReceived(uint8_t status);
-  // A RepValue for the outstanding clock check or point import.
+  // A RepValue for the outstanding clock check or point import, else the
+  // owner's.
   void TakeRepValue(const TVOPMessage& m);
+  void TakeRepVOD(const TVOPMessage& m, bool parsed);
+  // Raises kVOPCnxEvent with the event; false when the session closed
+  // meanwhile.
+  bool Report(const TVOPEvent& event);
+  // The owner's request ended without its reply.
+  void OwnerNoReply(uint8_t status);
+  void ReportWaiting();
+  void ClearExchanges();
   void ClockChecked(const TVODRecord& rec);
   TNodRessVOPExport* Publication() const;
   void DropBinding();
@@ -224,6 +290,11 @@ class TSocketVOP : public TNetSocket {
   std::string peer_identity_;
   std::string user_name_;
   TNodRessIESiteTeleVOPImport* bound_site_ = nullptr;
+  // The kind of the owner's request awaiting its reply; 0 when none.
+  uint8_t owner_request_ = 0;
+  // The record part of the reply being reported.
+  TVOD decode_;
+  TVOPEvent reported_;
 };
 
 class TMessagerieVOP : public TMessagerie {

@@ -59,6 +59,7 @@ std::string VOPUnstuff(std::string_view stuffed) {
 
 void TVOPSegmenter::Start(std::string message) {
   FMessage = std::move(message);
+  FLength = static_cast<uint32_t>(FMessage.size());
   FPosition = 0;
   FCounter = 0;
   FAnnounced = 0;
@@ -151,6 +152,7 @@ TVOPReceived TVOPReassembler::DropMessage(TVOPReceived why) {
   FMessage.shrink_to_fit();
   FCounter = 0;
   FExpected = 0;
+  FAnnounced = 0;
   return why;
 }
 
@@ -178,9 +180,12 @@ TVOPReceived TVOPReassembler::TakeSegment() {
   if (has_announce) {
     if (announced > FMessageMax) return DropMessage(TVOPReceived::kTooBig);
     FExpected = announced / 100;
+    FAnnounced = announced;
   }
   if (FMessage.size() + seg.size() > FMessageMax) return DropMessage(TVOPReceived::kTooBig);
   FMessage.append(seg);
+  FProgressAnnounced = FAnnounced;
+  FProgressBytes = static_cast<uint32_t>(FMessage.size());
   if (more) {
     ++FCounter;
     return TVOPReceived::kSegment;

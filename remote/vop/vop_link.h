@@ -64,9 +64,12 @@ class TVOPSegmenter {
   // message of one segment) and the bytes framed so far (0 once done).
   uint32_t Announced() const { return FAnnounced; }
   uint32_t Done() const { return FPosition; }
+  // The length of the message last started, kept once it has gone.
+  uint32_t Length() const { return FLength; }
 
  private:
   std::string FMessage;
+  uint32_t FLength = 0;
   uint32_t FPosition = 0;
   uint32_t FCounter = 0;
   uint32_t FAnnounced = 0;
@@ -101,6 +104,11 @@ class TVOPReassembler {
   // Progress: the announced length div 100 and the bytes assembled so far.
   uint32_t Expected() const { return FExpected; }
   uint32_t Assembled() const { return static_cast<uint32_t>(FMessage.size()); }
+  // Progress of the message the last step took a segment of (kSegment or
+  // kMessage): its announced length (0: none was) and its bytes so far,
+  // the whole message once complete.
+  uint32_t ProgressAnnounced() const { return FProgressAnnounced; }
+  uint32_t ProgressBytes() const { return FProgressBytes; }
   uint32_t PendingBytes() const { return static_cast<uint32_t>(FRaw.size()); }
   uint32_t MessageMax() const { return FMessageMax; }
   // A frame is held or its end (ETX) has arrived: the next step has work.
@@ -120,4 +128,7 @@ class TVOPReassembler {
   std::string FComplete;
   uint32_t FCounter = 0;
   uint32_t FExpected = 0;
+  uint32_t FAnnounced = 0;
+  uint32_t FProgressAnnounced = 0;
+  uint32_t FProgressBytes = 0;
 };

@@ -253,3 +253,13 @@ std::string VOPMaskedLogin(std::string_view login) {
   VOPSplitLogin(login, user, password);
   return password.empty() ? user : user + ":***";
 }
+
+bool VOPRecordsWhole(std::string_view records) {
+  if (records.empty()) return true;
+  TVOD stream;
+  if (!stream.SetStr(records)) return false;
+  while (stream.Position() < stream.Count()) {
+    if (!stream.SkipRecord()) return false;
+  }
+  return true;
+}

@@ -134,6 +134,10 @@ enum class TVOPParse : uint8_t {
 
 TVOPParse VOPParseMessage(std::string_view message, TVOPMessage& out);
 
+// The bytes are whole records of the codec back to back, none cut short
+// (none at all counts).
+bool VOPRecordsWhole(std::string_view records);
+
 // The Ping's log-in split at its first colon. The password must never reach
 // a trace: use VOPMaskedLogin there.
 void VOPSplitLogin(std::string_view login, std::string& user, std::string& password);

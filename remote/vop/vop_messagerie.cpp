@@ -88,8 +88,15 @@ void TMessagerieVOP::SendEscape() {
 }
 
 void TMessagerieVOP::SendStep() {
-  if (frame_.empty() && Channel() != nullptr)
-    out_->NextFrame(uint32_t(std::max(Channel()->SendBufferSize(), 0)), frame_);
+  if (frame_.empty() && Channel() != nullptr &&
+      out_->NextFrame(uint32_t(std::max(Channel()->SendBufferSize(), 0)), frame_)) {
+    // The session shows how far the message has gone (the whole of it
+    // with its last frame).
+    if (TSocketVOP* s = Session()) {
+      s->TransferProgress(out_->Announced(), out_->Sending() ? out_->Done() : out_->Length());
+      if (Closed()) return;
+    }
+  }
   if (frame_.empty()) return;
   SecTimerStart(idle_timer_, kVOPIdleSecs);
   TBuffer buffer;
@@ -109,10 +116,13 @@ void TMessagerieVOP::ReceiveStep() {
   if (r == TVOPReceived::kSegment || r == TVOPReceived::kMessage || r == TVOPReceived::kOutOfStep ||
       r == TVOPReceived::kTooBig || r == TVOPReceived::kHeaderOnly)
     SecTimerStart(idle_timer_, kVOPIdleSecs);
-  if (r != TVOPReceived::kMessage) return;
+  if (r != TVOPReceived::kSegment && r != TVOPReceived::kMessage) return;
   // The handler may send a reply, which must not cut the message short.
-  const std::string message = in_->Message();
-  if (TSocketVOP* s = Session()) s->HandleMessage(message);
+  const std::string message = r == TVOPReceived::kMessage ? in_->Message() : std::string();
+  TSocketVOP* s = Session();
+  if (s == nullptr) return;
+  s->TransferProgress(in_->ProgressAnnounced(), in_->ProgressBytes());
+  if (r == TVOPReceived::kMessage && !Closed() && !s->Closed()) s->HandleMessage(message);
 }
 
 bool TMessagerieVOP::DirectSerial() const {

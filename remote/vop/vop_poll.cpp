@@ -208,12 +208,12 @@ void TSocketVOP::StatusReceived(uint8_t status) {
 }
 
 void TSocketVOP::TakeRepValue(const TVOPMessage& m) {
-  TVOD stream;
-  stream.SetStr(m.Records);
+  decode_.Clear();
   TVODRecord rec;
-  const bool decoded = stream.ReadRecord(rec);
+  const bool decoded = decode_.SetStr(m.Records) && decode_.ReadRecord(rec);
   TraceMessage(kTraceRx, m.Seq, m.Kind, " <- " + (decoded ? ValueAsText(rec) : std::string()));
-  if (decoded && import_outstanding_) {
+  const bool exchange = import_outstanding_;
+  if (decoded && exchange) {
     const TNod* clock = UTCClockNode();
     if (clock != nullptr && outstanding_path_ == clock->FullPath()) {
       ClockChecked(rec);
@@ -225,6 +225,24 @@ void TSocketVOP::TakeRepValue(const TVOPMessage& m) {
   export_outstanding_ = false;
   outstanding_ = 0;
   ReplyDone();
+  if (exchange) {
+    decode_.Reset();
+    return;
+  }
+  // No point or clock waits for it: the owner's.
+  if (!decoded) {
+    decode_.Reset();
+    OwnerNoReply(kVOPErrTrame);
+    return;
+  }
+  owner_request_ = 0;
+  decode_.Seek(0);
+  TVOPEvent e;
+  e.SubKind = kVOPEventRepValue;
+  e.Records = &decode_;
+  e.Value = &rec;
+  Report(e);
+  decode_.Reset();
 }
 
 void TSocketVOP::ClockChecked(const TVODRecord& rec) {

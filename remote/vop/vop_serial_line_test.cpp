@@ -4,11 +4,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "links/serial/links_serial_subsystem.h"
 #include "links/serial/net_com.h"
+#include "kernel/lib/vod.h"
+#include "remote/vop/vop_access.h"
 #include "remote/vop/vop_test_support.h"
+#include "tree/core/node.h"
+#include "tree/values/variables.h"
 
 namespace {
 
@@ -49,6 +55,22 @@ class VOPSerialLine : public vop_test::VOPFixture {
     std::string frame, all;
     while (out.NextFrame(1024, frame)) all += frame;
     ASSERT_EQ(write(master, all.data(), all.size()), ssize_t(all.size()));
+  }
+  // The next message from the session other than a Ping; empty on
+  // time-out.
+  std::string NextReply() {
+    std::string got;
+    RunUntil([&] {
+      Drain();
+      for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
+        if (r == TVOPReceived::kMessage && uint8_t(in.Message()[0]) >> 4 != kVOPPing) {
+          got = in.Message();
+          return true;
+        }
+      }
+      return false;
+    });
+    return got;
   }
   // The session's next Ping; empty on time-out.
   std::string NextPing() {
@@ -93,6 +115,52 @@ TEST_F(VOPSerialLine, ALinkedLineThatCarriesNothingEndsAfterItsIdleTime) {
   EXPECT_GE(UptimeSecs(), linked + kVOPIdleSecs - 1);
   EXPECT_LE(UptimeSecs(), linked + kVOPIdleSecs + 2);
   EXPECT_EQ(ended, kComEnd);
+}
+
+// The owner of the line's session follows a long reply going out, frame by
+// frame, in percent of its length.
+TEST_F(VOPSerialLine, ALongReplyGoingOutIsReportedInPercent) {
+  TNod* big = root->AddChild(TNodFolder::StaticClass(), "Big", true);
+  for (int i = 0; i < 30; ++i)
+    big->AddChild(TNodVarString::StaticClass(), "S" + std::to_string(i), true)
+        ->SetText(std::string(100, char('a' + i % 26)));
+  std::vector<int32_t> progress;
+  cnx->SetHandler({+[](void* data, TNodConnexion*, TNetSocket* session, TSocketEventRecord&, int kind) {
+                     auto* vop = dynamic_cast<TSocketVOP*>(session);
+                     if (kind == kVOPCnxEvent && vop != nullptr &&
+                         vop->Reported().SubKind == kVOPEventProgress)
+                       static_cast<std::vector<int32_t>*>(data)->push_back(vop->Reported().Progress);
+                   },
+                   &progress});
+  const std::string ping = NextPing();
+  ASSERT_FALSE(ping.empty()) << int(cnx->Error());
+  Say(VOPPong(uint8_t(ping[0]) & 0x0F, "PEER", kVOPOk));
+  Say(VOPPing(1, "PEER", "Admin:.", ""));
+  TVOPMessage m;
+  ASSERT_EQ(VOPParseMessage(NextReply(), m), TVOPParse::kOk);
+  ASSERT_EQ(m.Kind, kVOPPong);
+  ASSERT_EQ(m.Status, kVOPOk);
+  TVOD records;
+  ASSERT_TRUE(VOPSubTreeRecords(*big, kVOPFullRecords, kVOPMessageMaxDefault, records));
+  auto* session = dynamic_cast<TSocketVOP*>(cnx->Session());
+  ASSERT_NE(session, nullptr);
+  const size_t room = VOPSegmentRoom(uint32_t(session->Cv()->SendBufferSize()));
+  const size_t message = 2 + records.Count();
+  ASSERT_GT(message, 3 * room);
+  progress.clear();
+  Say(VOPReadVOD(2, kVOPFullRecords, ":Big"));
+  ASSERT_EQ(VOPParseMessage(NextReply(), m), TVOPParse::kOk);
+  ASSERT_EQ(m.Kind, kVOPRepVOD);
+  EXPECT_EQ(m.Records, records.View());
+  // The request came in as one frame without announcement (its bytes plus
+  // 101), then one report a frame of the reply.
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), 101 + int32_t(VOPReadVOD(2, kVOPFullRecords, ":Big").size()));
+  const std::vector<int32_t> out(progress.begin() + 1, progress.end());
+  ASSERT_EQ(out.size(), 1 + (message - (room - 6) + room - 2) / (room - 1));
+  EXPECT_EQ(out.front(), int32_t((room - 6) * 100 / message));
+  EXPECT_TRUE(std::is_sorted(out.begin(), out.end()));
+  EXPECT_EQ(out.back(), 100);
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ void TSocketVOP::Opened() {
   time_outs_ = 0;
   login_sent_ = false;
   push_outstanding_ = export_outstanding_ = import_outstanding_ = false;
+  owner_request_ = 0;
   point_cursor_ = 0;
   peer_identity_.clear();
   user_name_.clear();
@@ -106,6 +107,8 @@ void TSocketVOP::Closing() {
   DropBinding();
   g_next_seq = seq_ + 1 == 16 ? 1 : uint8_t(seq_ + 1);
   user_name_.clear();
+  owner_request_ = 0;
+  decode_.Reset();
 }
 
 void TSocketVOP::Tick() {
@@ -145,18 +148,25 @@ void TSocketVOP::TickWaiting() {
     MsTimerStart(reply_timer_, kVOPReplyMs);
     return;
   }
-  if (MsTimerDone(reply_timer_)) TimedOut();
+  if (MsTimerDone(reply_timer_)) {
+    TimedOut();
+  } else {
+    ReportWaiting();
+  }
 }
 
 void TSocketVOP::TimedOut() {
   if (TraceRecording())
     Trace(kTraceError, "## Error Time-Out of " + TwoDigits(seq_) + " " + VOPKindName(outstanding_));
+  EventRecord().ResultCode = kComTimeOut;
+  // The owner hears of its request first: the session may end here.
+  OwnerNoReply(kVOPTimeLimit);
+  if (Closed()) return;
   if (++time_outs_ >= kVOPRetryLimit) {
     Close(kComTimeOut);
     return;
   }
   state_ = kVOPIdle;
-  EventRecord().ResultCode = kComTimeOut;
   outstanding_ = 0;
   if (!contact_) {
     MsTimerStart(reply_timer_, kVOPEscapeMs);
@@ -270,12 +280,10 @@ void TSocketVOP::HandleMessage(const std::string& message) {
       }
       break;
     case kVOPRepVOD:
-      // Nothing asks for sub-trees yet; a reply with the session's number
-      // still ends the wait.
       if (m.Seq != seq_) {
         ReferenceError(m.Kind, m.Seq);
       } else {
-        ReplyDone();
+        TakeRepVOD(m, ok);
       }
       break;
     case kVOPAgent:
@@ -366,12 +374,18 @@ void TSocketVOP::TakeStatus(const TVOPMessage& m) {
   if (m.Status == kVOPNotPermiss && link_state_ == kVOPLinkOpen) {
     const bool push = push_outstanding_;
     push_outstanding_ = false;
-    if (SendPing(true)) return;
+    if (SendPing(true)) {
+      // The owner's request is the owner's to repeat, once the Ping with
+      // the log-in has been answered (Ready).
+      OwnerNoReply(m.Status);
+      return;
+    }
     // No log-in to offer: the refusal stands, and a push counts it (three
     // in a row stop the publication) instead of trying forever.
     push_outstanding_ = push;
   }
   if (outstanding == kVOPReadValue || outstanding == kVOPWriteValue) StatusReceived(m.Status);
+  OwnerNoReply(m.Status);
 }
 
 void TSocketVOP::ReplyDone() {

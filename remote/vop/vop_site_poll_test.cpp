@@ -139,6 +139,41 @@ TEST_F(VOPSitePoll, ThePeersPointsAreReadAndWrittenOnceTheSessionLogsInWithTheSi
   ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
 }
 
+// The session's owner hears the values it reads itself, never those the
+// session reads for a point of the site.
+TEST_F(VOPSitePoll, APointsValueGoesToThePointAndOnlyTheOwnersReadToTheOwner) {
+  TNodConnexionTCP* server = StartServer();
+  TNodConnexionTCP* client = AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
+  TNodRessIESiteVOP* site = Site("STATION-A", server);
+  SetText(site, kTeleSitePropLogin, "Admin");
+  SetText(site, kTeleSitePropPSW, ".");
+  TNodRessIEInteger* in = Point(site, ":Level", kIEKindImport);
+  std::vector<int32_t> heard;
+  server->SetHandler({+[](void* data, TNodConnexion*, TNetSocket* session, TSocketEventRecord&, int kind) {
+                        auto* vop = dynamic_cast<TSocketVOP*>(session);
+                        if (kind != kVOPCnxEvent || vop == nullptr) return;
+                        if (vop->Reported().SubKind == kVOPEventRepValue)
+                          static_cast<std::vector<int32_t>*>(data)->push_back(
+                              ValueAsLong(*vop->Reported().Value));
+                      },
+                      &heard});
+  client->SetBoolean(true);
+  in->RequestImport();
+  ASSERT_TRUE(RunUntil([&] { return in->ImportValueText() == "31"; })) << in->ImportValueText();
+  EXPECT_TRUE(heard.empty());
+  target->SetLong(9);
+  TSocketVOP* answering = Answering(server);
+  ASSERT_NE(answering, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return answering->Ready() && answering->RequestReadValue(":Target"); }));
+  ASSERT_TRUE(RunUntil([&] { return !heard.empty(); }));
+  EXPECT_EQ(heard, std::vector<int32_t>{9});
+  EXPECT_EQ(in->ImportCount(), 1);
+  EXPECT_EQ(in->ImportValueText(), "31");
+  client->SetBoolean(false);
+  server->SetBoolean(false);
+  ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+}
+
 // A QuorV site's appointment point, this station playing the unit: the
 // proposed appointment is written to ":Appoint.Cmd", then the unit's status
 // is read from there and its five appointments from ":Appoint.APT0".."4".

@@ -1,6 +1,7 @@
 // The terminal pass-through of the answering VidUZ instance (APPLIC!): lines
 // to "*" go to the modem line, lines from the modem line come back to the
 // peer (viduz_driver.h, "Terminal pass-through").
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -101,7 +102,20 @@ void TMessagerieVidUZ::PassThroughEvent(TNodConnexion* connection, TNetSocket* s
     collected_ = std::make_unique<TBuffer>(kPassBufferSize, kPassBufferSize);
     record.Text.assign(kFirstWakeUp);
   } else if (collected_->Count() > 0) {
-    collected_->CutStr(0, kVidUZPassThroughChunk, record.Text, false);
+    // Whole lines where they fit: a line's keyword and what follows it
+    // leave (and are traced, masked) in one piece. A line ends with its end
+    // character, followed by the next line's CR or by nothing.
+    const uint8_t* data = collected_->Data();
+    const uint32_t count = collected_->Count();
+    uint32_t n = std::min(count, kVidUZPassThroughChunk);
+    for (uint32_t i = n; i > 1; --i) {
+      const bool end = data[i - 1] == kVidUZCr || data[i - 1] == kVidUZEtx;
+      if (end && (i == count || data[i] == kVidUZCr)) {
+        n = i;
+        break;
+      }
+    }
+    collected_->CutStr(0, n, record.Text, false);
   }
   if (parity_ != 0 && !record.Text.empty()) MakeEvenParity(record.Text);
 }

@@ -192,6 +192,20 @@ TEST_F(VidUZSession, LinesToEveryStationPassThroughTheModemLineAndBack) {
   Pass();
   EXPECT_EQ(Replies(cv->sent).size(), answered) << "never answered";
   EXPECT_EQ(ModemTick(modem, ""), "\r" + FarLine("ETAT?\t0\t1", 7));
+  // Lines leave whole while they fit in a tick's text.
+  for (const char* payload : {"ETAT?\t0\t100", "ETAT?\t100\t100", "ETAT?\t200\t100"}) {
+    TBuffer b;
+    b.SetStr(std::string(payload) + "\t" + std::string(70, 'p'));
+    VidUZFrameLine(b, to_all);
+    cv->Feed(b.View());
+    Pass();
+  }
+  const std::string two = ModemTick(modem, "");
+  EXPECT_EQ(two.rfind("\r#00007\tETAT?\t0\t100\t", 0), 0u) << two;
+  EXPECT_NE(two.find("\r\r#00007\tETAT?\t100\t100\t"), std::string::npos) << two;
+  EXPECT_EQ(two.find("\tETAT?\t200"), std::string::npos) << "two lines of the three: " << two;
+  EXPECT_EQ(two.back(), '\r');
+  EXPECT_EQ(ModemTick(modem, "").rfind("\r#00007\tETAT?\t200\t100\t", 0), 0u);
   // A "*" line keeps the socket for 120 s (its watchdog is 60 s).
   PassSeconds(90);
   ASSERT_NE(Socket(), nullptr);

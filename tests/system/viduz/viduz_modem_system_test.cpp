@@ -18,6 +18,7 @@
 
 #include "kernel/lib/buffer.h"
 #include "links/core/connexion.h"
+#include "links/core/link_runtime.h"
 #include "links/core/links_test_support.h"
 #include "links/serial/hayes.h"
 #include "links/serial/links_serial_subsystem.h"
@@ -252,6 +253,13 @@ TEST_F(VidUZModem, ApplicPassesLinesToEveryStationThroughTheCall) {
   TFarStation far;
   ASSERT_TRUE(far.Start(far_line.B(), "FAR-STATION")) << far.Log();
   StartModem({"--bridge", far_line.A()});
+  // Every trace line of both lines, to look for the far station's password.
+  std::vector<std::string> traced;
+  SetNetTraceHook([&traced](TNodNet*, uint8_t, TNod*, int, std::string_view text) {
+    traced.emplace_back(text);
+  });
+  modem_net->SetMonitor(true);
+  vnet->SetMonitor(true);
   Answer();
   EXPECT_EQ(Ask("APPLIC?"), "APPLIC=|X|05|");
   EXPECT_EQ(Ask("APPLIC!"), "STATUT|132|Err.Acces") << "no call";
@@ -263,11 +271,11 @@ TEST_F(VidUZModem, ApplicPassesLinesToEveryStationThroughTheCall) {
   ASSERT_NE(m, nullptr);
   EXPECT_TRUE(m->PassingThrough());
 
-  // Two lines to every station, each answered by the far station with the
-  // request's number; nothing answered by this one.
+  // Lines to every station, each answered by the far station with the
+  // request's number (its log-in too); nothing answered by this one.
   const size_t before = Replies(cv->sent).size();
-  for (const auto& [payload, number] :
-       std::vector<std::pair<std::string, int32_t>>{{"IDENT?", 5}, {"ETAT?\t3\t2", 6}}) {
+  for (const auto& [payload, number] : std::vector<std::pair<std::string, int32_t>>{
+           {"IDENT?", 5}, {"ETAT?\t3\t2", 6}, {"ACCES\tfar:Far-Secret-77", 7}}) {
     TBuffer b;
     b.SetStr(payload);
     TVidUZFraming f;
@@ -278,7 +286,7 @@ TEST_F(VidUZModem, ApplicPassesLinesToEveryStationThroughTheCall) {
     cv->Feed(b.View());
     Pass();
   }
-  ASSERT_TRUE(RunUntil([&] { return Replies(cv->sent).size() >= before + 2; }, 600))
+  ASSERT_TRUE(RunUntil([&] { return Replies(cv->sent).size() >= before + 3; }, 600))
       << cv->sent << "\n"
       << far.Log() << "\n"
       << modem.Log();
@@ -286,7 +294,16 @@ TEST_F(VidUZModem, ApplicPassesLinesToEveryStationThroughTheCall) {
   EXPECT_EQ(replies[before], "IDENT=|FAR-STATION|10.2.3|20");
   EXPECT_EQ(replies[before + 1], "ETAT=|003|A|0|A|0");
   EXPECT_NE(cv->sent.find("#00005\tIDENT="), std::string::npos) << "the far station's number";
+  EXPECT_EQ(replies[before + 2], "STATUT|000|Ok");
   EXPECT_TRUE(far.LogHas("IDENT?\n")) << far.Log();
+  // The log-in passed on to the far station is masked in every trace line.
+  SetNetTraceHook(nullptr);
+  size_t acces = 0;
+  for (const std::string& line : traced) {
+    EXPECT_EQ(line.find("Far-Secret"), std::string::npos) << line;
+    if (line.find("ACCES") != std::string::npos) ++acces;
+  }
+  EXPECT_GE(acces, 3u) << "traced on both lines";
 
   // Hanging up ends it: lines to every station are dropped again.
   EXPECT_EQ(Ask("MODEM!\tV"), "STATUT|000|Ok");

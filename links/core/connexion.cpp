@@ -44,6 +44,7 @@ constexpr uint8_t kFlagsShownRefresh = kPropFlagsShownRefresh;
 // TNodConnexion
 
 TNodConnexion::~TNodConnexion() {
+  DropPassThrough();
   // The release action closed the bound sessions; a connection freed without
   // one leaves them without a node rather than with a dangling one.
   for (TNetSocket* s : bound_) s->DetachConnexion();
@@ -90,10 +91,12 @@ void TNodConnexion::Action(int action) {
     case kActStop:
       CloseLink(kComOk);
       CloseBoundSessions(kComEnd);
+      DropPassThrough();
       ring_.reset();
       return;
     case kActRelease:
       CloseBoundSessions(kComEnd);
+      DropPassThrough();
       handler_ = THandler{};
       return;
     default:
@@ -197,7 +200,10 @@ void TNodConnexion::SocketEvent(TNetSocket* session, int kind, TSocketEventRecor
     default:
       break;
   }
-  if (!handler_.IsNil()) {
+  if (!pass_through_.IsNil()) {
+    const THandler hook = pass_through_;
+    hook.Code(hook.Data, this, session, record, kind);
+  } else if (!handler_.IsNil()) {
     handler_.Code(handler_.Data, this, session, record, kind);
   } else {
     record.Text.clear();
@@ -356,6 +362,26 @@ bool TNodConnexion::ReleaseHandler(const THandler& handler) {
   if (handler_.IsNil() || !(handler_ == handler)) return false;
   handler_ = THandler{};
   return true;
+}
+
+void TNodConnexion::SetPassThrough(const THandler& hook) {
+  if (pass_through_ == hook) return;
+  DropPassThrough();
+  pass_through_ = hook;
+}
+
+bool TNodConnexion::ReleasePassThrough(const THandler& hook) {
+  if (pass_through_.IsNil() || !(pass_through_ == hook)) return false;
+  pass_through_ = THandler{};
+  return true;
+}
+
+void TNodConnexion::DropPassThrough() {
+  if (pass_through_.IsNil()) return;
+  const THandler hook = pass_through_;
+  pass_through_ = THandler{};
+  TSocketEventRecord none;
+  hook.Code(hook.Data, this, nullptr, none, kCnxEventClosed);
 }
 
 void TNodConnexion::UpdateTraceRing() {

@@ -173,6 +173,15 @@ class TNodConnexion : public TNodVarBoolean {
   const THandler& Handler() const { return handler_; }
   // Clears the handler when it is this one; whether it was.
   bool ReleaseHandler(const THandler& handler);
+  // Pass-through: while a hook is set, the events of the connection's
+  // sessions go to it instead of the event handler (a remote peer's text
+  // passed through a modem call). A hook the connection drops (replaced,
+  // released by another, the node stopped or gone) is told once with
+  // kCnxEventClosed and no session, so its owner forgets the connection.
+  void SetPassThrough(const THandler& hook);
+  // Clears the hook when it is this one (it is not told); whether it was.
+  bool ReleasePassThrough(const THandler& hook);
+  const THandler& PassThrough() const { return pass_through_; }
   // The network that Connect would use (Net alias, else the nearest one above
   // of the needed class).
   TNodNet* TargetNet() const;
@@ -235,7 +244,11 @@ class TNodConnexion : public TNodVarBoolean {
   bool connect_pending_ = false;
 
  private:
+  // Drops the pass-through hook, telling it.
+  void DropPassThrough();
+
   std::vector<TNetSocket*> bound_;
+  THandler pass_through_;
 };
 
 // ---------------------------------------------------------------------------

@@ -196,5 +196,65 @@ TEST_F(ConnexionTest, TheLastAliasToAttachHoldsTheHandler) {
   EXPECT_TRUE(cnx->Handler().IsNil());
 }
 
+// Records every call with whether it came with a session.
+struct THookLog {
+  std::vector<int> kinds;
+  std::vector<bool> with_session;
+};
+void LogHook(void* data, TNodConnexion*, TNetSocket* session, TSocketEventRecord& record,
+             int kind) {
+  auto* log = static_cast<THookLog*>(data);
+  log->kinds.push_back(kind);
+  log->with_session.push_back(session != nullptr);
+  record.Text = "answer";
+}
+
+// A pass-through hook takes the sessions' events from the event handler
+// while it is set; one the connection drops is told once, without session;
+// one released by its owner is not told; another owner cannot release it.
+TEST_F(ConnexionTest, APassThroughHookTakesTheEventsUntilItIsDroppedOrReleased) {
+  std::vector<int> handler_seen;
+  auto* alias = static_cast<TNodAliasConnexion*>(
+      root->AddChild(TNodAliasConnexion::StaticClass(), "A1", true));
+  alias->SetEventHandler({&CountKinds, &handler_seen});
+  alias->SetTargetPath(cnx->FullPath());
+  THookLog first;
+  THookLog second;
+  cnx->SetPassThrough({&LogHook, &first});
+  cnx->SetBoolean(true);
+  cnx->SetStatus(kNetStart);
+  EXPECT_TRUE(handler_seen.empty());
+  EXPECT_EQ(first.kinds, (std::vector<int>{kCnxEventAttached, kCnxEventConnected}));
+
+  // Another hook replaces it: the first is told, without session.
+  cnx->SetPassThrough({&LogHook, &second});
+  EXPECT_EQ(first.kinds.back(), kCnxEventClosed);
+  EXPECT_FALSE(first.with_session.back());
+  const size_t first_calls = first.kinds.size();
+  EXPECT_FALSE(cnx->ReleasePassThrough({&LogHook, &first})) << "not its hook any more";
+  TSocketEventRecord record;
+  cnx->SocketEvent(cnx->Session(), kCnxEventTerminal, record);
+  EXPECT_EQ(record.Text, "answer");
+  EXPECT_EQ(second.kinds.back(), kCnxEventTerminal);
+  EXPECT_EQ(first.kinds.size(), first_calls);
+
+  // Released by its owner: not told; the handler has the events again.
+  EXPECT_TRUE(cnx->ReleasePassThrough({&LogHook, &second}));
+  const size_t second_calls = second.kinds.size();
+  cnx->SocketEvent(cnx->Session(), kCnxEventTerminal, record);
+  EXPECT_EQ(second.kinds.size(), second_calls);
+  EXPECT_EQ(handler_seen, (std::vector<int>{kCnxEventTerminal}));
+
+  // A connection that stops, or goes, tells its hook.
+  THookLog third;
+  cnx->SetPassThrough({&LogHook, &third});
+  TNod::Free(cnx);
+  cnx = nullptr;
+  ASSERT_FALSE(third.kinds.empty());
+  EXPECT_EQ(third.kinds.back(), kCnxEventClosed);
+  EXPECT_FALSE(third.with_session.back());
+  Pass();
+}
+
 }  // namespace
 }  // namespace links_test

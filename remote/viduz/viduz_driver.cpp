@@ -490,7 +490,9 @@ void TSocketVidUZ::ServeRequest(const TVidUZLine& line) {
 // ---------------------------------------------------------------------------
 // TMessagerieVidUZ
 
-TMessagerieVidUZ::~TMessagerieVidUZ() = default;
+TMessagerieVidUZ::~TMessagerieVidUZ() {
+  EndPassThrough();
+}
 
 void TMessagerieVidUZ::Descriptor(TProtocolDescriptor& d) {
   SetMessagerieDescriptor("VIDUZ", kProtocolVidUZNumber, TSocketVidUZ::StaticClass(), d);
@@ -552,6 +554,7 @@ void TMessagerieVidUZ::Event(TTeleEvent kind) {
   switch (kind) {
     case kTeleClosing:
       stream_.reset();
+      EndPassThrough();
       break;
     case kTeleOpened:
       DecideSide();
@@ -561,6 +564,8 @@ void TMessagerieVidUZ::Event(TTeleEvent kind) {
       break;
     case kTeleTick:
       if (State() != kTeleRunning) return;
+      SendPassThroughLine();
+      if (Closed()) return;
       // A line that came with the previous one is answered now, without
       // waiting for the peer's next bytes.
       HandleNextLine();
@@ -646,6 +651,7 @@ void TMessagerieVidUZ::Dispatch(TVidUZLine& line) {
   if (answering_) {
     first->TraceLine(kTraceRx, line.Payload);
     const std::string& own = StationTexts().Identity();
+    const std::string checked = line.Payload;
     VidUZTakeHeader(line, own);
     TNodConnexion* cnx = NodCast<TNodConnexion>(first->Connexion());
     if (!line.HasStation || line.Station.empty()) {
@@ -653,7 +659,12 @@ void TMessagerieVidUZ::Dispatch(TVidUZLine& line) {
     } else {
       first->SetStationName(line.Station);
     }
-    if (line.HasStation && line.Station == "*") return;  // collected, never answered
+    if (line.HasStation && line.Station == "*") {
+      // For the modem line of a pass-through (dropped without one), never
+      // answered.
+      CollectLine(*first, checked);
+      return;
+    }
     if (line.HasStation && !line.Station.empty() &&
         !StrSameText(line.Station, std::string_view(own).substr(0, 15)))
       return;  // for another station

@@ -40,6 +40,16 @@
 // Secrets. ACCES carries a password in clear, as peers expect; the traffic
 // trace masks the value after "ACCES" (net_trace.h), and the line traces
 // written here go through the same masking.
+//
+// Terminal pass-through (APPLIC!, viduz_pass_through.cpp). The answering
+// instance becomes the pass-through hook of the modem's connection, whose
+// call runs the "Terminal" protocol: lines the peer addresses to every
+// station ("*") are collected, framed again without their station field,
+// and given to the modem line, the first time after a wake-up text; what
+// comes back from the modem line is cut at CR, checked, framed again and
+// sent to the peer one line a tick. Lines to "*" are dropped while no
+// pass-through runs. It ends with the modem call, the instance, the
+// connection, or the administrator's session (viduz_server.h).
 #pragma once
 
 #include <array>
@@ -101,6 +111,12 @@ inline constexpr int32_t kVidUZOverallSecs = 300;
 inline constexpr int32_t kVidUZWatchdogMin = 60;
 inline constexpr int32_t kVidUZCycleMax = 31536000;
 inline constexpr int32_t kVidUZSampleLimit = 200;
+// Lines to "*" are collected while the collected text holds fewer bytes.
+inline constexpr uint32_t kVidUZCollectMax = 1000000;
+// A "*" line keeps the answering socket this long.
+inline constexpr int32_t kVidUZCollectWatchdogSecs = 120;
+// Bytes cut from the collected text for the modem line, at most, a tick.
+inline constexpr uint32_t kVidUZPassThroughChunk = 255;
 
 // A request item: one kind of collection on the calling side, the server
 // on the answering side. The socket owns its items.
@@ -330,6 +346,18 @@ class TMessagerieVidUZ : public TMessagerie {
   bool HandleNextLine();
   uint32_t StreamCount() const;
 
+  // ---- Terminal pass-through ---------------------------------------------------
+  // Becomes the pass-through hook of the modem's connection (another
+  // instance's hook is dropped) and queues the wake-up text for the line.
+  bool StartPassThrough(TNodConnexion* modem);
+  // Releases the hook and frees both buffers.
+  void EndPassThrough();
+  bool PassingThrough() const { return pass_cnx_ != nullptr; }
+  // Text for the modem line (the collected text, made when missing).
+  void AppendPassThrough(std::string_view text);
+  uint32_t CollectedCount() const;
+  uint32_t PassOutputCount() const;
+
  protected:
   TMessagerieVidUZ() = default;
 
@@ -337,8 +365,22 @@ class TMessagerieVidUZ : public TMessagerie {
   void DecideSide();
   TSocketVidUZ* FirstVidUZ() const;
   void Dispatch(TVidUZLine& line);
+  // The modem connection's events while the hook is set.
+  static void PassThroughHook(void* data, TNodConnexion* connection, TNetSocket* session,
+                              TSocketEventRecord& record, int kind);
+  void PassThroughEvent(TNodConnexion* connection, TNetSocket* session, TSocketEventRecord& record,
+                        int kind);
+  // A line to "*" (checked, its header still on) into the collected text.
+  void CollectLine(TSocketVidUZ& first, std::string_view payload);
+  // One line from the modem line to the first socket.
+  void SendPassThroughLine();
+  // Forgets the hook and the buffers (the connection already dropped it).
+  void ForgetPassThrough();
 
   TSocketVidUZ* owner_ = nullptr;
+  TNodConnexion* pass_cnx_ = nullptr;
+  std::unique_ptr<TBuffer> pass_out_;
+  std::unique_ptr<TBuffer> collected_;
   uint8_t parity_ = 0;
   uint8_t end_ = kVidUZCr;
   bool answering_ = false;

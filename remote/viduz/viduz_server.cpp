@@ -230,6 +230,10 @@ void TItemVidUZServeur::Bind(TNodUser* user, bool read_only) {
     groups_ = JrnlSetFull();
     cursor_ = 0;
   }
+  // A pass-through lasts only while an administrator is logged in.
+  if (!IsAdministrator()) {
+    if (TMessagerieVidUZ* m = Socket().VidUZ()) m->EndPassThrough();
+  }
 }
 
 void TItemVidUZServeur::Abandon() {

@@ -24,7 +24,9 @@
 // resource's groups; a resource without groups is never served.
 //
 // Beyond the command table's own levels: GROUPE!, KEYLOCK!, MODEM! and
-// APPLIC! need an administrator; GET?, MODEM? and APPLIC? a user. "?",
+// APPLIC! need an administrator; GET?, MODEM? and APPLIC? a user. A
+// pass-through that APPLIC! started ends when the socket ends or logs in
+// again below administrator. "?",
 // "!", "VAR?" and "VAR!" reach only nodes of a resource the user may view
 // (command, for writes), never a secret (passwords, PINs).
 //

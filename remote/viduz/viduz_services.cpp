@@ -8,6 +8,8 @@
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "links/core/connexion.h"
+#include "links/core/console_drivers.h"
+#include "links/core/protocol_registry.h"
 #include "links/serial/hayes.h"
 #include "links/serial/net_modem.h"
 #include "remote/viduz/viduz_commands.h"
@@ -273,6 +275,9 @@ void TVidUZCommands::ModemWrite(TVidUZRequest& r) {
   record.Identity = StationTexts().Identity().substr(0, kCnxIdentityMax);
   record.NetClassId = int32_t(net->ClassID());
   record.StationType = kVidUZDialStationType;
+  // The call is a text line the peer may pass through (APPLIC!).
+  record.ProtocolNumber = kProtocolTerminal;
+  record.ConnectionMode = kCnxModeCustomer;
   if (record.Phone.empty()) return (void)r.Status(kVidUZBadParameter);
   net->SetErrorValue(kComOk);
   cnx->StartWithRecord(0, record);
@@ -284,8 +289,19 @@ void TVidUZCommands::ApplicRead(TVidUZRequest& r) {
 }
 
 void TVidUZCommands::ApplicWrite(TVidUZRequest& r) {
-  // Pass-through needs a connected modem line (state "C").
-  r.Status(kVidUZAccessRefused);
+  TNodNetU* net = ModemNet(r);
+  TNodConnexion* cnx = net != nullptr ? net->CnxAT() : nullptr;
+  if (cnx == nullptr) return (void)r.Status(kVidUZProtocolError);
+  // Pass-through needs a connected modem line (state "C") whose call is a
+  // text line (MODEM! A places it so).
+  char call = 'V';
+  char end = 'X';
+  if (TNodProtocolHayes* hayes = net->Hayes()) hayes->CallLetters(call, end);
+  TMessagerieVidUZ* m = r.Server.Socket().VidUZ();
+  if (call != 'C' || m == nullptr || dynamic_cast<TSocketTerminal*>(cnx->Session()) == nullptr)
+    return (void)r.Status(kVidUZAccessRefused);
+  m->StartPassThrough(cnx);
+  r.Status(kVidUZOk);
 }
 
 // ---------------------------------------------------------------------------

@@ -138,6 +138,142 @@ TEST_F(VidUZSession, LinesForOtherStationsAndForEveryStationAreNotAnswered) {
   EXPECT_EQ(replies[0].rfind("DATE=|", 0), 0u) << replies[0];
 }
 
+// A framed line as the far station sends it (no wake-up byte).
+std::string FarLine(std::string_view payload, int32_t number) {
+  TBuffer b;
+  b.SetStr(payload);
+  TVidUZFraming f;
+  f.Number = number;
+  VidUZFrameLine(b, f);
+  return std::string(b.View());
+}
+
+// The modem connection's terminal tick: what the modem line brought in,
+// and what the pass-through gives it to send.
+std::string ModemTick(TNodConnexion* modem, std::string_view received) {
+  TSocketEventRecord record;
+  record.Text.assign(received);
+  modem->SocketEvent(nullptr, kCnxEventTerminal, record);
+  return record.Text;
+}
+
+// A terminal pass-through: lines to "*" go to the modem line without their
+// station field, after the wake-up text, never answered; the modem line's
+// lines (however long, in pieces) come back to the peer one a tick, a
+// damaged one dropped; a log-in below administrator ends it.
+TEST_F(VidUZSession, LinesToEveryStationPassThroughTheModemLineAndBack) {
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("IDENT?"));
+  Pass();
+  ASSERT_NE(Socket(), nullptr);
+  TMessagerieVidUZ* m = Socket()->VidUZ();
+  ASSERT_NE(m, nullptr);
+  auto* modem = static_cast<TVidUZTestConnexion*>(
+      net->AddChild(TVidUZTestConnexion::StaticClass(), "Modem", true));
+  const size_t answered = Replies(cv->sent).size();
+
+  // Without a pass-through a "*" line is dropped.
+  TBuffer star;
+  star.SetStr("ETAT?\t0\t1");
+  TVidUZFraming to_all;
+  to_all.Station = "*";
+  to_all.Number = 7;
+  to_all.WakeUp = true;
+  VidUZFrameLine(star, to_all);
+  const std::string star_line(star.View());
+  cv->Feed(star_line);
+  Pass();
+  EXPECT_EQ(m->CollectedCount(), 0u);
+
+  ASSERT_TRUE(m->StartPassThrough(modem));
+  EXPECT_EQ(ModemTick(modem, ""), "\n\r     \x1bW06") << "the wake-up text first";
+  cv->Feed(star_line);
+  Pass();
+  EXPECT_EQ(Replies(cv->sent).size(), answered) << "never answered";
+  EXPECT_EQ(ModemTick(modem, ""), "\r" + FarLine("ETAT?\t0\t1", 7));
+  // Lines leave whole while they fit in a tick's text.
+  for (const char* payload : {"ETAT?\t0\t100", "ETAT?\t100\t100", "ETAT?\t200\t100"}) {
+    TBuffer b;
+    b.SetStr(std::string(payload) + "\t" + std::string(70, 'p'));
+    VidUZFrameLine(b, to_all);
+    cv->Feed(b.View());
+    Pass();
+  }
+  const std::string two = ModemTick(modem, "");
+  EXPECT_EQ(two.rfind("\r#00007\tETAT?\t0\t100\t", 0), 0u) << two;
+  EXPECT_NE(two.find("\r\r#00007\tETAT?\t100\t100\t"), std::string::npos) << two;
+  EXPECT_EQ(two.find("\tETAT?\t200"), std::string::npos) << "two lines of the three: " << two;
+  EXPECT_EQ(two.back(), '\r');
+  EXPECT_EQ(ModemTick(modem, "").rfind("\r#00007\tETAT?\t200\t100\t", 0), 0u);
+  // A "*" line keeps the socket for 120 s (its watchdog is 60 s).
+  PassSeconds(90);
+  ASSERT_NE(Socket(), nullptr);
+
+  // The far station's reply comes back as it was sent; a damaged line does
+  // not; a line longer than a terminal tick's text comes back whole.
+  const std::string reply = FarLine("ETAT=\t000\tA\t1", 7);
+  ModemTick(modem, reply.substr(0, 5));
+  Pass();
+  EXPECT_EQ(Replies(cv->sent).size(), answered) << "half a line waits";
+  ModemTick(modem, reply.substr(5));
+  Pass();
+  std::string damaged = FarLine("ETAT=\t001\tA\t1", 7);
+  damaged[8] = 'X';
+  ModemTick(modem, damaged);
+  const std::string long_reply = FarLine("J=\t" + std::string(600, 'x'), 8);
+  for (size_t at = 0; at < long_reply.size(); at += 255)
+    ModemTick(modem, long_reply.substr(at, 255));
+  for (int i = 0; i < 4; ++i) Pass();
+  auto replies = Replies(cv->sent);
+  ASSERT_EQ(replies.size(), answered + 2) << cv->sent;
+  EXPECT_EQ(replies[answered], "ETAT=|000|A|1");
+  EXPECT_EQ(replies[answered + 1], "J=|" + std::string(600, 'x'));
+  EXPECT_NE(cv->sent.find(reply), std::string::npos) << "its number kept";
+
+  // A log-in below administrator ends it: "*" lines are dropped again.
+  cv->Feed(Request("ACCES\t"));
+  Pass();
+  EXPECT_FALSE(m->PassingThrough());
+  EXPECT_TRUE(modem->PassThrough().IsNil());
+  cv->Feed(star_line);
+  Pass();
+  EXPECT_EQ(m->CollectedCount(), 0u);
+}
+
+// The modem call's end, or the modem connection going away, ends the
+// pass-through; the instance going away releases the hook.
+TEST_F(VidUZSession, APassThroughEndsWithTheModemCallOrEitherSide) {
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("IDENT?"));
+  Pass();
+  ASSERT_NE(Socket(), nullptr);
+  TMessagerieVidUZ* m = Socket()->VidUZ();
+  auto* modem = static_cast<TVidUZTestConnexion*>(
+      net->AddChild(TVidUZTestConnexion::StaticClass(), "Modem", true));
+  modem->SetBoolean(true);
+  modem->SetStatus(kNetStart);
+  ASSERT_NE(modem->Session(), nullptr);
+  ASSERT_TRUE(m->StartPassThrough(modem));
+  modem->Session()->Close(kComEnd);
+  EXPECT_FALSE(m->PassingThrough());
+  EXPECT_TRUE(modem->PassThrough().IsNil());
+
+  ASSERT_TRUE(m->StartPassThrough(modem));
+  TNod::Free(modem);
+  Pass();
+  EXPECT_FALSE(m->PassingThrough());
+  EXPECT_EQ(m->CollectedCount(), 0u);
+
+  auto* other = static_cast<TVidUZTestConnexion*>(
+      net->AddChild(TVidUZTestConnexion::StaticClass(), "Modem2", true));
+  ASSERT_TRUE(m->StartPassThrough(other));
+  cnx->SetBoolean(false);  // the answering side's channel and instance go
+  Pass();
+  EXPECT_TRUE(other->PassThrough().IsNil());
+}
+
 TEST_F(VidUZSession, AnsweringWatchdogClosesAnIdleSocket) {
   TVidUZTestCv* cv = Answering();
   ASSERT_NE(cv, nullptr);

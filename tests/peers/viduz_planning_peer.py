@@ -23,8 +23,11 @@ does not serve either:
 
 Usage: viduz_planning_peer.py PORT IDENTITY GRID [PRODUCT]
   GRID: comma-separated position=value pairs (the other positions 0).
+  PORT: a TCP port on loopback, or the path of a serial device (a pty),
+  where it answers the lines it reads (the far end of a modem call).
 """
 
+import os
 import socket
 import sys
 
@@ -122,7 +125,35 @@ def serve(conn, identity, grid, product):
             conn.sendall(frame(reply, number, wake_up=False))
 
 
+class SerialPort:
+    """A raw serial device with the two calls serve() makes."""
+
+    def __init__(self, path):
+        import termios
+        import tty
+        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(self.fd)
+        attrs = termios.tcgetattr(self.fd)
+        attrs[3] &= ~termios.ECHO
+        termios.tcsetattr(self.fd, termios.TCSANOW, attrs)
+
+    def recv(self, n):
+        return os.read(self.fd, n)
+
+    def sendall(self, data):
+        while data:
+            data = data[os.write(self.fd, data):]
+
+
 def main():
+    if sys.argv[1].startswith("/"):
+        identity, spec = sys.argv[2], sys.argv[3]
+        product = sys.argv[4] if len(sys.argv) > 4 else "20"
+        grid = [0] * GRID_DAYS
+        port = SerialPort(sys.argv[1])
+        print("listening", flush=True)
+        serve(port, identity, grid, product)
+        return
     port, identity, spec = int(sys.argv[1]), sys.argv[2], sys.argv[3]
     product = sys.argv[4] if len(sys.argv) > 4 else "20"
     grid = [0] * GRID_DAYS

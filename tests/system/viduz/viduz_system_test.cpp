@@ -9,7 +9,9 @@
 // - "COM5", a serial line on the station's side of a socat pty pair,
 //   answering (protocol 2, slave mode) with even parity;
 // - resources: "Pump" (R005, group 1), "Hidden" (R006, no group) and
-//   "Valve" (R007, group 1), the last two digital.
+//   "Valve" (R007, group 1), the last two digital, and the yearly planning
+//   "Heating year" (R008, group 1); three journal events of each resource
+//   with groups.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "resources/points/digital_point.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
+#include "schedules/planning/planning_ress.h"
 #include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
@@ -125,7 +128,8 @@ class VidUZSystem : public ::testing::Test {
       };
       return add(TNodRessAnalog::StaticClass(), "Pump", 5, "1;") &&
              add(TNodRessDigital::StaticClass(), "Hidden", 6, "") &&
-             add(TNodRessDigital::StaticClass(), "Valve", 7, "1;");
+             add(TNodRessDigital::StaticClass(), "Valve", 7, "1;") &&
+             add(TNodRessPlanningA::StaticClass(), "Heating year", 8, "1;");
     });
     if (!prepared_) return;
     if (pty_ != nullptr) {
@@ -333,6 +337,79 @@ TEST_F(VidUZSystem, JournalReadAndWalked) {
   EXPECT_EQ(replies[8], "STATUT|001|End");
   EXPECT_EQ(replies[9], "STATUT|001|End");
   EXPECT_EQ(replies[10], "STATUT|146|Token Incorrect");
+}
+
+// EVEN? gives the next event to send to the user, EVEN! acknowledges it:
+// the acknowledgement outlives the session, and the walk ends with the
+// events of the resources the user may not see never sent.
+TEST_F(VidUZSystem, EventsAreSentOneByOneAndAcknowledged) {
+  const std::string inst = "ACCES|inst:" + std::string(kInstPassword);
+  auto replies = Session(port_, {"EVEN?", inst, "EVEN?", "EVEN?", "EVEN!", "EVEN?"});
+  ASSERT_EQ(replies.size(), 6u);
+  EXPECT_EQ(replies[0], "STATUT|132|Err.Acces");
+  // Id (four digits), date and time, object number, state letter, caption.
+  const auto fields = [](const std::string& line) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1)
+      out.push_back(line.substr(from, bar - from));
+    out.push_back(line.substr(from));
+    return out;
+  };
+  const auto first = fields(replies[2]);
+  ASSERT_EQ(first.size(), 6u) << replies[2];
+  EXPECT_EQ(first[0], "EVEN=");
+  EXPECT_EQ(first[1].size(), 4u) << replies[2];
+  EXPECT_EQ(first[2].size(), 17u) << replies[2];  // dd/mm/yy hh:mm:ss
+  EXPECT_EQ(replies[3], replies[2]) << "not acknowledged: the same again";
+  EXPECT_EQ(replies[4], "STATUT|000|Ok");
+  EXPECT_NE(replies[5], replies[2]);
+  const std::string next = replies[5];
+
+  // A new session starts after the acknowledged event; the rest are walked
+  // to the end.
+  std::vector<std::string> requests = {inst, "EVEN?"};
+  for (int i = 0; i < 40; ++i) {
+    requests.push_back("EVEN!");
+    requests.push_back("EVEN?");
+  }
+  replies = Session(port_, requests);
+  ASSERT_EQ(replies.size(), requests.size());
+  EXPECT_EQ(replies[1], next);
+  std::set<std::string> captions = {first[5]};
+  for (const std::string& r : replies) {
+    if (r.rfind("EVEN=|", 0) == 0) captions.insert(fields(r)[5]);
+  }
+  EXPECT_EQ(replies.back(), "STATUT|001|End") << "more events than expected";
+  for (const char* seen : {"Pump", "Valve", "Heating year"})
+    EXPECT_EQ(captions.count(seen), 1u) << seen;
+  EXPECT_EQ(captions.count("Hidden"), 0u);
+}
+
+// A yearly planning's months by eRESS: a day type per day, one hexadecimal
+// digit each; a value with "F" is refused whole; what was written stays.
+TEST_F(VidUZSystem, PlanningMonthsReadAndWritten) {
+  const std::string oper = "ACCES|oper:" + std::string(kOperPassword);
+  auto replies = Session(port_, {"eRESS?|8|0224", oper, "eRESS!|8|0224=0123", "eRESS?|8|0224|1324",
+                                 "eRESS!|8|0224=012F", "eRESS!?|8|0324=e1", "eRESS?|7|0224"});
+  ASSERT_EQ(replies.size(), 7u);
+  EXPECT_EQ(replies[0], "STATUT|132|Err.Acces") << "no user";
+  EXPECT_EQ(replies[2], "STATUT|000|Ok");
+  // February 2024 has 29 days, March 31 (the days not written keep the
+  // planning's own types).
+  const std::string february = replies[3].substr(0, replies[3].find('|', 10));
+  EXPECT_EQ(february.rfind("eRESS=|8|0224=0123", 0), 0u) << replies[3];
+  EXPECT_EQ(february.size(), std::string("eRESS=|8|0224=").size() + 29) << replies[3];
+  EXPECT_EQ(replies[3], february + "|1324?");
+  EXPECT_EQ(replies[4], "STATUT|133|Err.Parameter");
+  const std::string march = replies[5];
+  EXPECT_EQ(march.rfind("eRESS=|8|0324=E1", 0), 0u) << march;
+  EXPECT_EQ(march.size(), std::string("eRESS=|8|0324=").size() + 31) << march;
+  EXPECT_EQ(replies[6], "eRESS=|7|0224?") << "no planning: no months";
+  // Another session reads what the first wrote; the refused value left it.
+  replies = Session(port_, {oper, "eRESS?|8|0224|0324"});
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1], february + march.substr(std::string("eRESS=|8").size()));
 }
 
 // A file both ways: FSAVE! in chunks with its CRC-32 at the end, then

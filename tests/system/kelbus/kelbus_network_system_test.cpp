@@ -189,8 +189,7 @@ TEST_F(KelBusNetworkTest, ACarriersSlotModulesBecomePointsThatReadAndWrite) {
   TVODRecord on;
   MakeValueBoolean(on, true);
   do1->PropertyNode(kDigPropInLink)->SetValue(on);
-  ASSERT_TRUE(RunUntil([&] { return LogHas("WRITE cmd=6 vid=9 data=01000000"); }, 3000))
-      << Log();
+  ASSERT_TRUE(RunUntil([&] { return LogHas("WRITE cmd=6 vid=9 data=01000000"); }, 3000)) << Log();
   ASSERT_TRUE(RunUntil([&] { return do1->BackValue(); }, 3000));
 }
 

@@ -95,7 +95,8 @@ class KelBusTwoMastersTest : public kelbus_test::KelBusSimulatorFixture {
   // the device.
   TNodNetKlBMaster* Master(const char* name, uint32_t vid, const std::string& device) {
     StationHardwareHeader().Serial = vid;
-    auto* net = NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), name, true));
+    auto* net =
+        NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), name, true));
     net->SetChildText(kKelBusNetPropFormat, device + "|96000");
     Set(net, kKelBusNetPropMultiM, 1);
     net->SetBoolean(true);
@@ -104,8 +105,7 @@ class KelBusTwoMastersTest : public kelbus_test::KelBusSimulatorFixture {
 
   static bool Drives(TNodNetKlBMaster* net) {
     const uint8_t p = net->Phase();
-    return net->Endpoint() != nullptr &&
-           net->Endpoint()->Mode() == TComKelBUS::kModeMasterOn &&
+    return net->Endpoint() != nullptr && net->Endpoint()->Mode() == TComKelBUS::kModeMasterOn &&
            (p == kKelBusPhaseInitIdent || p == kKelBusPhaseGetIdent || p == kKelBusPhaseScan ||
             p == kKelBusPhaseWaitAnswer);
   }
@@ -186,7 +186,8 @@ TEST_F(KelBusTwoMastersTest, TheTokenGoesBackAndForthAndEachMasterReadsTheModule
   };
   ASSERT_TRUE(StepUntil(found, 20000))
       << "A phase " << int(a_->Phase()) << " B phase " << int(b_->Phase()) << "\n"
-      << Log() << "\nhub:\n" << HubLog();
+      << Log() << "\nhub:\n"
+      << HubLog();
   EXPECT_NE(a_->Folder(), b_->Folder());
 
   // The token goes both ways, more than once.

@@ -599,12 +599,19 @@ void TNodNetKlBMaster::GoScan() {
   need_init_ = false;
   MsTimerStop(phase_timer_);
   token_received_ = false;
+  collisions_ = 0;
+  collision_wait_ = 0;
   if (folder_ != nullptr) folder_->ResetPolling();
 }
 
 void TNodNetKlBMaster::MasterTick() {
   if (folder_ != nullptr && folder_->Connected() != connected_) folder_->SetConnected(connected_);
-  if (com_->OtherMaster()) phase_ = kKelBusPhaseInit;
+  if (com_->OtherMaster()) {
+    phase_ = kKelBusPhaseInit;
+    const uint32_t bits = OwnVID() >> (2 * (collisions_ % 16));
+    collision_wait_ = static_cast<int32_t>(bits % (kKelBusCollisionSecsMax + 1));
+    ++collisions_;
+  }
   if (discovery_read_ != discovery_write_ && EnsureFolder() != nullptr) {
     while (discovery_read_ != discovery_write_) {
       KelBusSiteFactory(*folder_, discovery_[discovery_read_]);
@@ -646,7 +653,7 @@ void TNodNetKlBMaster::MasterTick() {
       }
       break;
     case kKelBusPhaseWaitSilence:
-      if (UptimeSecs() - com_->LastHeaderTime() > kKelBusSilenceSecs) {
+      if (UptimeSecs() - com_->LastHeaderTime() > kKelBusSilenceSecs + collision_wait_) {
         MsTimerStop(phase_timer_);
         retries_ = 3;
         phase_ = kKelBusPhaseInitIdent;
@@ -767,6 +774,15 @@ void TNodNetKlBMaster::MasterRequest(std::string& request) {
   MsTimerStart(phase_timer_, site->AnswerTimeoutMs());
 }
 
+bool TNodNetKlBMaster::RoundPolled() const {
+  size_t sites = 0;
+  for (TNod* n = folder_ != nullptr ? folder_->FirstChild() : nullptr; n != nullptr;
+       n = n->NextSibling()) {
+    if (NodCast<TNodRessKelBusSite>(n) != nullptr) ++sites;
+  }
+  return polls_ > sites;
+}
+
 void TNodNetKlBMaster::Discovered(uint32_t vid, std::string_view data) {
   const uint8_t next = static_cast<uint8_t>((discovery_write_ + 1) % discovery_.size());
   if (next == discovery_read_) return;
@@ -804,7 +820,8 @@ void TNodNetKlBMaster::HandleAnswer(std::string_view frame, uint8_t command, uin
       if (site != nullptr) {
         site->MarkExchange(1);
         site->TakeIdentificationData(data);
-        if (multi_m_ && !first_scan_ && site->IsStation() && site->Connected()) {
+        if (multi_m_ && !first_scan_ && site->IsStation() && site->Connected() &&
+            RoundPolled()) {
           std::string token_data = KelBusVIDBytes(OwnVID());
           token_data.push_back(0);
           KelBusFrame(kKelBusToken, vid, token_data, reply);

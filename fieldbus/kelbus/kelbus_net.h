@@ -70,6 +70,11 @@ enum TKelBusPhase : uint8_t {
 inline constexpr int32_t kKelBusAliveSecs = 60;
 inline constexpr int32_t kKelBusWinkSecs = 300;
 inline constexpr int32_t kKelBusSilenceSecs = 3;
+// Two masters that heard each other drive (both took a silent bus at once)
+// each wait up to this many seconds more than the silence, by two bits of
+// their own VID: another pair of bits at each collision in a row, so two
+// stations (whose VIDs differ) part within a few collisions.
+inline constexpr int32_t kKelBusCollisionSecsMax = 3;
 
 // The time broadcast's body (command 14) for a local date, weekday 1
 // Monday to 7 Sunday; night_link is the NightLink value (its inverse goes).
@@ -221,6 +226,9 @@ class TNodNetKlBMaster : public TNodNetKlB {
   // The field-bus folder named as the network, made there when asked.
   void FindFolder(bool create);
   void GoScan();
+  // Since it took the bus, the master polled more times than the folder
+  // has sites: it read every module once before it hands the token on.
+  bool RoundPolled() const;
   void Discovered(uint32_t vid, std::string_view data);
   void SetFault(bool on);
   // The folder is watched: a folder freed by the tree unbinds itself.
@@ -244,6 +252,10 @@ class TNodNetKlBMaster : public TNodNetKlB {
   bool site_awaits_identification_ = false;
   bool need_init_ = true;
   bool empty_folder_ = false;
+  // Collisions with another master since this one last scanned, and the
+  // seconds it waits for beyond the silence because of them.
+  uint8_t collisions_ = 0;
+  int32_t collision_wait_ = 0;
   bool fault_ = false;
   uint32_t page_error_ = 0;
 

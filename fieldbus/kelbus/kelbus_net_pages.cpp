@@ -11,6 +11,7 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/vod_record.h"
 #include "web/pages/net_pages.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -115,6 +116,13 @@ uint32_t KelBusCopyModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* from
   TKelBusIdentity identity = from->Identity();
   identity.SetVID(to->VID());
   copy->ApplyIdentity(identity);
+  // Wink tells a module apart on the bus: the copy winks as the module it
+  // now serves did, not as the one whose settings it took.
+  if (copy->Wink() != to->Wink()) {
+    TVODRecord wink;
+    MakeValueBoolean(wink, to->Wink());
+    copy->SetProperty(kKelBusSitePropWink, wink);
+  }
   copy->MoveToPositionOf(to);
   folder.ResetPolling();
   return 0;

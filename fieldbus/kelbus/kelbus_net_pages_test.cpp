@@ -11,6 +11,7 @@
 #include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
+#include "kernel/lib/vod_record.h"
 #include "links/core/link_runtime.h"
 #include "web/pages/net_monitor_page.h"
 #include "web/pages/net_pages.h"
@@ -82,6 +83,10 @@ TEST_F(KelBusNetPagesTest, CopyGivesThePickedModulesConfigurationToTheOtherVID) 
   TNodRessKelBusSite* last = Module(1, 103);
   SetTitle(from->Channel(1), "Pompe 1");
   from->Channel(1)->PropertyNode(kKelBusDIPropNot)->SetBoolean(true);
+  // The picked module winks; the copy serves the other module, which does not.
+  TVODRecord wink;
+  MakeValueBoolean(wink, true);
+  ASSERT_TRUE(from->SetProperty(kKelBusSitePropWink, wink));
   session_test::ExpectOnlyTokenedPostApplies(
       admin, viewer,
       [&](uint32_t session, uint8_t method, bool token) {
@@ -97,6 +102,8 @@ TEST_F(KelBusNetPagesTest, CopyGivesThePickedModulesConfigurationToTheOtherVID) 
   ASSERT_NE(copy->Channel(1), nullptr);
   EXPECT_EQ(copy->Channel(1)->GetCaption(), "Pompe 1");
   EXPECT_TRUE(copy->Channel(1)->PropertyNode(kKelBusDIPropNot)->AsBoolean());
+  EXPECT_FALSE(copy->Wink()) << "a stored Wink is the module's own, not a setting to copy";
+  EXPECT_TRUE(from->Wink());
   Seconds(1);
   // The copy polls in the place of the module it replaced.
   std::vector<uint32_t> order;

@@ -284,4 +284,95 @@ TEST_F(KelBusOutputPointsTest, TheNewPointsSaveAndLoadAsThemselves) {
   EXPECT_EQ(at, end) << "the second save differs from the first at byte " << at;
 }
 
+// Every point keeps its module's variant: a plain module's points, the
+// heating points among them, 5; a point turned into another kind by its
+// Option bit too.
+TEST_F(KelBusOutputPointsTest, EveryPointKeepsItsModulesVariant) {
+  const size_t indexes[] = {14, 15, 38, 39, 16, 1};
+  uint32_t vid = 300;
+  for (size_t index : indexes) {
+    TNodRessKelBusSite* site = Site(index, ++vid);
+    ASSERT_NE(site, nullptr) << index;
+    ASSERT_GT(site->ChannelCount(), 0u) << index;
+    for (size_t n = 1; n <= site->ChannelCount(); ++n) {
+      EXPECT_EQ(site->ChannelVariant(n), kKelBusPlainVariant) << index << " channel " << n;
+      if (auto* c = dynamic_cast<TKelBusChannel*>(site->Channel(n))) {
+        EXPECT_EQ(c->ModuleVariant(), kKelBusPlainVariant) << index << " channel " << n;
+      }
+    }
+    EXPECT_EQ(site->ChannelVariant(site->ChannelCount() + 1), 0) << "no point, no variant";
+  }
+  TNodRessKelBusSite* acr = bus->SiteOfVID(301);
+  acr->SetChannelOption(3, true);
+  Seconds(1);
+  ASSERT_NE(NodCast<TNodRessKelBus_SV2DO>(acr->Channel(3)), nullptr);
+  EXPECT_EQ(acr->ChannelVariant(3), kKelBusPlainVariant);
+}
+
+// A brixBox carrier's points come from the modules in its slots, each
+// named by its slot and carrying the slot's module code; a slot with a
+// DORLE, nothing or an unknown code makes none. The layout follows a new
+// slot list, and comes back from the structure file.
+TEST_F(KelBusOutputPointsTest, ACarriersSlotsMakeTheirModulesPoints) {
+  TKelBusIdentity id = KelBusIdentityOf(kKelBusCarrierIndex, 400);
+  const uint8_t slots[] = {1, 0, 2, 3, 4, 5, 9, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+  for (size_t i = 0; i < TKelBusIdentity::kSlotCount; ++i) {
+    id.Bytes[TKelBusIdentity::kSlots + i] = slots[i];
+  }
+  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, id);
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->TypeIndex(), kKelBusCarrierIndex);
+  struct Row {
+    size_t channel;
+    const char* name;
+    uint32_t class_id;
+    uint8_t variant;
+  };
+  const Row rows[] = {
+      {1, "TAVEL01_DI1", 565, 1},  {4, "TAVEL01_DI4", 565, 1},  {5, "TAVEL03_DO1", 566, 2},
+      {8, "TAVEL03_DO4", 566, 2},  {9, "TAVEL04_AI1", 567, 3},  {12, "TAVEL04_AI4", 567, 3},
+      {13, "TAVEL05_AO1", 568, 4}, {16, "TAVEL05_AO4", 568, 4}, {17, "TAVEL16_DO1", 566, 2},
+      {20, "TAVEL16_DO4", 566, 2},
+  };
+  ASSERT_EQ(site->ChannelCount(), 20u);
+  for (const Row& r : rows) {
+    TNodRess* p = site->Channel(r.channel);
+    ASSERT_NE(p, nullptr) << r.name;
+    EXPECT_EQ(p->GetName().View(), r.name);
+    EXPECT_EQ(p->ClassID(), r.class_id) << r.name;
+    EXPECT_EQ(site->ChannelVariant(r.channel), r.variant) << r.name;
+    EXPECT_EQ(dynamic_cast<TKelBusChannel*>(p)->ModuleVariant(), r.variant) << r.name;
+  }
+  EXPECT_EQ(site->ConfigurableChannels(), 0xF000u) << "the carrier's outputs are configurable";
+  // One request byte a channel: 4 DI, 4 DO, 4 AI (voltage), 4 AO (safety 0).
+  EXPECT_EQ(ReadRequest(site).size(), 20u);
+  // Slot 16 emptied, slot 2 given inputs: the points follow.
+  id.Bytes[TKelBusIdentity::kSlots + 15] = 0;
+  id.Bytes[TKelBusIdentity::kSlots + 1] = 1;
+  site->ApplyIdentity(id);
+  ASSERT_EQ(site->ChannelCount(), 20u);
+  EXPECT_EQ(site->Channel(5)->GetName().View(), "TAVEL02_DI1");
+  EXPECT_EQ(site->ChannelVariant(5), 1);
+  EXPECT_EQ(site->Channel(9)->GetName().View(), "TAVEL03_DO1");
+  EXPECT_EQ(site->ChannelVariant(9), 2);
+  EXPECT_EQ(site->ChildByName("TAVEL16_DO1"), nullptr);
+
+  TMemoryStore store;
+  ASSERT_NO_FATAL_FAILURE(SaveAndReload(store));
+  auto* loaded = NodCast<TNodRessKelBusFolder>(folder->ChildByName("KelBUS"));
+  ASSERT_NE(loaded, nullptr);
+  TNodRessKelBusSite* back = loaded->SiteOfVID(400);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Identity(), id);
+  ASSERT_EQ(back->ChannelCount(), 20u);
+  EXPECT_EQ(ClassesOf(back),
+            "TAVEL01_DI1:565 TAVEL01_DI2:565 TAVEL01_DI3:565 TAVEL01_DI4:565 "
+            "TAVEL02_DI1:565 TAVEL02_DI2:565 TAVEL02_DI3:565 TAVEL02_DI4:565 "
+            "TAVEL03_DO1:566 TAVEL03_DO2:566 TAVEL03_DO3:566 TAVEL03_DO4:566 "
+            "TAVEL04_AI1:567 TAVEL04_AI2:567 TAVEL04_AI3:567 TAVEL04_AI4:567 "
+            "TAVEL05_AO1:568 TAVEL05_AO2:568 TAVEL05_AO3:568 TAVEL05_AO4:568");
+  EXPECT_EQ(back->ChannelVariant(13), 3);
+  EXPECT_EQ(back->ChannelVariant(17), 4);
+}
+
 }  // namespace

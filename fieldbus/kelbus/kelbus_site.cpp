@@ -353,7 +353,12 @@ void TNodRessKelBusSite::SiteRun() {
 
 void TNodRessKelBusSite::PrepareRequest() {
   std::string request;
-  if (connected_) {
+  if (connected_ && IsStation() && wink_request_ == 0) {
+    // Another station has no channels to read: asking its identity keeps
+    // it alive, and on a bus shared by several masters its answer is where
+    // the master offers it the token.
+    FrameHeader(request, kKelBusIdentify);
+  } else if (connected_) {
     if (wink_request_ != 0) {
       FrameHeader(request, wink_request_ == 1 ? kKelBusWinkOn : kKelBusWinkOff);
       wink_request_ = 0;
@@ -392,6 +397,10 @@ void TNodRessKelBusSite::PrepareRequest() {
 
 TNodRess* TNodRessKelBusSite::Channel(size_t n) const {
   return n >= 1 && n <= channel_count_ ? channels_[n - 1] : nullptr;
+}
+
+uint8_t TNodRessKelBusSite::ChannelVariant(size_t n) const {
+  return Channel(n) != nullptr ? variants_[n - 1] : 0;
 }
 
 void TNodRessKelBusSite::ChildRemoved(TNod* child) {
@@ -547,7 +556,7 @@ void TNodRessKelBusSite::DecodeAnswer(std::string_view frame, size_t end, size_t
 }
 
 void TNodRessKelBusSite::CreatePoints(const TNodClass& kind_cls, std::string_view base,
-                                      uint8_t count, size_t& channel) {
+                                      uint8_t count, size_t& channel, uint8_t variant) {
   const bool analog_output = &kind_cls == &TNodRessKelBus_AO::StaticClass() ||
                              &kind_cls == &TNodRessKelBus_AOAF::StaticClass();
   const bool regulation = &kind_cls == &TNodRessKelBus_PID_SVA::StaticClass();
@@ -563,6 +572,7 @@ void TNodRessKelBusSite::CreatePoints(const TNodClass& kind_cls, std::string_vie
       }
     }
     const TNodClass& cls = *chosen;
+    variants_[channel] = variant;
     TNodRess*& slot = channels_[channel++];
     if (slot != nullptr && &slot->Class() != &cls) DeleteChild(slot);  // clears the slot
     if (slot != nullptr) continue;
@@ -586,15 +596,33 @@ void TNodRessKelBusSite::CreatePoints(const TNodClass& kind_cls, std::string_vie
       if (point == nullptr) continue;
       point->SetBoolean(false);  // points run once a user enables them
     }
-    if (auto* c = dynamic_cast<TKelBusChannel*>(point)) c->SetModuleVariant(5);
+    if (auto* c = dynamic_cast<TKelBusChannel*>(point)) c->SetModuleVariant(variant);
     slot = point;
+  }
+}
+
+void TNodRessKelBusSite::CreateCarrierPoints(size_t& channel) {
+  const auto& b = identity_.Bytes;
+  for (size_t slot = 1; slot <= TKelBusIdentity::kSlotCount; ++slot) {
+    const uint8_t code = b[TKelBusIdentity::kSlots + slot - 1];
+    if (code > kKelBusPlainVariant) continue;  // not a module a carrier holds
+    const TKelBusSlotKind& kind = KelBusCarrierSlotKind(code);
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "TAVEL%02zu_", slot);
+    const std::string p(prefix);
+    CreatePoints(TNodRessKelBus_DI::StaticClass(), p + "DI", kind.DI, channel, code);
+    CreatePoints(TNodRessKelBus_DO::StaticClass(), p + "DO", kind.DO, channel, code);
+    CreatePoints(TNodRessKelBus_AI::StaticClass(), p + "AI", kind.AI, channel, code);
+    CreatePoints(TNodRessKelBus_AO::StaticClass(), p + "AO", kind.AO, channel, code);
   }
 }
 
 void TNodRessKelBusSite::BuildPoints() {
   size_t channel = 0;
   configurable_ = 0;
-  if (type_index_ < 52 || type_index_ > 54) {
+  if (type_index_ == kKelBusCarrierIndex) {
+    CreateCarrierPoints(channel);
+  } else if (type_index_ < 52 || type_index_ > 54) {
     auto& b = identity_.Bytes;
     CreatePoints(TNodRessKelBus_DI::StaticClass(), "DI", b[TKelBusIdentity::kDI], channel);
     const uint8_t valves = type_index_ == 14   ? 1
@@ -623,6 +651,7 @@ void TNodRessKelBusSite::BuildPoints() {
   for (size_t i = channel; i < kKelBusChannelMax; ++i) {
     if (channels_[i] != nullptr) DeleteChild(channels_[i]);
     channels_[i] = nullptr;
+    variants_[i] = 0;
   }
   channel_count_ = channel;
   BuildPorts();

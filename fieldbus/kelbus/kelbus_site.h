@@ -55,6 +55,11 @@ inline constexpr size_t kKelBusTextPanelIndex = 28;
 // The pilot-wire modules: four pilot wires, or inputs and one pilot wire.
 inline constexpr size_t kKelBusPilotWireIndex = 38;
 inline constexpr size_t kKelBusPilotWireIOIndex = 39;
+// The brixBox carrier: its points come from the modules in its slots.
+inline constexpr size_t kKelBusCarrierIndex = 19;
+// The module variant of a point on a plain module's channel; a carrier
+// slot's points carry the slot's module code instead.
+inline constexpr uint8_t kKelBusPlainVariant = 5;
 
 // The write requests the points raise.
 enum : uint8_t {
@@ -143,6 +148,10 @@ class TNodRessKelBusSite : public TNodRess {
   size_t ChannelCount() const { return channel_count_; }
   // The point of channel n (1-based); nil when empty.
   TNodRess* Channel(size_t n) const;
+  // The module variant of channel n's point, set when it was made:
+  // kKelBusPlainVariant, or the slot's module code on a brixBox carrier;
+  // 0 for an empty channel.
+  uint8_t ChannelVariant(size_t n) const;
   // The serial port n (1 or 2; kelbus_port.h); nil when the module has none.
   TNodKelBUS_COM* Port(size_t n) const { return n >= 1 && n <= 2 ? ports_[n - 1] : nullptr; }
   uint8_t CurrentPort() const { return current_port_; }
@@ -166,6 +175,7 @@ class TNodRessKelBusSite : public TNodRess {
   uint32_t VID() const { return identity_.VID(); }
   size_t TypeIndex() const { return type_index_; }
   bool Connected() const { return connected_; }
+  bool Wink() const { return wink_; }
   uint16_t ErrorBits() const { return static_cast<uint16_t>(error_); }
   TKelBusStats& Stats() { return stats_; }
   bool Hold() const { return hold_ != 0; }
@@ -197,7 +207,10 @@ class TNodRessKelBusSite : public TNodRess {
   void SetConnected(bool on);
   // The output write of one kind (command 6 or 8) when a point asked.
   void AppendOutputWrite(std::string& request, uint8_t command, const TNodClass& cls);
-  void CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count, size_t& channel);
+  void CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count, size_t& channel,
+                    uint8_t variant = kKelBusPlainVariant);
+  // The points of a brixBox carrier's slots, slot 1 first.
+  void CreateCarrierPoints(size_t& channel);
   // The regulation write (command 11) of the modules with valve channels.
   void AppendRegulationWrite(std::string& request);
   void HtmlConfigurationSection(TRessPage& page);
@@ -233,6 +246,9 @@ class TNodRessKelBusSite : public TNodRess {
   uint32_t configurable_ = 0;
   size_t channel_count_ = 0;
   TNodRess* channels_[kKelBusChannelMax] = {};
+  // Each channel's module variant, kept here for every kind of point (the
+  // heating points' classes belong to the resources).
+  uint8_t variants_[kKelBusChannelMax] = {};
   // The ports follow the points in a request and an answer; they are not
   // resources, so they are kept apart from the point channels.
   TNodKelBUS_COM* ports_[2] = {};

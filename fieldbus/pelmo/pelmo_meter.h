@@ -110,6 +110,10 @@ class TNodRessKelBusPelmo : public TNodRessKelBusSite, public TEnergyNodeHost {
   // The PIN of a Bluetooth frame never reaches the trace: its digits show
   // as '*'.
   void ConcealForTrace(std::string& frame) const override;
+  // Another module took over the site: the station's configuration and
+  // labels are stamped now, so they are written to the new module instead
+  // of being overwritten by what it kept.
+  void TookOverModule() override { StampDates(); }
 
   // ---- TEnergyNodeHost ---------------------------------------------------
   int EnergyRangeColumn(const TNodRessNEM& node) const override;

@@ -10,6 +10,9 @@
 #include "fieldbus/energy/energy_node.h"
 #include "fieldbus/energy/fieldbus_energy_subsystem.h"
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "fieldbus/kelbus/kelbus_catalogue.h"
+#include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_net_pages.h"
 #include "fieldbus/pelmo/fieldbus_pelmo_subsystem.h"
 #include "fieldbus/pelmo/pelmo_test_bytes.h"
 #include "kernel/lib/buffer.h"
@@ -417,6 +420,45 @@ TEST_F(PelmoMeterTest, SettingsComeBackFromTheStructureFile) {
 }
 
 // ---- Firmware -------------------------------------------------------------------
+
+// Replace from the modules grid: the module that takes over the meter's
+// site gets the station's configuration and labels written to it, even
+// when the stamps it kept from another site are later than the station's;
+// a module's own reply after that changes nothing back.
+TEST_F(PelmoMeterTest, AModuleTakingOverTheSiteGetsTheStationsConfiguration) {
+  auto* bus = NodCast<TNodRessKelBusFolder>(
+      folder->GetOrCreateChild(TNodRessKelBusFolder::StaticClass(), folder, "KelBUS"));
+  ASSERT_NE(bus, nullptr);
+  bus->SetBoolean(true);
+  meter = NodCast<TNodRessKelBusPelmo>(
+      folder->GetOrCreateChild(TNodRessKelBusPelmo::StaticClass(), bus, "EXT001"));
+  ASSERT_NE(meter, nullptr);
+  // Without their serial port, whose settings would take the first polls.
+  const auto identity = [](uint32_t vid) {
+    TKelBusIdentity id = KelBusIdentityOf(kPelmoCatalogueIndex, vid);
+    id.Bytes[TKelBusIdentity::kPorts] = 0;
+    return id;
+  };
+  meter->ApplyIdentity(identity(501));
+  ASSERT_NE(KelBusSiteFactory(*bus, identity(502)), nullptr);
+  Set(meter, kPelmoPropSectorType, 1);
+  Poll();
+  Answer(kPelmoPoll, Head(0x00));
+  for (int i = 0; i < 10 && SpecialCommand() != 0; ++i) {
+  }  // whatever was pending goes out
+  const int32_t before = meter->DateConfig();
+  Seconds(100);
+  // The new module was set up elsewhere 50 s after our last change.
+  ASSERT_EQ(KelBusReplaceModule(*bus, meter, KelBusVIDText(502)), 0u);
+  EXPECT_EQ(meter->VID(), 502u);
+  EXPECT_GE(meter->DateConfig(), before + 100);
+  EXPECT_GE(meter->DateLabels(), before + 100);
+  AnswerDates(before + 50, before + 50);
+  EXPECT_EQ(meter->ReadPending(), 0) << "the module's copy is not read over the station's";
+  EXPECT_EQ(meter->WritePending() & kPelmoWriteConfig, kPelmoWriteConfig);
+  EXPECT_EQ(meter->WritePending() & kPelmoWriteLabels, kPelmoWriteLabels);
+  EXPECT_EQ(uint8_t(Special()[0]), kPelmoConfigFrame);
+}
 
 class PelmoFirmwareTest : public PelmoMeterTest {
  protected:

@@ -14,7 +14,12 @@ significant byte first, absent in a short frame), data, CRC-16 (0xA001
 reflected, start 0xFFFF, low byte first), all escaped (0x02, 0x03 and 0x10
 sent as 0x10 and the byte plus 0x80), then ETX.
 
-Usage: kelbus_modules.py DEVICE LOG [--control FILE] --module VID:DI,DO,AI,AO,PORTS:CODE[:VERSION] ...
+Usage: kelbus_modules.py DEVICE LOG [--control FILE] --module VID:DI,DO,AI,AO,PORTS:CODE[:VERSION[:SLOTS]] ...
+
+SLOTS (slot module codes joined by ".", slot 1 first) makes a brixBox
+carrier's identity: its identification answer carries the 16 slot codes
+after the eight bytes (L = 28); give it the channel counts of its slots'
+modules, in slot order, for its read answers.
 A control file, read and removed as soon as it appears, changes the modules:
 "DI vid n 0|1" sets input n, "MUTE vid" makes the module silent, "UNMUTE
 vid" brings it back. A DO write (command 6) sets the outputs the module
@@ -165,6 +170,7 @@ class Module:
         self.counts = [int(x) for x in counts.split(",")]
         self.code = int(code, 0)
         self.version = int(version[0], 0) if version else 0x10
+        self.slots = [int(x, 0) for x in version[1].split(".")] if len(version) > 1 else []
         self.enrolled = False
         self.wink = False
         self.muted = False
@@ -232,6 +238,9 @@ class Module:
 
     def identity(self):
         # version, DI, DO, AI, AO, ports, type code, module byte
+        if self.slots:
+            slots = (self.slots + [0] * 16)[:16]
+            return bytes([self.version] + self.counts + [self.code, 0] + slots)
         return bytes([self.version] + self.counts + [self.code, 0])
 
     def write(self, command, data):

@@ -163,6 +163,36 @@ TEST_F(KelBusNetworkTest, InputsAndOutputsGoBothWaysAndAMissingModuleComesBack) 
   ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2; }, 500));
 }
 
+// A brixBox carrier tells its slots in its identification answer: its site
+// makes the points of the modules in them, named by slot, and they read
+// and write the carrier's channels like any module's.
+TEST_F(KelBusNetworkTest, ACarriersSlotModulesBecomePointsThatReadAndWrite) {
+  StartModules({"9:4,4,0,0,0:7:0x10:1.0.2"});
+  TNodNetKlBMaster* net = AddMaster();
+  Pass(10);
+  auto* carrier = ConnectedSite<TNodRessKelBusSite>(net, 9);
+  ASSERT_NE(carrier, nullptr);
+  EXPECT_EQ(carrier->TypeIndex(), kKelBusCarrierIndex);
+  ASSERT_EQ(carrier->ChannelCount(), 8u);
+  EXPECT_EQ(carrier->Channel(2)->GetName().View(), "TAVEL01_DI2");
+  EXPECT_EQ(carrier->ChannelVariant(2), 1);
+  auto* di2 = NodCast<TNodRessKelBus_DI>(carrier->Channel(2));
+  auto* do1 = NodCast<TNodRessKelBus_DO>(carrier->Channel(5));
+  ASSERT_NE(di2, nullptr);
+  ASSERT_NE(do1, nullptr);
+  EXPECT_EQ(do1->GetName().View(), "TAVEL03_DO1");
+  EXPECT_EQ(carrier->ChannelVariant(5), 2);
+  di2->SetBoolean(true);
+  do1->SetBoolean(true);
+  Tell("DI 9 2 1");
+  ASSERT_TRUE(RunUntil([&] { return di2->Input(); }, 3000)) << Log();
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  do1->PropertyNode(kDigPropInLink)->SetValue(on);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("WRITE cmd=6 vid=9 data=01000000"); }, 3000)) << Log();
+  ASSERT_TRUE(RunUntil([&] { return do1->BackValue(); }, 3000));
+}
+
 // A valve module (4SVA, version 2.0) and a pilot-wire module: the valves'
 // strokes go out in the regulation write and their movements come back;
 // the pilot wire's order is written until the module echoes it; a valve

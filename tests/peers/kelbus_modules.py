@@ -170,7 +170,7 @@ class Module:
         self.counts = [int(x) for x in counts.split(",")]
         self.code = int(code, 0)
         self.version = int(version[0], 0) if version else 0x10
-        self.slots = [int(x, 0) for x in version[1].split(".")] if len(version) > 1 else []
+        self.carrier_slots = [int(x, 0) for x in version[1].split(".")] if len(version) > 1 else []
         self.enrolled = False
         self.wink = False
         self.muted = False
@@ -238,8 +238,8 @@ class Module:
 
     def identity(self):
         # version, DI, DO, AI, AO, ports, type code, module byte
-        if self.slots:
-            slots = (self.slots + [0] * 16)[:16]
+        if self.carrier_slots:
+            slots = (self.carrier_slots + [0] * 16)[:16]
             return bytes([self.version] + self.counts + [self.code, 0] + slots)
         return bytes([self.version] + self.counts + [self.code, 0])
 

@@ -13,8 +13,6 @@ namespace {
 constexpr int16_t kShowDigital = 0;
 constexpr int16_t kShowAnalog = 100;
 constexpr int16_t kShowText = 200;
-// The bar of an analog sprite: the remote station gives no range.
-constexpr double kAnalogBarMax = 100;
 
 }  // namespace
 
@@ -57,7 +55,10 @@ void TNodRessIEVNet::UpdateSprite(THTMLBuffer& page) {
   if (auto* digital = NodCast<TNodSpriteBool>(sprite)) {
     SpriteShowDigital(page, *digital, TextToBoolLoose(output_), "OFF", "ON");
   } else if (auto* analog = NodCast<TNodSpriteAna>(sprite)) {
-    SpriteShowAnalogSimple(page, *analog, {}, double(TextToIntLoose(output_)), 0, kAnalogBarMax);
+    // The remote station sends a value and no unit or range: the bar spans
+    // nothing, as an analog set point's without limits does (at its start
+    // for 0 or less, at its end above).
+    SpriteShowAnalogSimple(page, *analog, {}, double(TextToIntLoose(output_)), 0, 0);
   } else if (auto* text = NodCast<TNodSpriteStr>(sprite)) {
     SpriteShowText(page, *text, ValueText());
   }

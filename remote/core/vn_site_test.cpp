@@ -491,6 +491,32 @@ TEST_F(VNSites, TheSpriteFollowsTheDisplayKindElseTheCode) {
   EXPECT_NE(text.find("&lt;b&gt;x"), std::string::npos) << text;
 }
 
+// The analog sprite gets Output read as an integer and no range (the remote
+// sends none): its 200-pixel bar has the cursor at the start for 0 or less
+// and at the end for anything above, whatever the size of the value.
+TEST_F(VNSites, TheAnalogSpriteShowsTheOutputAsAnIntegerOnABarWithoutRange) {
+  auto* p = NewPoint<TNodRessIEVNet>(5);
+  Set(p, kRessPropSpriteEnabled, 1);
+  Set(p, kVNetPropVNKind, 100);
+  ASSERT_NE(NodCast<TNodSpriteAna>(p->SpriteChild()), nullptr);
+  struct {
+    const char* output;
+    const char* label;
+    int cursor_left;  // the cursor's left: position - 3
+  } cases[] = {{"42", "42", 197},  {"1", "1", 197}, {"250", "250", 197}, {"0", "0", -3},
+               {"-7", "-7", -3},   {"", "0", -3},   {"True", "1", 197},  {"abc", "0", -3}};
+  for (const auto& c : cases) {
+    SetText(p, kVNetPropOutput, c.output);
+    THTMLBuffer page;
+    p->UpdateSprite(page);
+    const std::string drawn(page.View());
+    EXPECT_NE(drawn.find("left:" + std::to_string(c.cursor_left) + "px;"), std::string::npos)
+        << "Output \"" << c.output << "\": " << drawn;
+    EXPECT_NE(drawn.find("px;\">" + std::string(c.label) + "</span>"), std::string::npos)
+        << "Output \"" << c.output << "\": " << drawn;
+  }
+}
+
 }  // namespace
 
 namespace {

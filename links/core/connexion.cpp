@@ -254,6 +254,10 @@ void TNodConnexion::SetStatus(uint8_t status) {
   status_ = status;
   if (status == kNetStop) {
     CloseLink(Error());
+    if (own_record_) {
+      record_ = *own_record_;
+      own_record_.reset();
+    }
   } else {
     Connect();
   }
@@ -323,6 +327,7 @@ void TNodConnexion::StartWithRecord(int32_t delay, const TCnxRequest& record) {
   SetBoolean(false);
   SetAutoStart(false);
   tenta_tempo_ = std::clamp(delay, 1, kTentaTempoMax);
+  if (!own_record_) own_record_ = record_;
   record_ = record;
   SetBoolean(true);
   SetStatus(kNetStart);

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,7 +162,10 @@ class TNodConnexion : public TNodVarBoolean {
   // it, and its answer goes first.
   void RequestRelisten();
   bool RelistenPending() const { return relisten_pending_; }
-  // For a requester with its own record (alarm calls, remote actions).
+  // For a requester with its own record (alarm calls, remote actions). The
+  // record serves that link only: when it ends (Status 0) the connection
+  // takes its own settings back, so that a call placed with another
+  // protocol does not leave a modem's line speaking it afterwards.
   void StartWithRecord(int32_t delay, const TCnxRequest& record);
   void Setup(bool autostart, int32_t tenta_tempo, std::string_view domain_path,
              std::string_view net_path, std::string_view logon, uint8_t protocol, uint8_t kind);
@@ -240,6 +244,8 @@ class TNodConnexion : public TNodVarBoolean {
   THandler handler_;
   std::unique_ptr<TNetMonitor> ring_;
   TCnxRequest record_;
+  // The connection's own record while a requester's serves a link.
+  std::optional<TCnxRequest> own_record_;
   bool connecting_ = false;
   bool connect_pending_ = false;
 

@@ -160,6 +160,28 @@ TEST_F(ConnexionTest, FreeingAConnectionClosesItsBoundSessions) {
   Pass();
 }
 
+// A requester's record serves its link only: when the link ends, whether
+// it ran or failed, the connection has its own settings again, and a
+// second request starts from them too.
+TEST_F(ConnexionTest, ARequestersRecordLastsAsLongAsItsLink) {
+  cnx->SetBoolean(true);
+  TCnxRequest call = cnx->Record();
+  call.ProtocolNumber = kProtocolTerminal;
+  call.Phone = "0478000000";
+  for (bool refused : {false, true}) {
+    net->refuse_channels = refused;
+    cnx->StartWithRecord(0, call);
+    if (!refused) {
+      EXPECT_EQ(cnx->Status(), kNetRun);
+      EXPECT_EQ(cnx->Record().ProtocolNumber, kProtocolTerminal);
+    }
+    cnx->CloseLink(kComEnd);
+    EXPECT_EQ(cnx->Record().ProtocolNumber, 2) << refused;
+    EXPECT_EQ(cnx->Record().Phone, "") << refused;
+    EXPECT_EQ(Read(kCnxPropProtocol), 2) << refused;
+  }
+}
+
 TEST_F(ConnexionTest, ProtocolChangeRedeclaresTheProtocolProperties) {
   cnx->DeclareProperty(40, TNodPropLong::StaticClass(), 0xB7, kTextPropDestPort);
   ASSERT_NE(cnx->PropertyNode(40), nullptr);

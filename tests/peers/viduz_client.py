@@ -11,7 +11,10 @@ their TAB-separated fields (closing TAB removed).
 Usage as a program (one request per argument, fields separated by "|"):
   viduz_client.py --tcp 127.0.0.1:PORT "ACCES|admin:pw" "IDENT?"
   viduz_client.py --tty /dev/pts/N --parity "IDENT?"
-Each reply is printed as one line, its fields joined by "|".
+Each reply is printed as one line, its fields joined by "|". A request
+written "WAIT<seconds>:<text>:<request>" is sent again every half second
+until its printed reply holds <text> (or the seconds ran out); the last
+reply is printed. A first field "*" addresses every station.
   --repeat N     sends the last request N more times and prints
                  "elapsed SECONDS answers N" (the figures of bench/).
   --fsave NAME --size BYTES   after the requests, sends a file of that size
@@ -234,12 +237,22 @@ def main():
     link = Link(tcp=a.tcp, tty=a.tty)
     c = Client(link, parity=a.parity, numbered=a.numbered)
     for r in a.requests:
+        wait, expect = 0.0, None
+        if r.startswith("WAIT") and r.count(":") >= 2:
+            head, expect, r = r.split(":", 2)
+            wait = float(head[4:])
+        deadline = time.monotonic() + wait
         try:
-            reply = c.request(*r.split("|"))
+            while True:
+                reply = c.request(*r.split("|"))
+                shown = "|".join(reply) if reply is not None else "<no reply>"
+                if expect is None or expect in shown or time.monotonic() >= deadline:
+                    break
+                time.sleep(0.5)
         except (EOFError, OSError):
             print("<peer closed>")
             break
-        print("|".join(reply) if reply is not None else "<no reply>")
+        print(shown)
         sys.stdout.flush()
     if a.repeat and a.requests:
         last = a.requests[-1].split("|")

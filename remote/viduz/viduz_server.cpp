@@ -674,9 +674,11 @@ void TVidUZCommands::Trace(TVidUZRequest& r) {
     return (void)r.Status(kVidUZEnd);
   std::string head = "T=\t" + IntToTextPadded(id, id < 100 ? 2 : 3) + "\t" +
                      (block->Digital ? "1" : "2") + "\t" + (block->Mode ? "A" : "M") + "\t0";
-  // Newest first: each sample goes in front of the ones before it.
+  // Newest first: the samples came oldest first. Appended from the back,
+  // so that 200 samples are not copied again for each one put in front.
   std::string body;
-  for (const auto& s : samples) body = "\t" + FormatSecs(int32_t(s.Time), 8) + "=" + s.Value + body;
+  for (auto s = samples.rbegin(); s != samples.rend(); ++s)
+    body += "\t" + FormatSecs(int32_t(s->Time), 8) + "=" + s->Value;
   const uint32_t last = samples.back().Time;
   std::string date = FormatSecs(int32_t(last), 4);
   std::string time = FormatSecs(int32_t(last), 6);

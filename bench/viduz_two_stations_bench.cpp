@@ -5,11 +5,12 @@
 // timed from A's first request to B's last reply. The relay adds one
 // loopback hop each way.
 //
-// B: 1,000 digital resources numbered 0..999 in group 1 and 10,000 journal
-// events of group 1; its answering connection names "oper".
+// B: 1,000 digital resources numbered 0..999 in group 1 and 1,000 journal
+// events of group 1 (all its journal file brings back at a start); its
+// answering connection names "oper".
 // BM_FullScan1000: A's site of 1,000 points (MaxReadRess 20) scans B's
 // states: 50 round trips of ETAT? over 20 numbers, from "ETAT? 0 20" to the
-// reply of "ETAT? 980 20". BM_JournalCatchUp10000: a fresh A whose site
+// reply of "ETAT? 980 20". BM_JournalCatchUp1000: a fresh A whose site
 // collects B's journal from before its oldest event, from the first J? to
 // the End that follows the last event.
 #include <benchmark/benchmark.h>
@@ -50,7 +51,11 @@ using TClock = std::chrono::steady_clock;
 
 constexpr const char* kOperPassword = "Oper-Bench-4k";
 constexpr int32_t kResources = 1000;
-constexpr int32_t kEvents = 10000;
+// B's events come from its journal file, which holds at most 1,000 records
+// (kJrnlFileMostRecords): a station starts with no more than that.
+constexpr int32_t kEvents = 1000;
+// A's journal keeps every event it collects.
+constexpr int32_t kJournalCapacity = 10000;
 
 uint64_t ProcessCpuNs(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
@@ -192,10 +197,12 @@ struct TStationB {
   std::unique_ptr<TStationProcess> process;
   uint16_t port = FreePort();
   bool ok = false;
+  std::string journal_max;    // console paths of B's journal capacity
+  std::string journal_count;  // and count
 
   TStationB() {
     const uint16_t p = port;
-    if (!dir.WriteConfig("STATION-B") || !EditSavedTree(dir, [p](TNodRoot& root) {
+    if (!dir.WriteConfig("STATION-B") || !EditSavedTree(dir, [&](TNodRoot& root) {
           auto* vzb = AddLanConnexion(root, "VZB", kProtocolVidUZNumber, kCnxModeMultiServer, p, 0);
           TNodFolderUser* users = TNodFolderUser::Instance();
           TNodFolderRessource* folder = TNodFolderRessource::Instance();
@@ -208,6 +215,8 @@ struct TStationB {
           oper->SetChildText(kUserPropGroupView, "1;");
           oper->SetChildText(kUserPropGroupDiff, "1;");
           journal->SetChildLong(kJrnlPropEventMax, kEvents);
+          journal_max = journal->PropertyNode(kJrnlPropEventMax)->FullPath();
+          journal_count = journal->PropertyNode(kJrnlPropEventCount)->FullPath();
           for (int32_t n = 0; n < kResources; ++n) {
             auto* res = NodCast<TNodRess>(
                 folder->AddChild(TNodRessDigital::StaticClass(), "P" + std::to_string(n), true));
@@ -255,7 +264,7 @@ struct TStationA {
           TNodFolderRessource* folder = TNodFolderRessource::Instance();
           TNodJrnl* own = TNodJrnl::Instance();
           if (cnx == nullptr || folder == nullptr || own == nullptr) return false;
-          own->SetChildLong(kJrnlPropEventMax, kEvents);
+          own->SetChildLong(kJrnlPropEventMax, kJournalCapacity);
           count_path = own->PropertyNode(kJrnlPropEventCount)->FullPath();
           cnx->SetChildText(kCnxPropProtocolMode, "1");
           cnx->SetChildText(kCnxPropWaitDelay, "3");
@@ -426,7 +435,7 @@ void BM_FullScan1000(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScan1000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-void BM_JournalCatchUp10000(benchmark::State& state) {
+void BM_JournalCatchUp1000(benchmark::State& state) {
   TStationB& b = StationB();
   if (!b.ok) return state.SkipWithError("station B did not start");
   double seconds = 0;
@@ -471,7 +480,9 @@ void BM_JournalCatchUp10000(benchmark::State& state) {
   state.counters["A_cpu_ms"] = double(a_ns) / 1e6 / n;
   state.counters["B_cpu_ms"] = double(b_ns) / 1e6 / n;
   state.counters["A_journal_count"] = std::atof(landed.c_str());
+  state.counters["B_journal_max"] = std::atof(ConsoleNode(b.dir, b.journal_max).c_str());
+  state.counters["B_journal_count"] = std::atof(ConsoleNode(b.dir, b.journal_count).c_str());
 }
-BENCHMARK(BM_JournalCatchUp10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_JournalCatchUp1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
 
 }  // namespace

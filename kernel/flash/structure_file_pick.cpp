@@ -109,7 +109,9 @@ std::string PickFromPreviousImage(TNodFlashDisk& store, std::string_view name,
   TFlashImageFile* file = store.ImageFile();
   const TFlashImage& own = store.Image();
   TFlashImage image;
-  if (file == nullptr || !own.Exists() || !image.Create(own.SectorCount(), own.SectorSize())) {
+  // Most starts have none: no image is made for it.
+  if (file == nullptr || !own.Exists() || !HostFileExists(file->PreviousPath()) ||
+      !image.Create(own.SectorCount(), own.SectorSize())) {
     return {};
   }
   uint32_t got = 0;

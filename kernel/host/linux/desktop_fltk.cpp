@@ -626,3 +626,8 @@ std::unique_ptr<TDesktop> CreateFltkDesktop(THostLoop& loop, THostError* error) 
   if (!loop.Watch(fd, kFdRead, [](int, uint32_t) { Fl::check(); }, error)) return nullptr;
   return desktop;
 }
+
+extern "C" __attribute__((visibility("default"))) TDesktop* BrixyCreateDesktop(THostLoop* loop,
+                                                                              THostError* error) {
+  return CreateFltkDesktop(*loop, error).release();
+}

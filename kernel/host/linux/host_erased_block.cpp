@@ -13,12 +13,6 @@ namespace {
 // file means fewer mappings and a little more memory held once.
 constexpr uint64_t kPatternBytes = 1u << 20;
 
-#ifdef MADV_POPULATE_READ
-constexpr int kPopulateRead = MADV_POPULATE_READ;
-#else
-constexpr int kPopulateRead = 22;  // older headers; older kernels refuse it
-#endif
-
 uint64_t PageSize() {
   static const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
   return page;
@@ -73,13 +67,7 @@ bool THostErasedBlock::Create(uint64_t size) {
   mapped_ = mapped;
   pattern_size_ = std::min(kPatternBytes, mapped);
   pattern_fd_ = MakePattern(pattern_size_);
-  if (pattern_fd_ >= 0 && MapErased(0, mapped_)) {
-    // Every page mapped to the shared ones now, in one call: readers that
-    // look at each sector's header (a store's first scan) would otherwise
-    // take a page fault per sector.
-    madvise(data_, mapped_, kPopulateRead);
-    return true;
-  }
+  if (pattern_fd_ >= 0 && MapErased(0, mapped_)) return true;
   // Without shared pages: the block's own, had in one call, then filled.
   if (pattern_fd_ >= 0) close(pattern_fd_);
   pattern_fd_ = -1;

@@ -1,0 +1,44 @@
+#include "kernel/host/linux/desktop_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The module's one entry (kernel/host/linux/desktop_fltk.cpp).
+using TCreate = TDesktop* (*)(THostLoop*, THostError*);
+
+// The folder of the running program, with its final '/'.
+std::string ProgramDir() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "./";
+  const std::string s(path, size_t(n));
+  return s.substr(0, s.rfind('/') + 1);
+}
+
+}  // namespace
+
+std::unique_ptr<TDesktop> LoadDesktop(THostLoop& loop, THostError* error) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    HostFailWith("DISPLAY", ENOENT, error);
+    return nullptr;
+  }
+  // Kept for the life of the process: the toolkit is never unloaded.
+  void* module = dlopen((ProgramDir() + "brixy-desktop.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    HostFailWith("dlopen brixy-desktop.so", ENOENT, error);
+    return nullptr;
+  }
+  const auto create = reinterpret_cast<TCreate>(dlsym(module, "BrixyCreateDesktop"));
+  if (create == nullptr) {
+    HostFailWith("dlsym BrixyCreateDesktop", ENOENT, error);
+    return nullptr;
+  }
+  return std::unique_ptr<TDesktop>(create(&loop, error));
+}

@@ -130,6 +130,45 @@ void TFlashImage::SetBlank(uint32_t first, uint32_t last, bool on) {
   }
 }
 
+namespace {
+
+bool AllErased(const uint8_t* p, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (p[i] != 0xFF) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TFlashImage::LoadBytes(uint32_t offset, const uint8_t* bytes, uint32_t length) {
+  if (data_ == nullptr || offset > size_ || length > size_ - offset) return false;
+  constexpr uint32_t kPage = 4096;
+  const uint32_t end = offset + length;
+  for (uint32_t at = offset; at < end;) {
+    const uint32_t n = at / sector_size_;
+    const uint32_t piece_end = std::min(end, (n + 1) * sector_size_);
+    if (!KnownBlank(n)) {
+      std::memcpy(data_ + at, bytes + (at - offset), piece_end - at);
+      at = piece_end;
+      continue;
+    }
+    // The image reads 0xFF here: only what differs is copied.
+    bool blank = true;
+    while (at < piece_end) {
+      const uint32_t page_end = std::min(piece_end, (at / kPage + 1) * kPage);
+      const uint8_t* from = bytes + (at - offset);
+      if (!AllErased(from, page_end - at)) {
+        std::memcpy(data_ + at, from, page_end - at);
+        blank = false;
+      }
+      at = page_end;
+    }
+    if (!blank) SetBlank(n, n, false);
+  }
+  return true;
+}
+
 uint8_t* TFlashImage::LoadTarget() {
   if (data_ != nullptr) SetBlank(0, sector_count_ - 1u, false);
   return data_;

@@ -156,6 +156,12 @@ class TFlashImage {
   // Program: no observer is told, the changed flag stays, and the image
   // forgets which sectors it knew to be blank.
   uint8_t* LoadTarget();
+  // Bytes from outside (a slice of a file) copied in at offset, past
+  // Program as LoadTarget is. On a sector known blank, pages whose new
+  // bytes are all 0xFF are left as they are (no memory taken), and a sector
+  // that receives only 0xFF stays known blank. False when the range leaves
+  // the image.
+  bool LoadBytes(uint32_t offset, const uint8_t* bytes, uint32_t length);
   uint32_t Size() const { return size_; }
   uint16_t SectorCount() const { return sector_count_; }
   uint32_t SectorSize() const { return sector_size_; }

@@ -33,8 +33,8 @@ TFileLook LookAt(TFlashImage& image, TFlashImageFile& file, bool previous) {
   TFileLook look;
   uint32_t got = 0;
   Erase(image);
-  look.Load = previous ? file.LoadPrevious(image.LoadTarget(), image.Size(), got, &look.Error)
-                       : file.Load(image.LoadTarget(), image.Size(), got, &look.Error);
+  look.Load = previous ? file.LoadPrevious(image, got, &look.Error)
+                       : file.Load(image, got, &look.Error);
   if (look.Load == TLoad::kRead) look.Check = CheckLoadedImage(image, got);
   return look;
 }

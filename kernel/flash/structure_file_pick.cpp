@@ -115,7 +115,7 @@ std::string PickFromPreviousImage(TNodFlashDisk& store, std::string_view name,
     return {};
   }
   uint32_t got = 0;
-  const TFlashImageFile::TLoad load = file->LoadPrevious(image.LoadTarget(), image.Size(), got, nullptr);
+  const TFlashImageFile::TLoad load = file->LoadPrevious(image, got, nullptr);
   if (load != TFlashImageFile::TLoad::kRead ||
       CheckLoadedImage(image, got).Verdict != TImageVerdict::kSound) {
     return {};

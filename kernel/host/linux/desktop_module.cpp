@@ -23,6 +23,24 @@ std::string ProgramDir() {
 
 }  // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRIXY_LSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define BRIXY_LSAN 1
+#endif
+#ifdef BRIXY_LSAN
+// The font and display libraries the module loads keep caches for the life
+// of the process, which the leak checker would report at exit. The checker
+// asks the program for this at its start, so it lives here, not in the
+// module.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libX11\nleak:libXft\nleak:libfreetype\nleak:libfltk\n";
+}
+#endif
+
 std::unique_ptr<TDesktop> LoadDesktop(THostLoop& loop, THostError* error) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/host/host_memory.h"
-#include "kernel/lib/buffer.h"
 
 namespace {
 
@@ -92,23 +90,15 @@ bool TFlashImage::Create(uint16_t sector_count, uint32_t sector_size) {
   Free();
   if (!ValidGeometry(sector_count, sector_size)) return false;
   const uint32_t size = uint32_t(sector_count) * sector_size;
-  // The block only: its bytes are all set just below, so the buffer's own
-  // length stays unused.
-  auto block = std::make_unique<TBuffer>(size, 0);
-  if (block->Capacity() < size) return false;
-  block_ = std::move(block);
-  data_ = block_->Data();
+  if (!block_.Create(size)) return false;
+  data_ = block_.Data();
   size_ = size;
   sector_count_ = sector_count;
   sector_size_ = sector_size;
   header_sector_ = uint16_t(kFlashHeaderSectorEnd / sector_size - 1);
-  // Erased flash reads 0xFF: every page of the block is touched here. The
-  // pages are had in one call first rather than fault by fault; not large
-  // pages, whose making stalls on the host compacting its memory when it is
-  // short (starts of over a second on a busy machine).
-  HostMemPopulate(data_, size_);
-  std::memset(data_, 0xFF, size_);
   file_sectors_.assign((kFlashMaxSectors + 63) / 64, 0);
+  blank_.assign((kFlashMaxSectors + 63) / 64, 0);
+  SetBlank(0, sector_count_ - 1u, true);
   file_sector_count_ = 0;
   highest_file_sector_ = 0;
   changed_ = false;
@@ -117,15 +107,71 @@ bool TFlashImage::Create(uint16_t sector_count, uint32_t sector_size) {
 }
 
 void TFlashImage::Free() {
-  block_.reset();
+  block_.Free();
   data_ = nullptr;
   size_ = 0;
   sector_count_ = 0;
   sector_size_ = 0;
   header_sector_ = 0;
   file_sectors_.clear();
+  blank_.clear();
   file_sector_count_ = 0;
   highest_file_sector_ = 0;
+}
+
+void TFlashImage::SetBlank(uint32_t first, uint32_t last, bool on) {
+  for (uint32_t n = first; n <= last && n < sector_count_; ++n) {
+    const uint64_t bit = uint64_t(1) << (n % 64);
+    if (on) {
+      blank_[n / 64] |= bit;
+    } else {
+      blank_[n / 64] &= ~bit;
+    }
+  }
+}
+
+namespace {
+
+bool AllErased(const uint8_t* p, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (p[i] != 0xFF) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TFlashImage::LoadBytes(uint32_t offset, const uint8_t* bytes, uint32_t length) {
+  if (data_ == nullptr || offset > size_ || length > size_ - offset) return false;
+  constexpr uint32_t kPage = 4096;
+  const uint32_t end = offset + length;
+  for (uint32_t at = offset; at < end;) {
+    const uint32_t n = at / sector_size_;
+    const uint32_t piece_end = std::min(end, (n + 1) * sector_size_);
+    if (!KnownBlank(n)) {
+      std::memcpy(data_ + at, bytes + (at - offset), piece_end - at);
+      at = piece_end;
+      continue;
+    }
+    // The image reads 0xFF here: only what differs is copied.
+    bool blank = true;
+    while (at < piece_end) {
+      const uint32_t page_end = std::min(piece_end, (at / kPage + 1) * kPage);
+      const uint8_t* from = bytes + (at - offset);
+      if (!AllErased(from, page_end - at)) {
+        std::memcpy(data_ + at, from, page_end - at);
+        blank = false;
+      }
+      at = page_end;
+    }
+    if (!blank) SetBlank(n, n, false);
+  }
+  return true;
+}
+
+uint8_t* TFlashImage::LoadTarget() {
+  if (data_ != nullptr) SetBlank(0, sector_count_ - 1u, false);
+  return data_;
 }
 
 // ---------------------------------------------------------------------------
@@ -135,6 +181,7 @@ bool TFlashImage::Program(const void* source, uint32_t offset, uint32_t length) 
   if (data_ == nullptr || offset > size_ || length > size_ - offset) return false;
   if (length == 0) return true;
   if (observer_) observer_(offset, length);
+  SetBlank(offset / sector_size_, (offset + (length - 1)) / sector_size_, false);
   std::memmove(data_ + offset, source, length);
   programmed_ += length;
   changed_ = true;
@@ -144,7 +191,14 @@ bool TFlashImage::Program(const void* source, uint32_t offset, uint32_t length) 
 bool TFlashImage::EraseSector(uint32_t offset) {
   if (data_ == nullptr || offset > size_ || sector_size_ > size_ - offset) return false;
   if (observer_) observer_(offset, sector_size_);
-  std::memset(data_ + offset, 0xFF, sector_size_);
+  block_.Erase(offset, sector_size_);
+  const uint32_t first = offset / sector_size_;
+  if (offset % sector_size_ == 0) {
+    SetBlank(first, first, true);
+  } else {
+    // Across two sectors: neither is whole erased.
+    SetBlank(first, first + 1, false);
+  }
   changed_ = true;
   return true;
 }
@@ -152,9 +206,16 @@ bool TFlashImage::EraseSector(uint32_t offset) {
 bool TFlashImage::EraseAll() {
   if (data_ == nullptr) return false;
   if (observer_) observer_(0, size_);
-  std::memset(data_, 0xFF, size_);
+  block_.Erase(0, size_);
+  SetBlank(0, sector_count_ - 1u, true);
   changed_ = true;
   return true;
+}
+
+void TFlashImage::Blank() {
+  if (data_ == nullptr) return;
+  block_.Erase(0, size_);
+  SetBlank(0, sector_count_ - 1u, true);
 }
 
 bool TFlashImage::WriteStatus(uint16_t sector, uint16_t status) {
@@ -213,18 +274,20 @@ bool TFlashImage::SectorStatus(uint32_t n, uint16_t& status) const {
   status = 0;
   uint32_t offset = 0;
   if (!SectorAddress(n, offset)) return false;
-  status = Get16(data_ + offset + 8);
+  status = KnownBlank(n) ? 0xFFFF : Get16(data_ + offset + 8);
   return true;
 }
 
 TFlashSectorHeader TFlashImage::SectorHeader(uint16_t n) const {
   if (data_ == nullptr || n >= sector_count_) return {};
+  // Defaults are the erased header.
+  if (KnownBlank(n)) return {};
   return DecodeSectorHeader(data_ + SectorOffset(n));
 }
 
 bool TFlashImage::FileSectorHeader(uint32_t n, TFlashSectorHeader& header) const {
   if (!IsFileSector(n)) return false;
-  header = DecodeSectorHeader(data_ + n * sector_size_);
+  header = KnownBlank(n) ? TFlashSectorHeader{} : DecodeSectorHeader(data_ + n * sector_size_);
   return true;
 }
 
@@ -252,6 +315,7 @@ uint64_t TFlashImage::FreeBytes() const { return uint64_t(FreeSectorCount()) * P
 
 bool TFlashImage::SectorIsBlank(uint16_t n) const {
   if (data_ == nullptr || n >= sector_count_) return false;
+  if (KnownBlank(n)) return true;
   const uint8_t* p = data_ + SectorOffset(n);
   for (uint32_t i = 0; i < sector_size_; i += 8) {
     uint64_t word;

@@ -44,7 +44,7 @@
 #include <string_view>
 #include <vector>
 
-class TBuffer;
+#include "kernel/host/host_erased_block.h"
 
 inline constexpr uint32_t kFlashSectorHeaderSize = 10;
 inline constexpr uint32_t kFlashNameOffset = 10;
@@ -145,13 +145,23 @@ class TFlashImage {
 
   // Allocates the image, every byte 0xFF, and an empty file-sector set.
   // False (nothing allocated) for a geometry ValidGeometry refuses or when
-  // memory is refused.
+  // memory is refused. Erased bytes cost no memory until written (the
+  // host's erased block), so a large image is made at once.
   bool Create(uint16_t sector_count, uint32_t sector_size);
   void Free();
   bool Exists() const { return data_ != nullptr; }
 
-  uint8_t* Data() { return data_; }
   const uint8_t* Data() const { return data_; }
+  // The bytes to fill from outside (a file read into a fresh image), past
+  // Program: no observer is told, the changed flag stays, and the image
+  // forgets which sectors it knew to be blank.
+  uint8_t* LoadTarget();
+  // Bytes from outside (a slice of a file) copied in at offset, past
+  // Program as LoadTarget is. On a sector known blank, pages whose new
+  // bytes are all 0xFF are left as they are (no memory taken), and a sector
+  // that receives only 0xFF stays known blank. False when the range leaves
+  // the image.
+  bool LoadBytes(uint32_t offset, const uint8_t* bytes, uint32_t length);
   uint32_t Size() const { return size_; }
   uint16_t SectorCount() const { return sector_count_; }
   uint32_t SectorSize() const { return sector_size_; }
@@ -174,6 +184,9 @@ class TFlashImage {
   bool EraseSector(uint32_t offset);
   // Every byte 0xFF, the application area and header copies included.
   bool EraseAll();
+  // Every byte 0xFF again without it counting as a change (the observer is
+  // not told, the changed flag stays): for loading into a fresh image.
+  void Blank();
   // Writes a file sector's status word in place; false outside the set.
   bool WriteStatus(uint16_t sector, uint16_t status);
 
@@ -224,8 +237,11 @@ class TFlashImage {
   uint32_t StoredDate(uint16_t sector) const;
 
  private:
+  bool KnownBlank(uint32_t n) const { return (blank_[n / 64] >> (n % 64)) & 1; }
+  void SetBlank(uint32_t first, uint32_t last, bool on);
+
   uint8_t* data_ = nullptr;
-  std::unique_ptr<TBuffer> block_;
+  THostErasedBlock block_;
   uint32_t size_ = 0;
   uint16_t sector_count_ = 0;
   uint32_t sector_size_ = 0;
@@ -234,6 +250,10 @@ class TFlashImage {
   uint64_t programmed_ = 0;
   TModifyObserver observer_;
   std::vector<uint64_t> file_sectors_;  // one bit per sector number
+  // Sectors known to read 0xFF throughout (made or erased since and never
+  // programmed): their headers are answered without reading their pages,
+  // so a first scan of a new image does not touch all of its memory.
+  std::vector<uint64_t> blank_;
   uint16_t file_sector_count_ = 0;
   uint16_t highest_file_sector_ = 0;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <vector>
 
+#include "kernel/flash/flash_image.h"
 #include "kernel/host/host_files.h"
 #include "kernel/host/host_staged_file.h"
 
@@ -29,6 +31,26 @@ TFlashImageFile::TLoad LoadFile(const std::string& path, uint8_t* data, uint32_t
   return TFlashImageFile::TLoad::kRead;
 }
 
+TFlashImageFile::TLoad LoadFileSlices(const std::string& path, TFlashImage& image, uint32_t& got,
+                                      THostError* error) {
+  got = 0;
+  std::vector<uint8_t> slice(std::min(TFlashImageFile::kLoadSliceBytes, image.Size()));
+  while (got < image.Size()) {
+    const size_t want = std::min<size_t>(slice.size(), image.Size() - got);
+    size_t n = want;
+    THostError local;
+    if (!HostReadFileAt(path, got, slice.data(), n, &local)) {
+      if (error != nullptr) *error = local;
+      return got == 0 && local.Errno == ENOENT ? TFlashImageFile::TLoad::kMissing
+                                               : TFlashImageFile::TLoad::kFailed;
+    }
+    image.LoadBytes(got, slice.data(), uint32_t(n));
+    got += uint32_t(n);
+    if (n < want) break;
+  }
+  return TFlashImageFile::TLoad::kRead;
+}
+
 }  // namespace
 
 TFlashImageFile::TFlashImageFile(std::string path)
@@ -50,6 +72,16 @@ const std::string& TFlashImageFile::PreviousPath() const { return host_->OldPath
 TFlashImageFile::TLoad TFlashImageFile::LoadPrevious(uint8_t* data, uint32_t size, uint32_t& got,
                                                      THostError* error) {
   return LoadFile(PreviousPath(), data, size, got, error);
+}
+
+TFlashImageFile::TLoad TFlashImageFile::Load(TFlashImage& image, uint32_t& got,
+                                             THostError* error) {
+  return LoadFileSlices(path_, image, got, error);
+}
+
+TFlashImageFile::TLoad TFlashImageFile::LoadPrevious(TFlashImage& image, uint32_t& got,
+                                                     THostError* error) {
+  return LoadFileSlices(PreviousPath(), image, got, error);
 }
 
 bool TFlashImageFile::Fail(THostError* error, const THostError& cause) {

@@ -35,6 +35,7 @@
 
 #include "kernel/host/host_error.h"
 
+class TFlashImage;
 class THostStagedFile;
 
 class TFlashImageFile {
@@ -45,6 +46,8 @@ class TFlashImageFile {
     kFailed,   // it exists but cannot be read
   };
 
+  // Bytes of one host read while loading into an image.
+  static constexpr uint32_t kLoadSliceBytes = 256 * 1024;
   // Bytes of one host write; the time budget is looked at between them.
   static constexpr uint32_t kChunkBytes = 64 * 1024;
   // Bytes written per Step at most unless told otherwise.
@@ -68,6 +71,10 @@ class TFlashImageFile {
   // beside the target (until the next save begins).
   const std::string& PreviousPath() const;
   TLoad LoadPrevious(uint8_t* data, uint32_t size, uint32_t& got, THostError* error);
+  // The same into a blank image, slice by slice (TFlashImage::LoadBytes):
+  // the erased stretches of the file take the image no memory.
+  TLoad Load(TFlashImage& image, uint32_t& got, THostError* error);
+  TLoad LoadPrevious(TFlashImage& image, uint32_t& got, THostError* error);
 
   // ---- saving ----------------------------------------------------------
 

@@ -25,7 +25,7 @@ struct TFileLook {
   bool Damaged() const { return Load == TLoad::kRead && Check.Verdict != TImageVerdict::kSound; }
 };
 
-void Erase(TFlashImage& image) { std::memset(image.Data(), 0xFF, image.Size()); }
+void Erase(TFlashImage& image) { image.Blank(); }
 
 // Reads the image file (or the previous one) into the erased image and
 // looks at it.
@@ -33,8 +33,8 @@ TFileLook LookAt(TFlashImage& image, TFlashImageFile& file, bool previous) {
   TFileLook look;
   uint32_t got = 0;
   Erase(image);
-  look.Load = previous ? file.LoadPrevious(image.Data(), image.Size(), got, &look.Error)
-                       : file.Load(image.Data(), image.Size(), got, &look.Error);
+  look.Load = previous ? file.LoadPrevious(image, got, &look.Error)
+                       : file.Load(image, got, &look.Error);
   if (look.Load == TLoad::kRead) look.Check = CheckLoadedImage(image, got);
   return look;
 }
@@ -136,7 +136,7 @@ TImageLoad LoadImageFiles(TFlashImage& image, TFlashImageFile& file) {
     // What a cut or partly wiped file holds may still be whole files: its
     // bytes again.
     size_t n = image.Size();
-    if (HostReadFileBlock(main_now, image.Data(), n)) {
+    if (HostReadFileBlock(main_now, image.LoadTarget(), n)) {
       out.Source = TSource::kSalvaged;
       out.NeedsHeader = !main.Check.HeaderFound;
       said.push_back(FaultText(kTextStartsFromWhatIsLeft));

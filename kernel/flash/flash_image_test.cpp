@@ -201,6 +201,40 @@ TEST_F(SmallImage, DamagedLengthsStayInsideTheirSector) {
   EXPECT_EQ(image.CheckFile(7).Size, 0u);
 }
 
+// Headers of sectors the image knows to be blank are answered without
+// reading them; every change must end that knowledge where it lands, and a
+// load must not leave old bytes where the file holds 0xFF.
+TEST_F(SmallImage, BlankSectorsFollowProgramsErasesAndLoads) {
+  const uint32_t size = image.SectorSize();
+  PutPart(20, 7, 0, true, 10);
+  EXPECT_EQ(image.SectorHeader(20).FileId, 7);
+  ASSERT_TRUE(image.EraseSector(image.SectorOffset(20)));
+  EXPECT_EQ(image.SectorHeader(20).FileId, 0xFFFF);
+  EXPECT_TRUE(image.SectorIsBlank(20));
+  PutPart(22, 8, 0, true, 10);
+  // An erase across two sectors: the second one's header is erased too.
+  ASSERT_TRUE(image.EraseSector(image.SectorOffset(21) + 4096));
+  EXPECT_EQ(image.SectorHeader(22).FileId, 0xFFFF);
+  PutPart(22, 9, 0, true, 10);
+  EXPECT_EQ(image.SectorHeader(22).FileId, 9);
+
+  // Three sectors from a file: all 0xFF over a programmed sector, one page
+  // of bytes inside a blank one, a header in the third.
+  std::vector<uint8_t> bytes(3 * size, 0xFF);
+  bytes[size + 5000] = 0x12;
+  bytes[size + 8191] = 0x34;
+  EncodeSectorHeader({5, 0, 200, kFlashStatusLast}, bytes.data() + 2 * size);
+  const std::vector<uint8_t> zeros(size, 0);
+  ASSERT_TRUE(image.Program(zeros.data(), image.SectorOffset(16), size));
+  ASSERT_TRUE(image.LoadBytes(image.SectorOffset(16), bytes.data(), 3 * size));
+  EXPECT_EQ(0, std::memcmp(image.Data() + image.SectorOffset(16), bytes.data(), 3 * size));
+  EXPECT_TRUE(image.SectorIsBlank(16));
+  EXPECT_FALSE(image.SectorIsBlank(17));
+  EXPECT_EQ(image.SectorHeader(18).FileId, 5);
+  EXPECT_EQ(image.SectorHeader(19).FileId, 0xFFFF);
+  EXPECT_FALSE(image.LoadBytes(image.Size() - 10, bytes.data(), 11));
+}
+
 TEST_F(SmallImage, ChangesSetTheFlagAndReachTheObserverFirst) {
   std::vector<std::pair<uint32_t, uint32_t>> seen;
   image.SetModifyObserver([&](uint32_t o, uint32_t n) {

@@ -109,11 +109,13 @@ std::string PickFromPreviousImage(TNodFlashDisk& store, std::string_view name,
   TFlashImageFile* file = store.ImageFile();
   const TFlashImage& own = store.Image();
   TFlashImage image;
-  if (file == nullptr || !own.Exists() || !image.Create(own.SectorCount(), own.SectorSize())) {
+  // Most starts have none: no image is made for it.
+  if (file == nullptr || !own.Exists() || !HostFileExists(file->PreviousPath()) ||
+      !image.Create(own.SectorCount(), own.SectorSize())) {
     return {};
   }
   uint32_t got = 0;
-  const TFlashImageFile::TLoad load = file->LoadPrevious(image.Data(), image.Size(), got, nullptr);
+  const TFlashImageFile::TLoad load = file->LoadPrevious(image, got, nullptr);
   if (load != TFlashImageFile::TLoad::kRead ||
       CheckLoadedImage(image, got).Verdict != TImageVerdict::kSound) {
     return {};

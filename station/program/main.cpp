@@ -39,9 +39,7 @@
 #include "station/station_tree.h"
 #include "station/subsystems.h"
 #include "links/core/link_runtime.h"
-#ifdef BRIXY_DESKTOP
-#include "kernel/host/linux/desktop_fltk.h"
-#endif
+#include "kernel/host/linux/desktop_module.h"
 
 namespace {
 
@@ -166,10 +164,7 @@ int main(int argc, char** argv) {
     questions = THostQuestions::Create(*loop, TQuestionPolicy::kSaveOnExit);
   }
 
-  std::unique_ptr<TDesktop> desktop;
-#ifdef BRIXY_DESKTOP
-  desktop = CreateFltkDesktop(*loop);
-#endif
+  std::unique_ptr<TDesktop> desktop = LoadDesktop(*loop);
   int status = 0;
   {
     std::unique_ptr<TDesktopStation> desktop_host;

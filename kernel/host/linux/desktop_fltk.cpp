@@ -592,22 +592,6 @@ class TFltkDesktop final : public TDesktop {
 
 }  // namespace
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRIXY_LSAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define BRIXY_LSAN 1
-#endif
-#ifdef BRIXY_LSAN
-// The font and display libraries keep caches for the life of the process,
-// which the leak checker would report at exit.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libX11\nleak:libXft\nleak:libfreetype\nleak:libfltk\n";
-}
-#endif
-
 std::unique_ptr<TDesktop> CreateFltkDesktop(THostLoop& loop, THostError* error) {
   const char* name = getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
@@ -625,4 +609,9 @@ std::unique_ptr<TDesktop> CreateFltkDesktop(THostLoop& loop, THostError* error) 
   auto desktop = std::make_unique<TFltkDesktop>(loop, fd);
   if (!loop.Watch(fd, kFdRead, [](int, uint32_t) { Fl::check(); }, error)) return nullptr;
   return desktop;
+}
+
+extern "C" __attribute__((visibility("default"))) TDesktop* BrixyCreateDesktop(THostLoop* loop,
+                                                                              THostError* error) {
+  return CreateFltkDesktop(*loop, error).release();
 }

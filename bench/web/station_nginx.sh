@@ -153,12 +153,16 @@ bench=station_nginx
 . "$top/bench/web/station_session.sh"
 # A resource page: an analog point added from the resources' tree (the
 # panel's "add" post, with the session's form token), then its own page.
-tree="$prefix/brix/GUI/Menu/MM2/MS3"
-token=$(curl -s -b "$jar" "$base$tree" | grep -o 'name="VTOK" value="[^"]*"' | head -1 |
-  sed 's/.*value="//; s/"$//')
-ress=$(curl -s -b "$jar" -d "C_00000001=559&VTOK=$token" "$base$tree" |
-  grep -o "/VSID[0-9]*/brix/RESS/R[0-9]*" | head -1)
-[ -n "$ress" ] || { echo "station_nginx: no resource was added"; exit 1; }
+# Made only when its case runs.
+ress=""
+if [[ "resource page (logged in)" =~ $only ]]; then
+  tree="$prefix/brix/GUI/Menu/MM2/MS3"
+  token=$(curl -s -b "$jar" "$base$tree" | { grep -o 'name="VTOK" value="[^"]*"' || true; } |
+    head -1 | sed 's/.*value="//; s/"$//')
+  ress=$(curl -s -b "$jar" -d "C_00000001=559&VTOK=$token" "$base$tree" |
+    { grep -o "/VSID[0-9]*/brix/RESS/R[0-9]*" || true; } | head -1)
+  [ -n "$ress" ] || { echo "station_nginx: no resource was added"; exit 1; }
+fi
 gui="/WEB/LIB.js-492168"
 jq="/WEB/LIB.js-1972902"
 gz="Accept-Encoding: gzip"

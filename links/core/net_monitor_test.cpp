@@ -218,6 +218,8 @@ TEST(NetTrace, ARecordingThatBeginsWithinASecretMasksItsRest) {
        "****__ok"},
       {"& before the last CR", "PWD=1&" + std::string(20, 'y') + "\rok", "3", "3"},
       {"line end with bit 7", "PWD=12\x8d" + std::string(2, 'y'), "3", "3"},
+      {"line end with bit 7, far", "PWD=12\x8d" + std::string(100, 'y'), "3", "3"},
+      {"value after a far line end", "x\nPWD=" + std::string(100, 'z'), "3\r", "****_"},
       {"long line, no end", std::string(600, 'y') + "PWD=12", "3\r", "****_"},
   };
   for (const Case& c : cases) {

@@ -61,8 +61,15 @@ class TSecretKeys {
     for (size_t b = 0; b < 128; ++b)
       if (upper.size() == 1 || b == second) pair_[first][b] = true;
   }
-  // Whether a keyword may begin with byte c.
-  bool MayBegin(char c) const { return first_[static_cast<unsigned char>(c)]; }
+  // Whether a keyword may begin at text[pos]: its first byte, and its
+  // second when there is one (what At looks at before the keywords).
+  bool MayBeginAt(std::string_view text, size_t pos) const {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (!first_[c]) return false;
+    return pos + 1 >= text.size() ||
+           pair_[static_cast<unsigned char>(Upper(char(c)))]
+                [static_cast<unsigned char>(Upper(text[pos + 1]))];
+  }
   // The length of the keyword at text[pos], 0 for none.
   size_t At(std::string_view text, size_t pos) const {
     if (!first_[static_cast<unsigned char>(text[pos])]) return 0;
@@ -116,11 +123,11 @@ void Scan(std::string_view text, size_t from, size_t to, TState& state_io, std::
       } else {
         state = TState::kInValue;
       }
-    } else if (!keys.MayBegin(c)) {
+    } else if (!keys.MayBeginAt(text, pos)) {
       // Plain text: bytes that begin no keyword are passed over in a tight
       // loop (every answer's end is scanned for the trace carry).
       ++pos;
-      while (pos < to && !keys.MayBegin(text[pos])) ++pos;
+      while (pos < to && !keys.MayBeginAt(text, pos)) ++pos;
     } else if (const size_t key = keys.At(text, pos); key != 0) {
       pos += key;
       state = TState::kAfterKey;
@@ -172,12 +179,17 @@ std::string Masked(std::string_view text, const std::string& mask, size_t from, 
 // bytes; npos when there is none there.
 size_t LastLineStart(std::string_view data) {
   const size_t stop = data.size() > kCarryScan ? data.size() - kCarryScan : 0;
-  // The last of each line end (with and without bit 7) by the library's
-  // search: every answer's end is looked at, most of them long lines.
+  // Most requests and text files end with a line end: the last bytes first.
+  constexpr size_t kNear = 32;
+  const size_t near = data.size() - stop > kNear ? data.size() - kNear : stop;
+  for (size_t pos = data.size(); pos > near; --pos) {
+    if (EndsValue(data[pos - 1])) return pos;
+  }
+  // Then the rest by the library's search, for each line end (CR, LF and &,
+  // each also with bit 7 set): a page's end is most often a long line.
   const unsigned char* from = reinterpret_cast<const unsigned char*>(data.data()) + stop;
-  const size_t length = data.size() - stop;
+  const size_t length = near - stop;
   size_t found = std::string_view::npos;
-  // CR, LF and &, each also with bit 7 set.
   for (const int end : {0x0D, 0x0A, 0x26, 0x8D, 0x8A, 0xA6}) {
     if (const void* at = memrchr(from, end, length)) {
       const size_t pos = stop + size_t(static_cast<const unsigned char*>(at) - from) + 1;

@@ -13,9 +13,17 @@
 # one client after the other on one kept-alive connection (a new one per
 # request for "Connection: close"). Needs valgrind, curl and python3. The
 # station listens on its default HTTP port, 80: the port must be free (and
-# the script run as root).
+# the script run as root); the script runs in a network namespace of its own
+# where unshare allows it.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# In a network namespace of its own (its own loopback and port 80), as
+# station_nginx.sh: stations of other runs on the machine are not in the way.
+if [ -z "${BRIXY_BENCH_IN_NETNS:-}" ] && command -v unshare >/dev/null 2>&1 &&
+   unshare --net true 2>/dev/null; then
+  exec env BRIXY_BENCH_IN_NETNS=1 unshare --net -- "$0" "$@"
+fi
+[ -n "${BRIXY_BENCH_IN_NETNS:-}" ] && ip link set lo up 2>/dev/null
 program="${1:-$top/build/release/brixy-data-pc}"
 count="${2:-300}"
 port=80

@@ -153,14 +153,14 @@ bench=station_nginx
 . "$top/bench/web/station_session.sh"
 # A resource page: an analog point added from the resources' tree (the
 # panel's "add" post, with the session's form token), then its own page.
-# Only when its case runs (a run of the starts alone needs none).
+# Made only when its case runs.
 ress=""
 if [[ "resource page (logged in)" =~ $only ]]; then
   tree="$prefix/brix/GUI/Menu/MM2/MS3"
-  token=$(curl -s -b "$jar" "$base$tree" | grep -o 'name="VTOK" value="[^"]*"' | head -1 |
-    sed 's/.*value="//; s/"$//')
+  token=$(curl -s -b "$jar" "$base$tree" | { grep -o 'name="VTOK" value="[^"]*"' || true; } |
+    head -1 | sed 's/.*value="//; s/"$//')
   ress=$(curl -s -b "$jar" -d "C_00000001=559&VTOK=$token" "$base$tree" |
-    grep -o "/VSID[0-9]*/brix/RESS/R[0-9]*" | head -1) || true
+    { grep -o "/VSID[0-9]*/brix/RESS/R[0-9]*" || true; } | head -1)
   [ -n "$ress" ] || { echo "station_nginx: no resource was added"; exit 1; }
 fi
 gui="/WEB/LIB.js-492168"

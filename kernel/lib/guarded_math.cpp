@@ -156,7 +156,11 @@ double FloatIntPower(double x, int32_t n) { return Finite(IntPower(x, n)); }
 double FloatPower(double base, double exponent) {
   if (exponent == 0) return 1;
   if (base == 0 && exponent > 0) return 0;
-  if (exponent == std::trunc(exponent) && std::fabs(exponent) <= 2147483647.0) {
+  // A whole exponent within int32: the range first, so that the conversion
+  // is defined; the round trip through int32 then says whether it is whole
+  // (std::trunc is a library call on the baseline x86-64 target, one per
+  // power of every formula).
+  if (std::fabs(exponent) <= 2147483647.0 && exponent == double(int32_t(exponent))) {
     return Finite(IntPower(base, int32_t(exponent)));
   }
   // exp(exponent ln base), through the library's pow: correctly rounded in

@@ -149,4 +149,31 @@ TEST(GuardedMath, LnXP1BetweenMinusOneAndZero) {
   EXPECT_EQ(FloatLnXP1(-2), 0);
 }
 
+// Whether an exponent is whole decides between the repeated product and
+// pow; at the edges of int32 and for non-finite exponents the decision
+// gives the same bits as the reference (whole by trunc, within int32).
+TEST(GuardedMath, PowerWholeExponentEdges) {
+  auto reference = [](double base, double e) {
+    if (e == 0) return 1.0;
+    if (base == 0 && e > 0) return 0.0;
+    if (e == std::trunc(e) && std::fabs(e) <= 2147483647.0) return FloatIntPower(base, int32_t(e));
+    if (!(base > 0)) return 0.0;
+    const double r = std::pow(base, e);
+    return std::isnan(r) ? 0.0 : r > DBL_MAX ? DBL_MAX : r < -DBL_MAX ? -DBL_MAX : r;
+  };
+  const double exponents[] = {2147483647.0, -2147483647.0, 2147483648.0, -2147483648.0,
+                              2147483646.5, 1e300,         -1e300,       kInf,
+                              -kInf,        kNaN,          -0.0,         0.5,
+                              3.0000000001, -3.0,          31.0,         1.5,
+                              2.5};
+  const double bases[] = {1.0000001, 0.9999999, 2.0, -2.0, 1.5, -0.5, 0.0};
+  for (double e : exponents) {
+    for (double b : bases) {
+      const double got = FloatPower(b, e), want = reference(b, e);
+      EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+          << b << " ^ " << e << ": " << got << " against " << want;
+    }
+  }
+}
+
 }  // namespace

@@ -213,6 +213,14 @@ TEST(NetTrace, ARecordingThatBeginsWithinASecretMasksItsRest) {
       {"value", "Set-Cookie: VSID0001=0f1e2d", "3c4b5a69\r\nDate: x", "****__Date: x"},
       {"keyword", "Accept: */*\r\nCoo", "kie: VSID0001=0f1e2d\r\n", "kie: ****__"},
       {"line ended", "PASSWORD=abc\r\n", "ok", "ok"},
+      // The last line end of the chunk, whichever kind comes last.
+      {"value after the last &", "PWD=1\r" + std::string(600, 'y') + "&PWD=2", "3\r\nok",
+       "****__ok"},
+      {"& before the last CR", "PWD=1&" + std::string(20, 'y') + "\rok", "3", "3"},
+      {"line end with bit 7", "PWD=12\x8d" + std::string(2, 'y'), "3", "3"},
+      {"line end with bit 7, far", "PWD=12\x8d" + std::string(100, 'y'), "3", "3"},
+      {"value after a far line end", "x\nPWD=" + std::string(100, 'z'), "3\r", "****_"},
+      {"long line, no end", std::string(600, 'y') + "PWD=12", "3\r", "****_"},
   };
   for (const Case& c : cases) {
     TTraceCarry carry;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -60,6 +61,15 @@ class TSecretKeys {
     for (size_t b = 0; b < 128; ++b)
       if (upper.size() == 1 || b == second) pair_[first][b] = true;
   }
+  // Whether a keyword may begin at text[pos]: its first byte, and its
+  // second when there is one (what At looks at before the keywords).
+  bool MayBeginAt(std::string_view text, size_t pos) const {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (!first_[c]) return false;
+    return pos + 1 >= text.size() ||
+           pair_[static_cast<unsigned char>(Upper(char(c)))]
+                [static_cast<unsigned char>(Upper(text[pos + 1]))];
+  }
   // The length of the keyword at text[pos], 0 for none.
   size_t At(std::string_view text, size_t pos) const {
     if (!first_[static_cast<unsigned char>(text[pos])]) return 0;
@@ -93,8 +103,10 @@ using TState = TTraceCarry::TState;
 // Walks text[from, to) from state; with mask given, sets the bytes of
 // secret values in it. A keyword is recognised only when it lies whole in
 // text.
-void Scan(std::string_view text, size_t from, size_t to, TState& state, std::string* mask) {
+void Scan(std::string_view text, size_t from, size_t to, TState& state_io, std::string* mask) {
   const TSecretKeys& keys = SecretKeys();
+  // The state in a local: the caller's may alias the text or the mask.
+  TState state = state_io;
   size_t pos = from;
   while (pos < to) {
     const char c = text[pos];
@@ -111,6 +123,11 @@ void Scan(std::string_view text, size_t from, size_t to, TState& state, std::str
       } else {
         state = TState::kInValue;
       }
+    } else if (!keys.MayBeginAt(text, pos)) {
+      // Plain text: bytes that begin no keyword are passed over in a tight
+      // loop (every answer's end is scanned for the trace carry).
+      ++pos;
+      while (pos < to && !keys.MayBeginAt(text, pos)) ++pos;
     } else if (const size_t key = keys.At(text, pos); key != 0) {
       pos += key;
       state = TState::kAfterKey;
@@ -118,6 +135,7 @@ void Scan(std::string_view text, size_t from, size_t to, TState& state, std::str
       ++pos;
     }
   }
+  state_io = state;
 }
 
 // Sets every occurrence of secret in text in the mask.
@@ -161,10 +179,24 @@ std::string Masked(std::string_view text, const std::string& mask, size_t from, 
 // bytes; npos when there is none there.
 size_t LastLineStart(std::string_view data) {
   const size_t stop = data.size() > kCarryScan ? data.size() - kCarryScan : 0;
-  for (size_t pos = data.size(); pos > stop; --pos) {
+  // Most requests and text files end with a line end: the last bytes first.
+  constexpr size_t kNear = 32;
+  const size_t near = data.size() - stop > kNear ? data.size() - kNear : stop;
+  for (size_t pos = data.size(); pos > near; --pos) {
     if (EndsValue(data[pos - 1])) return pos;
   }
-  return std::string_view::npos;
+  // Then the rest by the library's search, for each line end (CR, LF and &,
+  // each also with bit 7 set): a page's end is most often a long line.
+  const unsigned char* from = reinterpret_cast<const unsigned char*>(data.data()) + stop;
+  const size_t length = near - stop;
+  size_t found = std::string_view::npos;
+  for (const int end : {0x0D, 0x0A, 0x26, 0x8D, 0x8A, 0xA6}) {
+    if (const void* at = memrchr(from, end, length)) {
+      const size_t pos = stop + size_t(static_cast<const unsigned char*>(at) - from) + 1;
+      if (found == std::string_view::npos || pos > found) found = pos;
+    }
+  }
+  return found;
 }
 
 // Brings the carry from the chunk's start to its end.

@@ -101,7 +101,10 @@ constexpr int32_t kEditedProps[] = {kSysPropIdentity,     kSysPropLabel,    kSys
 // The clock's properties of the localisation section.
 constexpr int32_t kEditedClockProps[] = {kClockPropGMT, kClockPropWinSum};
 
-std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
+// A caption as the dictionary holds it (no copy: most go straight into the
+// page), and as a string for the few that are put together.
+std::string_view Text(uint32_t id) { return GetLangText(id); }
+std::string TextStr(uint32_t id) { return std::string(GetLangText(id)); }
 
 // The store writes a structure file, or a save builds one over passes.
 bool StoreBusy(TNodSystem& system) {
@@ -432,15 +435,15 @@ void WriteClockTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
 std::string CheckStateText(uint8_t state) {
   switch (state) {
     case kCheckStored:
-      return Text(kTextNeedRestart);
+      return TextStr(kTextNeedRestart);
     case kCheckIncomplete:
-      return Text(kTextError) + ":" + Text(kTextIncomplete);
+      return TextStr(kTextError) + ":" + TextStr(kTextIncomplete);
     case kCheckIncompatible:
-      return Text(kTextError) + ":" + Text(kTextIncompatible);
+      return TextStr(kTextError) + ":" + TextStr(kTextIncompatible);
     case kCheckLater:
       // Stored: a warning, not an error.
-      return Text(kTextNeedRestart) + " - " + Text(kTextLaterVersion) + " (" +
-             Text(kTextPossibleIncompat) + ")";
+      return TextStr(kTextNeedRestart) + " - " + TextStr(kTextLaterVersion) + " (" +
+             TextStr(kTextPossibleIncompat) + ")";
     default:
       return {};
   }
@@ -462,7 +465,7 @@ constexpr int32_t kUploadFrameHeight = 64;
 void WriteStorageErrorRow(THTMLBuffer& page) {
   THard* hard = Hard();
   const std::string error = hard != nullptr ? hard->StorageError() : std::string();
-  if (!error.empty()) page.WriteTextRow(Text(kTextError) + " :", error);
+  if (!error.empty()) page.WriteTextRow(TextStr(kTextError) + " :", error);
 }
 
 void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
@@ -470,7 +473,7 @@ void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   if (StoreBusy(system)) {
     page.BeginFieldset(Text(kTextSaveAndExport), 0);
     page.BeginFormTable(250, 0);
-    page.WriteTextRow(Text(kTextParametersSave) + " :", StructureStateText(system));
+    page.WriteTextRow(TextStr(kTextParametersSave) + " :", StructureStateText(system));
     WriteStorageErrorRow(page);
     page.EndTable();
     page.EndFieldset();
@@ -632,10 +635,10 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
     page.EndPage();
     return;
   }
-  std::string title = Text(kTextSystem) + " " + system->AsText();
-  if (tab == kSystemTabMaintenance) title = Text(kTextSystem) + " - " + Text(kTextMaintenance);
-  if (tab == kSystemTabClock) title = Text(kTextClockSetting);
-  if (tab == kSystemTabOptions) title = Text(kTextSystem) + " - " + Text(kTextSystemOptions);
+  std::string title = TextStr(kTextSystem) + " " + system->AsText();
+  if (tab == kSystemTabMaintenance) title = TextStr(kTextSystem) + " - " + TextStr(kTextMaintenance);
+  if (tab == kSystemTabClock) title = TextStr(kTextClockSetting);
+  if (tab == kSystemTabOptions) title = TextStr(kTextSystem) + " - " + TextStr(kTextSystemOptions);
   // While the store is busy the general and maintenance tabs follow it.
   if (StoreBusy(*system) && (tab == 3 || tab == kSystemTabMaintenance)) page.RefreshSecs = 3;
   page.BeginPage(title, 18, false, 3);

@@ -40,8 +40,6 @@ void THTMLBuffer::WriteText(std::string_view text) {
   }
 }
 
-void THTMLBuffer::WriteMarkup(std::string_view markup) { AppendStr(markup); }
-
 void THTMLBuffer::WriteAttrValue(std::string_view value) {
   size_t at = 0;
   while (at < value.size()) {

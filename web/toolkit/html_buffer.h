@@ -88,8 +88,9 @@ class THTMLBuffer : public TBuffer {
   // --- the two appends (html_buffer.cpp) ---
   // Outside text, escaped byte by byte for HTML.
   void WriteText(std::string_view text);
-  // Trusted markup, appended as it is.
-  void WriteMarkup(std::string_view markup);
+  // Trusted markup, appended as it is. Inline: a page makes hundreds of
+  // these calls, most with a literal whose copy the compiler then inlines.
+  void WriteMarkup(std::string_view markup) { AppendStr(markup); }
   // An attribute's value as HtmlAttrEscapeRaw gives it, written in place.
   void WriteAttrValue(std::string_view value);
 

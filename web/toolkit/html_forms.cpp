@@ -42,11 +42,13 @@ std::string TextOf(uint32_t id) { return id ? std::string(GetLangText(id)) : std
 std::string InQuotes(std::string_view script) {
   std::string out;
   out.reserve(script.size());
-  for (char c : script) {
-    if (c == '"')
-      out += "&quot;";
-    else
-      out += c;
+  // By runs between quotes: most scripts have none.
+  for (size_t at = 0;;) {
+    const size_t quote = script.find('"', at);
+    out.append(script.substr(at, quote - at));
+    if (quote == std::string_view::npos) break;
+    out += "&quot;";
+    at = quote + 1;
   }
   return out;
 }
@@ -88,9 +90,8 @@ void THTMLBuffer::BeginPlainForm(std::string_view title, TNod* node, bool scroll
 // ---- fieldsets, boxes, divisions ------------------------------------------------
 
 void THTMLBuffer::BeginFieldset(std::string_view caption, uint32_t picture) {
-  const int b = Compact ? 1 : 2;
-  WriteMarkup("<fieldset style=\"border:" + Num(b) + "px solid #8D8DB1;padding:" + Num(2 * b) +
-              ";\"><legend><b><i>");
+  WriteMarkup(Compact ? "<fieldset style=\"border:1px solid #8D8DB1;padding:2;\"><legend><b><i>"
+                      : "<fieldset style=\"border:2px solid #8D8DB1;padding:4;\"><legend><b><i>");
   if (picture != 0) WriteLibImage(picture);  // no picture, no empty <img>
   WriteText(caption);
   WriteMarkup("</i></b></legend>");
@@ -365,13 +366,56 @@ void ForEachChoice(std::string_view choice, F f) {
 
 }  // namespace
 
+namespace {
+
+// The last choice lists written, each with everything its markup is made
+// from (the choice text, width, field name and the page's input style): the
+// same inputs give the same bytes, so a hit copies them. Pages write the
+// same long lists (time zones, languages) on every request.
+struct TChoiceMarkup {
+  std::string choice, name, style, markup;
+  int32_t width = 0;
+};
+constexpr size_t kChoiceMarkupKept = 4;
+
+TChoiceMarkup* FindChoiceMarkup(std::string_view choice, int32_t width, std::string_view name,
+                                std::string_view style, bool& found) {
+  static TChoiceMarkup kept[kChoiceMarkupKept];
+  static size_t next = 0;
+  for (TChoiceMarkup& k : kept) {
+    if (k.width == width && k.choice == choice && k.name == name && k.style == style &&
+        !k.markup.empty()) {
+      found = true;
+      return &k;
+    }
+  }
+  found = false;
+  TChoiceMarkup* slot = &kept[next];
+  next = (next + 1) % kChoiceMarkupKept;
+  return slot;
+}
+
+}  // namespace
+
 void THTMLBuffer::WriteChoiceSelect(std::string_view choice, int32_t width,
                                     std::string_view name) {
+  bool found = false;
+  TChoiceMarkup* kept = FindChoiceMarkup(choice, width, name, StyleCss, found);
+  if (found) {
+    WriteMarkup(kept->markup);
+    return;
+  }
+  const uint32_t start = Count();
   BeginSelect(1, width, false, {}, false, name);
   ForEachChoice(choice, [this](const TChoiceEntry& e) {
     WriteOption(e.value, e.caption, {}, e.selected);
   });
   EndSelect();
+  kept->choice.assign(choice);
+  kept->name.assign(name);
+  kept->style.assign(StyleCss);
+  kept->width = width;
+  kept->markup.assign(View().substr(start));
 }
 
 void THTMLBuffer::WriteNodChoiceSelect(std::string_view choice, int32_t width, TNod* node) {
@@ -552,15 +596,17 @@ void THTMLBuffer::WriteCheckBox(std::string_view name, std::string_view caption,
     HtmlIdAttr(*this, x);
     HtmlNameAttr(*this, name);
     HtmlValueAttr(*this, "1");
-    WriteMarkup(" onclick=\"var el=document.getElementById('" + x +
-                "_'); if(el){el.checked=!el.checked;}\"");
+    WriteMarkup(" onclick=\"var el=document.getElementById('");
+    WriteMarkup(x);
+    WriteMarkup("_'); if(el){el.checked=!el.checked;}\"");
   } else {
     WriteMarkup(" disabled");
   }
   WriteMarkup(">");
   if (enabled) {
     HtmlInputOpen(*this, 3);
-    HtmlIdAttr(*this, x + "_");
+    x += '_';
+    HtmlIdAttr(*this, x);
     HtmlNameAttr(*this, name);
     HtmlChecked(*this, !ticked);
     HtmlValueAttr(*this, "0");
@@ -832,15 +878,17 @@ void WriteButtonTable(THTMLBuffer& page, std::string_view cell_open, std::string
   if (page.ButtonBarOpen) page.WriteMarkup(cell_open);
   const int32_t w = width == 0 ? 110 : width < 20 ? 20 : width;
   page.WriteMarkup(
-      "<TABLE WClass=\"WBP\" cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" width=\"" + Num(w) +
-      "\"><TR OnClick=\"");
+      "<TABLE WClass=\"WBP\" cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" width=\"");
+  page.WriteMarkup(Num(w));
+  page.WriteMarkup("\"><TR OnClick=\"");
   if (!question.empty()) page.WriteMarkup(ConfirmOpen(question));
   page.WriteMarkup(InQuotes(script));
   if (!question.empty()) page.WriteMarkup("};");
   page.WriteMarkup("\" style=\"font-size:10px;cursor:pointer;\"><TD width=\"4\">");
   page.WriteLibImage(pictures.left);
-  page.WriteMarkup("</td><TH style=\"white-space:nowrap;background-image:url(" +
-                   LibFileURLOfKind(pictures.back, kKindGif) + ");\">");
+  page.WriteMarkup("</td><TH style=\"white-space:nowrap;background-image:url(");
+  page.WriteMarkup(LibFileURLOfKind(pictures.back, kKindGif));
+  page.WriteMarkup(");\">");
   write_middle();
   page.WriteMarkup("</TH><TD width=\"4\">");
   page.WriteLibImage(pictures.right);

@@ -184,6 +184,31 @@ TEST_F(Forms, ChoiceSelects) {
         << c.choice;
 }
 
+// A list written again gives the same bytes, and each of its inputs (the
+// choice, the width, the name, the page's style) changes them: the kept
+// markup of an earlier list is never written for another.
+TEST_F(Forms, ChoiceSelectsWrittenAgainFollowEveryInput) {
+  auto select = [&](const std::string& choice, int32_t width, const std::string& name) {
+    return Written([&] { page->WriteChoiceSelect(choice, width, name); });
+  };
+  const std::string first = select("#2=Two|1=One", 0, "n");
+  EXPECT_EQ(select("#2=Two|1=One", 0, "n"), first);
+  EXPECT_EQ(select("2=Two|#1=One", 0, "n"),
+            "<select name=\"n\" size=\"1\" style=\"\"><option value=\"2\">Two</option>\r"
+            "<option value=\"1\" selected>One</option>\r</select>");
+  EXPECT_EQ(select("#2=Two|1=One", 50, "n"),
+            "<select name=\"n\" size=\"1\" style=\"width:50px;\"><option value=\"2\" "
+            "selected>Two</option>\r<option value=\"1\">One</option>\r</select>");
+  EXPECT_TRUE(select("#2=Two|1=One", 0, "m").starts_with("<select name=\"m\" size"));
+  page->StyleCss = "font-size:10px;";
+  EXPECT_TRUE(select("#2=Two|1=One", 0, "n")
+                  .starts_with("<select name=\"n\" size=\"1\" style=\"font-size:10px;\"><opt"));
+  page->StyleCss.clear();
+  // More lists than are kept, then the first again.
+  for (int i = 0; i < 6; ++i) select("#" + std::to_string(i) + "=X", 0, "n");
+  EXPECT_EQ(select("#2=Two|1=One", 0, "n"), first);
+}
+
 TEST_F(Forms, SelectParts) {
   page->StyleCss = "font-size:10px;";
   EXPECT_EQ(Written([&] { page->BeginSelect(3, 100, true, "x:y;", true, "S"); }),

@@ -68,8 +68,14 @@ constexpr std::array<std::string_view, kScriptSlotCount> kSlotEvent = {
     "", "onLoad", "onUnLoad", "onBlur", "onDragStart", "onMouseOver", "onMouseOut", "OnSubmit"};
 
 std::string ScriptTag(uint32_t file, bool build_query) {
-  return "<script type=\"text/javascript\" src=\"" + LibFileURLOfKind(file, 6) +
-         (build_query ? FrameBuildQuery() : std::string()) + "\"></script>\r";
+  // Put together in one block: every page names three or four scripts.
+  const std::string url = LibFileURLOfKind(file, 6);
+  const std::string query = build_query ? FrameBuildQuery() : std::string();
+  std::string out;
+  out.reserve(64 + url.size() + query.size());
+  out.append("<script type=\"text/javascript\" src=\"").append(url).append(query);
+  out.append("\"></script>\r");
+  return out;
 }
 
 std::string TextOfSkin(int n);
@@ -253,10 +259,14 @@ void THTMLBuffer::WriteHead(TBuffer* target, std::string_view title, bool no_ext
   target->AppendStr(CharsetMetaText(kind, 2));
   target->AppendStr("<META HTTP-EQUIV=\"imageToolbar\" content=\"no\">\r");
   target->AppendStr("\r<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\" />");
-  target->AppendStr("<title>" + HtmlEscapeText(title) + "</title>\r");
+  target->AppendStr("<title>");
+  target->AppendStr(HtmlEscapeText(title));
+  target->AppendStr("</title>\r");
   if (!no_extras && Head) {
-    Head->AppendStr("<link href=\"" + LibFileURLOfKind(kFileCommonStyle, 8) + FrameBuildQuery() +
-                    "\" type=\"text/css\" rel=\"stylesheet\">\r");
+    Head->AppendStr("<link href=\"");
+    Head->AppendStr(LibFileURLOfKind(kFileCommonStyle, 8));
+    Head->AppendStr(FrameBuildQuery());
+    Head->AppendStr("\" type=\"text/css\" rel=\"stylesheet\">\r");
   }
 }
 
@@ -527,9 +537,12 @@ void THTMLBuffer::EndPage() {
     front += SmallScreenStyle();
   } else {
     const std::string tags = FeatureScriptTags(*this);
-    front = InlineScript(*this);
-    front.insert(0, tags);
-    front.insert(0, Head->View());
+    const std::string script = InlineScript(*this);
+    // Put together in order, in one block.
+    front.reserve(Head->Count() + tags.size() + script.size() + 512);
+    front.append(Head->View());
+    front += tags;
+    front += script;
   }
   front += "\r";
   front += BodyTag(*this);

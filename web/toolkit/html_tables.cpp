@@ -258,7 +258,9 @@ void THTMLBuffer::WriteImageTextCell(uint32_t picture, uint32_t title_id, std::s
 }
 
 void THTMLBuffer::BeginImageTag(uint32_t picture) {
-  WriteMarkup("<img align=\"middle\" src=\"" + LibFileURL(picture) + "\" Border=\"0\" ");
+  WriteMarkup("<img align=\"middle\" src=\"");
+  WriteMarkup(LibFileURL(picture));
+  WriteMarkup("\" Border=\"0\" ");
 }
 
 void THTMLBuffer::BeginImageTagURL(std::string_view url) {

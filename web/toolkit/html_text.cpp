@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/embedded_files.h"
@@ -338,7 +339,11 @@ void HtmlAttr(THTMLBuffer& page, std::string_view name, std::string_view value) 
 }
 
 void HtmlAttrRaw(THTMLBuffer& page, std::string_view name, std::string_view value) {
-  page.WriteMarkup(std::string(" ") + std::string(name) + "=\"" + HtmlAttrEscapeRaw(value) + "\"");
+  page.WriteMarkup(" ");
+  page.WriteMarkup(name);
+  page.WriteMarkup("=\"");
+  page.WriteAttrValue(value);
+  page.WriteMarkup("\"");
 }
 
 void HtmlIdAttr(THTMLBuffer& page, std::string_view text) {
@@ -794,14 +799,22 @@ void THTMLBuffer::ReloadChoiceFrame(std::string_view label, std::string_view ite
 
 std::string SizeText(int32_t n, bool width, bool attribute) {
   if (n == 0) return {};
-  std::string value;
-  if (n <= 1)
-    value = Int64ToText(n < 0 ? -int64_t(n) : n) + "%";
-  else
-    value = IntToText(n) + "px";
-  const std::string_view word = width ? "width" : "height";
-  if (attribute) return Cut(" " + std::string(word) + "=\"" + value + "\"", 31);
-  return Cut(std::string(word) + ":" + value + ";", 31);
+  // Written in place: every table, cell and input asks for one. The longest
+  // (' height="2147483648%"') stays under the 31 characters of the cut.
+  char text[32];
+  char* at = text;
+  auto put = [&at](std::string_view part) {
+    std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  };
+  if (attribute) put(" ");
+  put(width ? "width" : "height");
+  put(attribute ? "=\"" : ":");
+  const int64_t shown = n <= 1 ? (n < 0 ? -int64_t(n) : int64_t(n)) : int64_t(n);
+  at = std::to_chars(at, text + sizeof text, shown).ptr;
+  put(n <= 1 ? "%" : "px");
+  put(attribute ? "\"" : ";");
+  return std::string(text, size_t(at - text));
 }
 
 std::string HtmlWidthAttrText(int32_t n) { return SizeText(n, true, true); }

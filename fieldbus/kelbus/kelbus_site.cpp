@@ -270,6 +270,7 @@ void TNodRessKelBusSite::ApplyIdentity(const TKelBusIdentity& identity) {
   identity_.Bytes[TKelBusIdentity::kModuleByte] = identity.Bytes[TKelBusIdentity::kModuleByte];
   if (identity_ != identity) {
     identity_ = identity;
+    const size_t was = type_index_;
     type_index_ = KelBusTypeIndex(identity_);
     // While the structure file loads, the points are still to come: they
     // take their channels when the site starts.
@@ -278,6 +279,9 @@ void TNodRessKelBusSite::ApplyIdentity(const TKelBusIdentity& identity) {
     } else {
       PrepareLoadedPoints();
     }
+    // A module that became a carrier, or stopped being one, changes its
+    // sprite's family.
+    if (type_index_ != was && State() == kNodRunning) UpdateSpriteChild();
   } else {
     type_index_ = KelBusTypeIndex(identity_);
   }

@@ -102,6 +102,10 @@ class TNodRessKelBusSite : public TNodRess {
   // Option bit of channel n.
   bool HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
                       std::string_view value) override;
+  // The module sprite; the plain one (none) for a brixBox carrier, which
+  // draws nothing of its own (kelbus_sprites.cpp).
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   // ---- What a device family overrides ------------------------------------
   // Decodes the data of an answer from position up to end (L + 2).

@@ -264,6 +264,9 @@ bool TNodRessKelBusSite::ReadyToPoll() {
 
 void TNodRessKelBusSite::ApplyIdentity(const TKelBusIdentity& identity) {
   MarkExchange(1);
+  // A request already made carries the old VID: that module no longer
+  // belongs to this site, so it is told nothing more.
+  if (identity.VID() != identity_.VID()) request_.clear();
   // The VID, the version and the module byte are taken at once.
   identity_.SetVID(identity.VID());
   identity_.Bytes[TKelBusIdentity::kVersion] = identity.Bytes[TKelBusIdentity::kVersion];

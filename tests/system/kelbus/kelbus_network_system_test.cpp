@@ -25,6 +25,7 @@
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_net_pages.h"
 #include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
@@ -377,6 +378,75 @@ TEST_F(KelBusNetworkTest, AWinkedModuleIsToldOnceToWinkAndOnceToStop) {
   EXPECT_EQ(site->ErrorBits(), 0);
   EXPECT_FALSE(site->HasErrors());
 }
+
+// A module at a typed VID takes over a site (Replace): the new module is told
+// what the site's Wink says (to wink when it is on; to stop when the site's
+// Wink is off but the module winked under its own site), and the module that
+// left is told nothing more, not even the request its site had ready.
+struct TReplaceWinkCase {
+  const char* what;
+  bool site_winks;
+  bool module_winks;
+  const char* told;  // what the new module hears once
+};
+
+class KelBusReplaceWinkTest : public KelBusNetworkTest,
+                              public ::testing::WithParamInterface<TReplaceWinkCase> {};
+
+TEST_P(KelBusReplaceWinkTest, TheNewModuleIsToldTheSitesWink) {
+  const TReplaceWinkCase& c = GetParam();
+  StartModules({"1:8,0,0,0,0:0", "5:8,0,0,0,0:0"});
+  TNodNetKlBMaster* net = AddMaster();
+  Pass(10);
+  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = net->Folder();
+  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2 && bus->Count() == 2; }, 3000)) << Log();
+  TNodRessKelBusSite* site = bus->SiteOfVID(1);
+  TNodRessKelBusSite* module = bus->SiteOfVID(5);
+  const auto count = [&](std::string_view what) {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  if (c.site_winks) {
+    Set(site, kKelBusSitePropWink, 1);
+    ASSERT_TRUE(RunUntil([&] { return LogHas("REQ cmd=27 vid=1 "); }, 500)) << Log();
+  }
+  if (c.module_winks) {
+    Set(module, kKelBusSitePropWink, 1);
+    ASSERT_TRUE(RunUntil([&] { return LogHas("REQ cmd=27 vid=5 "); }, 500)) << Log();
+  }
+  // The old module leaves the bus. Once the master waits for the new one,
+  // every request it sent the old one is in the simulator's log.
+  Tell("MUTE 1");
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return net->Phase() == kKelBusPhaseWaitAnswer && bus->CurrentSite() == module;
+      },
+      500));
+  const size_t to_old = count(" vid=1 ");
+  const size_t told_before = count(c.told);
+  ASSERT_EQ(KelBusReplaceModule(*bus, site, KelBusVIDText(5)), 0u);
+  EXPECT_EQ(site->VID(), 5u);
+  EXPECT_EQ(site->Wink(), c.site_winks);
+  ASSERT_TRUE(RunUntil([&] { return count(c.told) > told_before; }, 500)) << Log();
+  // Some reads of the new module later: told once, the old one nothing.
+  const size_t reads = count("REQ cmd=4 vid=5 ");
+  ASSERT_TRUE(RunUntil([&] { return count("REQ cmd=4 vid=5 ") > reads + 3; }, 1000)) << Log();
+  EXPECT_EQ(count(c.told), told_before + 1);
+  EXPECT_EQ(count(" vid=1 "), to_old) << Log();
+  EXPECT_EQ(bus->SiteOfVID(1), nullptr);
+  EXPECT_EQ(bus->SiteOfVID(5), site);
+  EXPECT_TRUE(site->Connected());
+  EXPECT_EQ(site->ErrorBits(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KelBusReplaceWinkTest,
+    ::testing::Values(TReplaceWinkCase{"SiteWinking", true, false, "REQ cmd=27 vid=5 "},
+                      TReplaceWinkCase{"ModuleWinking", false, true, "REQ cmd=28 vid=5 "}),
+    [](const ::testing::TestParamInfo<TReplaceWinkCase>& info) { return info.param.what; });
 
 // A master whose line is missing says so once and keeps trying quietly; it
 // never opens anything in its place.

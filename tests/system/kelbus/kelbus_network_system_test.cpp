@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 #include "fieldbus/kelbus/kelbus_net_pages.h"
 #include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_site.h"
+#include "kernel/host/host_loop.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
 #include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"
@@ -377,6 +380,59 @@ TEST_F(KelBusNetworkTest, AWinkedModuleIsToldOnceToWinkAndOnceToStop) {
   EXPECT_TRUE(site->Connected());
   EXPECT_EQ(site->ErrorBits(), 0);
   EXPECT_FALSE(site->HasErrors());
+}
+
+// The port's readiness runs the exchange between the station's ticks: with
+// the link loop watching the port and no scheduler pass at all, each answer
+// brings the next module's request at once (the sites had theirs ready).
+TEST_F(KelBusNetworkTest, AnAnswerBringsTheNextRequestWithoutWaitingForATick) {
+  std::unique_ptr<THostLoop> loop = THostLoop::Create();
+  ASSERT_NE(loop, nullptr);
+  SetLinkHostLoop(loop.get());
+  struct TUnset {
+    ~TUnset() { SetLinkHostLoop(nullptr); }
+  } unset;
+  StartModules({"1:8,0,0,0,0:0", "2:8,0,0,0,0:0", "3:8,0,0,0,0:0"});
+  TNodNetKlBMaster* net = AddMaster();
+  Pass(10);
+  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = net->Folder();
+  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 3 && bus->Count() == 3; }, 3000)) << Log();
+  TNodRessKelBusSite* sites[] = {bus->SiteOfVID(1), bus->SiteOfVID(2), bus->SiteOfVID(3)};
+  // A request in flight, the two other sites' requests made.
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (net->Phase() != kKelBusPhaseWaitAnswer) return false;
+        int ready = 0;
+        for (TNodRessKelBusSite* s : sites) ready += s->RequestPrepared() ? 1 : 0;
+        return ready == 2;
+      },
+      1000));
+  const auto reads = [&](const TNodRessKelBusSite* s) {
+    const std::string what = "REQ cmd=4 vid=" + std::to_string(s->VID()) + " ";
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  std::vector<std::pair<TNodRessKelBusSite*, size_t>> ready;
+  for (TNodRessKelBusSite* s : sites) {
+    if (s->RequestPrepared()) ready.emplace_back(s, reads(s));
+  }
+  const auto all_read = [&] {
+    for (const auto& [s, before] : ready) {
+      if (reads(s) <= before) return false;
+    }
+    return true;
+  };
+  // The loop alone: its ticks reach no tree (no handler), only readiness
+  // reaches the network.
+  for (int i = 0; i < 300 && !all_read(); ++i) loop->RunOnce(10);
+  EXPECT_TRUE(all_read()) << Log();
+  for (const auto& [s, before] : ready) {
+    EXPECT_FALSE(s->RequestPrepared()) << s->VID();
+    EXPECT_EQ(reads(s), before + 1) << s->VID();
+  }
 }
 
 // A module at a typed VID takes over a site (Replace): the new module is told

@@ -254,7 +254,6 @@ void TNodNetKlB::PortReady(uint32_t events) {
   // that asked it is still on the stack: the bus waits for the next tick.
   if (THostLoop* loop = LinkHostLoop(); loop != nullptr && loop->Depth() > 1) return;
   com_->Poll();
-  AfterPortReady();
 }
 
 std::string TNodNetKlB::AckFrame() const {
@@ -649,7 +648,13 @@ void TNodNetKlBMaster::MasterTick() {
     collision_wait_ = static_cast<int32_t>(bits % (kKelBusCollisionSecsMax + 1));
     ++collisions_;
   }
-  MakeDiscoveredSites();
+  if (discovery_read_ != discovery_write_ && EnsureFolder() != nullptr) {
+    while (discovery_read_ != discovery_write_) {
+      KelBusSiteFactory(*folder_, discovery_[discovery_read_]);
+      discovery_read_ = static_cast<uint8_t>((discovery_read_ + 1) % discovery_.size());
+    }
+    SecTimerStart(time_timer_, 1);
+  }
   if (com_->Mode() == TComKelBUS::kModeMasterOn) {
     drive_time_ = UptimeSecs();
   } else if (com_->Mode() == TComKelBUS::kModeMasterOff &&
@@ -706,15 +711,6 @@ void TNodNetKlBMaster::MasterTick() {
       break;
   }
   SetFault(folder_ != nullptr && folder_->Count() != folder_->CountOk());
-}
-
-void TNodNetKlBMaster::MakeDiscoveredSites() {
-  if (discovery_read_ == discovery_write_ || EnsureFolder() == nullptr) return;
-  while (discovery_read_ != discovery_write_) {
-    KelBusSiteFactory(*folder_, discovery_[discovery_read_]);
-    discovery_read_ = static_cast<uint8_t>((discovery_read_ + 1) % discovery_.size());
-  }
-  SecTimerStart(time_timer_, 1);
 }
 
 void TNodNetKlBMaster::MasterRequest(std::string& request) {

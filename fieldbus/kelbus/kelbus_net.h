@@ -138,8 +138,6 @@ class TNodNetKlB : public TNodNet {
   virtual void LinkSwitched() {}
   // Master part of the cyclic run, after the endpoint's poll.
   virtual void MasterTick() {}
-  // After the port was served on its readiness, between ticks.
-  virtual void AfterPortReady() {}
   // What a master does with a module's answer (bit 6 set).
   virtual void HandleAnswer(std::string_view frame, uint8_t command, uint32_t vid,
                             std::string& reply) {
@@ -235,14 +233,8 @@ class TNodNetKlBMaster : public TNodNetKlB {
   void HandleAnswer(std::string_view frame, uint8_t command, uint32_t vid,
                     std::string& reply) override;
   void MasterRequest(std::string& request) override;
-  // Modules found between ticks get their sites at once: answers come
-  // faster than the tick, and a full discovery ring would leave the modules
-  // after it unenrolled until a later discovery.
-  void AfterPortReady() override { MakeDiscoveredSites(); }
 
  private:
-  // Each entry of the discovery ring becomes a site (the site factory).
-  void MakeDiscoveredSites();
   // The field-bus folder named as the network, made there when asked.
   void FindFolder(bool create);
   void GoScan();

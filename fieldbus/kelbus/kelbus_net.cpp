@@ -867,7 +867,14 @@ void TNodNetKlBMaster::HandleAnswer(std::string_view frame, uint8_t command, uin
           return;
         }
       } else {
-        if (DiscoveryPending() + 1 >= discovery_.size()) return;  // ring full
+        if (DiscoveryPending() + 1 >= discovery_.size()) {
+          // Full until the next tick makes its sites: answers on the
+          // port's readiness come faster than that. The next broadcast
+          // waits for the phase timer, so that the retries are not spent
+          // on modules that answer while nothing can take them.
+          if (phase_ == kKelBusPhaseGetIdent) MsTimerStart(phase_timer_, kPhaseTimerMs);
+          return;
+        }
         Discovered(vid, data);
       }
       KelBusFrame(kKelBusEnrol, vid, {}, reply);

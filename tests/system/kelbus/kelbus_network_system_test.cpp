@@ -435,6 +435,36 @@ TEST_F(KelBusNetworkTest, AnAnswerBringsTheNextRequestWithoutWaitingForATick) {
   }
 }
 
+// Discovery between ticks: more modules than the discovery ring holds (30)
+// answer one after the other on the port's readiness, far faster than the
+// tick makes their sites; every one is enrolled and gets its site.
+TEST_F(KelBusNetworkTest, ModulesFoundBetweenTicksAllGetTheirSites) {
+  std::unique_ptr<THostLoop> loop = THostLoop::Create();
+  ASSERT_NE(loop, nullptr);
+  SetLinkHostLoop(loop.get());
+  struct TUnset {
+    ~TUnset() { SetLinkHostLoop(nullptr); }
+  } unset;
+  constexpr int kModules = 36;
+  std::vector<std::string> modules;
+  for (int i = 1; i <= kModules; ++i) modules.push_back(std::to_string(0x200 + i) + ":8,0,0,0,0:0");
+  StartModules(modules);
+  TNodNetKlBMaster* net = AddMaster();
+  const auto all_found = [&] {
+    return net->Folder() != nullptr && net->Folder()->Count() == kModules &&
+           net->Folder()->CountOk() == kModules;
+  };
+  // Passes far apart, the port served on its readiness in between.
+  for (int round = 0; round < 600 && !all_found(); ++round) {
+    for (int i = 0; i < 60; ++i) loop->RunOnce(1);
+    Pass(10);
+  }
+  ASSERT_TRUE(all_found()) << (net->Folder() != nullptr ? net->Folder()->Count() : -1) << " "
+                           << (net->Folder() != nullptr ? static_cast<int>(net->DiscoveryPending()) : -1)
+                           << " phase " << int(net->Phase()) << "\n"
+                           << Log().substr(0, 3000);
+}
+
 // A module at a typed VID takes over a site (Replace): the new module is told
 // what the site's Wink says (to wink when it is on; to stop when the site's
 // Wink is off but the module winked under its own site), and the module that

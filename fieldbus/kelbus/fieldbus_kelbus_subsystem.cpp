@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "resources_core",
-                                       "resources_outputs", "web_pages"};
+constexpr std::string_view kNeeds[] = {"links_core",        "links_serial",      "resources_core",
+                                       "resources_outputs", "synoptics_sprites", "web_pages"};
 
 void Register() {
   RegisterNodClass(TNodNetKlBMaster::StaticClass());

@@ -50,6 +50,9 @@ class TNodRessKelBusFolder : public TNodRess {
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // The bus sprite: Connected, CountOk and Count (kelbus_sprites.cpp).
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   // The polling step: hands the bus statistics to the site polled last,
   // steps on (unless that site holds the bus) and gives the statistics of

@@ -10,6 +10,7 @@
 #include "fieldbus/kelbus/kelbus_texts.h"
 #include "kernel/flash/hardware_header.h"
 #include "kernel/host/hard.h"
+#include "kernel/host/host_loop.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "links/core/link_runtime.h"
@@ -83,7 +84,7 @@ std::string KelBusTimeBroadcast(const TDateRec& date, int weekday, bool night_li
 
 BRIXY_NOD_CLASS_DEFINE(TNodNetKlB, TNodNet)
 
-TNodNetKlB::~TNodNetKlB() = default;
+TNodNetKlB::~TNodNetKlB() { CloseEndpoint(); }
 
 const TPropTable<TNodNetKlB>& TNodNetKlB::Props() {
   using T = TNodNetKlB;
@@ -166,7 +167,7 @@ void TNodNetKlB::Action(int action) {
       return;
     case kActRelease:
       TNodNet::Action(action);
-      com_.reset();
+      CloseEndpoint();
       return;
     default:
       TNodNet::Action(action);
@@ -196,7 +197,7 @@ void TNodNetKlB::ConfigureLink(bool on, uint8_t& status, TComResult& error) {
   } else {
     not_enrolled_ = false;
     if (com_) {
-      com_.reset();
+      CloseEndpoint();
       Trace(kTraceEvent, "=> Close " + label, nullptr, 0);
     }
   }
@@ -217,7 +218,42 @@ bool TNodNetKlB::OpenEndpoint() {
   }
   com_->SetMode(IsMaster() ? TComKelBUS::kModeMasterOff : TComKelBUS::kModeSlave);
   not_enrolled_ = true;
+  WatchEndpoint();
   return true;
+}
+
+void TNodNetKlB::CloseEndpoint() {
+  UnwatchEndpoint();
+  com_.reset();
+}
+
+void TNodNetKlB::WatchEndpoint() {
+  THostLoop* loop = LinkHostLoop();
+  if (loop == nullptr || !com_ || com_->HostFd() < 0) return;
+  const int fd = com_->HostFd();
+  if (loop->Watch(fd, kFdRead, [this](int, uint32_t events) { PortReady(events); })) {
+    watched_fd_ = fd;
+  }
+}
+
+void TNodNetKlB::UnwatchEndpoint() {
+  if (watched_fd_ < 0) return;
+  if (THostLoop* loop = LinkHostLoop()) loop->Unwatch(watched_fd_);
+  watched_fd_ = -1;
+}
+
+void TNodNetKlB::PortReady(uint32_t events) {
+  if (!com_) return;
+  if ((events & (kFdHangup | kFdError)) != 0) {
+    // A line that hung up stays ready for ever: the tick's poll serves it
+    // from now on, as it would without a loop.
+    UnwatchEndpoint();
+    return;
+  }
+  // Inside a nested run (a question waits for its answer) the tree's pass
+  // that asked it is still on the stack: the bus waits for the next tick.
+  if (THostLoop* loop = LinkHostLoop(); loop != nullptr && loop->Depth() > 1) return;
+  com_->Poll();
 }
 
 std::string TNodNetKlB::AckFrame() const {
@@ -831,7 +867,14 @@ void TNodNetKlBMaster::HandleAnswer(std::string_view frame, uint8_t command, uin
           return;
         }
       } else {
-        if (DiscoveryPending() + 1 >= discovery_.size()) return;  // ring full
+        if (DiscoveryPending() + 1 >= discovery_.size()) {
+          // Full until the next tick makes its sites: answers on the
+          // port's readiness come faster than that. The next broadcast
+          // waits for the phase timer, so that the retries are not spent
+          // on modules that answer while nothing can take them.
+          if (phase_ == kKelBusPhaseGetIdent) MsTimerStart(phase_timer_, kPhaseTimerMs);
+          return;
+        }
         Discovered(vid, data);
       }
       KelBusFrame(kKelBusEnrol, vid, {}, reply);

@@ -19,7 +19,8 @@
 // without a bus carries no empty folder). The network never frees it: the
 // modules' configuration stays with the tree when the network goes.
 //
-// Main thread only: the endpoint is polled from the network's pass.
+// Main thread only: the endpoint is polled from the network's pass and,
+// between passes, on the port's readiness.
 #pragma once
 
 #include <array>
@@ -144,8 +145,13 @@ class TNodNetKlB : public TNodNet {
   }
   virtual void MasterRequest(std::string& request) { (void)request; }
   // Makes and opens the endpoint; false (none kept) when the port did not
-  // open.
+  // open. An open endpoint is watched on the link loop (when there is one):
+  // the port's readiness runs the exchange at once, so a master's next
+  // request leaves as soon as an answer is whole, not at the next tick. The
+  // tick polls the port as well.
   bool OpenEndpoint();
+  // The watch removed, then the endpoint freed.
+  void CloseEndpoint();
   // The acknowledgement: status 1 from the own VID. A refusal is made from
   // it per answer, never stored.
   std::string AckFrame() const;
@@ -179,6 +185,12 @@ class TNodNetKlB : public TNodNet {
  private:
   void AnswerRequest(std::string_view frame, uint8_t command, bool is_short, bool addressed,
                      std::string& reply);
+  void WatchEndpoint();
+  void UnwatchEndpoint();
+  void PortReady(uint32_t events);
+
+  // The endpoint's fd while the link loop watches it; -1 when not.
+  int watched_fd_ = -1;
 
   static const TPropTable<TNodNetKlB>& Props();
 };

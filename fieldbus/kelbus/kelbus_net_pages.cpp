@@ -147,6 +147,7 @@ uint32_t KelBusReplaceModule(TNodRessKelBusFolder& folder, TNodRessKelBusSite* s
   identity.SetVID(module->VID());
   module->DeleteLater(true);
   site->ApplyIdentity(identity);
+  site->TellWinkToNewModule(module->Wink());
   site->TookOverModule();
   folder.ResetPolling();
   return 0;

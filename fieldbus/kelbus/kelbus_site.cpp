@@ -264,12 +264,16 @@ bool TNodRessKelBusSite::ReadyToPoll() {
 
 void TNodRessKelBusSite::ApplyIdentity(const TKelBusIdentity& identity) {
   MarkExchange(1);
+  // A request already made carries the old VID: that module no longer
+  // belongs to this site, so it is told nothing more.
+  if (identity.VID() != identity_.VID()) request_.clear();
   // The VID, the version and the module byte are taken at once.
   identity_.SetVID(identity.VID());
   identity_.Bytes[TKelBusIdentity::kVersion] = identity.Bytes[TKelBusIdentity::kVersion];
   identity_.Bytes[TKelBusIdentity::kModuleByte] = identity.Bytes[TKelBusIdentity::kModuleByte];
   if (identity_ != identity) {
     identity_ = identity;
+    const size_t was = type_index_;
     type_index_ = KelBusTypeIndex(identity_);
     // While the structure file loads, the points are still to come: they
     // take their channels when the site starts.
@@ -278,6 +282,9 @@ void TNodRessKelBusSite::ApplyIdentity(const TKelBusIdentity& identity) {
     } else {
       PrepareLoadedPoints();
     }
+    // A module that became a carrier, or stopped being one, changes its
+    // sprite's family.
+    if (type_index_ != was && State() == kNodRunning) UpdateSpriteChild();
   } else {
     type_index_ = KelBusTypeIndex(identity_);
   }

@@ -102,6 +102,10 @@ class TNodRessKelBusSite : public TNodRess {
   // Option bit of channel n.
   bool HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
                       std::string_view value) override;
+  // The module sprite; the plain one (none) for a brixBox carrier, which
+  // draws nothing of its own (kelbus_sprites.cpp).
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   // ---- What a device family overrides ------------------------------------
   // Decodes the data of an answer from position up to end (L + 2).
@@ -119,6 +123,12 @@ class TNodRessKelBusSite : public TNodRess {
   // VID and, for the families whose models stand for each other, its type
   // code): the family adjusts what depends on the model. Nothing here.
   virtual void TookOverModule() {}
+  // After a takeover: the new module is told what the site's Wink says. On:
+  // it winks. Off: it stops, when it was told to wink under a site of its
+  // own; otherwise nothing (a switch made for the old module is dropped).
+  void TellWinkToNewModule(bool module_winks) {
+    wink_request_ = wink_ ? 1 : module_winks ? 2 : 0;
+  }
   // A request or answer as the network's trace may show it: a family whose
   // frames carry a secret overwrites it here (the frame sent is untouched).
   virtual void ConcealForTrace(std::string& frame) const { (void)frame; }

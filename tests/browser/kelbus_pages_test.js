@@ -126,6 +126,25 @@ const tests = [
     assert(text.includes("1.0.0"), text);  // the simulator's version byte 0x10
     await shot(p, "kelbus_site.png");
   }],
+
+  ["the module's sprite shows its link and inputs, the bus's its modules", async (s) => {
+    const p = s.page;
+    // The module's "Sprite" tab draws the sprite: the link state, then a
+    // picture per input (enabled, at rest, by the earlier step).
+    await p.goto(`${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001-4`);
+    await p.waitForLoadState("networkidle");
+    let html = await p.content();
+    assert(html.includes("LIB.gif-2950001"), "the module's link picture");
+    assert(html.includes("LIB.gif-3167089") || html.includes("LIB.gif-3165041"), "an input's picture");
+    await shot(p, "kelbus_sprite_module.png");
+    // The resource folder lists the bus folder by its sprite: both modules
+    // answer.
+    await p.goto(`${BASE}${s.prefix}/brix/RESS`);
+    await p.waitForLoadState("networkidle");
+    html = await p.content();
+    assert(html.includes("LIB.gif-3144561"), "the bus picture of all modules answering");
+    await shot(p, "kelbus_sprite_bus.png");
+  }],
 ];
 
 run("kelbus pages", () => stationPage(PORT), tests, async (s) => {

@@ -27,6 +27,13 @@ reports.
 The log gets "READY" once the line is open, then one line per request heard
 ("REQ cmd=.. vid=.. data=<hex>") and per write ("WRITE ...").
 
+Timing, for the benches: the control line "TIMING START" starts counting
+the frames heard and answered and, for each frame heard after an answer,
+the time from that answer's write to the read that brought the frame (the
+master's turnaround, with the relay of the pty pair); request lines are not
+logged meanwhile. "TIMING DUMP FILE" writes the figures (JSON: seconds,
+heard, answered, gaps_us) to FILE and stops.
+
 Valve modules (type codes 2, 3 and 6: 1, 4 and 2 valve channels after
 the DI) answer, from version 2.0 (above it for code 2), four bytes per
 valve channel (bit 0 of the first and third: its two outputs, set by a
@@ -90,10 +97,12 @@ answer (its first byte is its length), that answer follows.
 """
 
 import argparse
+import json
 import os
 import sys
 import select
 import termios
+import time
 import tty
 
 STX, ETX, DLE = 0x02, 0x03, 0x10
@@ -522,6 +531,45 @@ def apply_control(words, modules):
         module.control(words)
 
 
+class Timing:
+    """The exchange figures taken between TIMING START and TIMING DUMP."""
+
+    def __init__(self):
+        self.on = False
+
+    def control(self, words):
+        if words[1:2] == ["START"]:
+            self.on = True
+            self.started = time.monotonic()
+            self.heard = self.answered = 0
+            self.gaps = []
+            self.last_answer = None
+        elif words[1:2] == ["DUMP"] and len(words) == 3 and self.on:
+            figures = {
+                "seconds": time.monotonic() - self.started,
+                "heard": self.heard,
+                "answered": self.answered,
+                "gaps_us": [round(g * 1e6) for g in self.gaps],
+            }
+            with open(words[2] + ".tmp", "w") as out:
+                json.dump(figures, out)
+            os.rename(words[2] + ".tmp", words[2])
+            self.on = False
+
+    def frame_heard(self, at):
+        if not self.on:
+            return
+        self.heard += 1
+        if self.last_answer is not None:
+            self.gaps.append(at - self.last_answer)
+            self.last_answer = None
+
+    def answer_sent(self, at):
+        if self.on:
+            self.answered += 1
+            self.last_answer = at
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("device")
@@ -569,16 +617,26 @@ def main():
         def log(text):
             log_file.write(text + "\n")
 
+        def log_frames(text):
+            # While timed, the requests heard are counted, not written.
+            if not (timing.on and text.startswith("REQ ")):
+                log(text)
+
         LOG_SINK[0] = log
         log("READY")
         deframer = Deframer()
+        timing = Timing()
         while True:
             if args.control and os.path.exists(args.control):
                 with open(args.control) as control:
                     lines = control.read().splitlines()
                 os.unlink(args.control)
                 for line in lines:
-                    apply_control(line.split(), modules)
+                    words = line.split()
+                    if words[:1] == ["TIMING"]:
+                        timing.control(words)
+                    else:
+                        apply_control(words, modules)
                 log("CONTROL " + "; ".join(lines))
             ready, _, _ = select.select([fd] + list(devices), [], [], 0.02)
             for device_fd in ready:
@@ -592,10 +650,13 @@ def main():
                 return
             if not data:
                 return
+            read_at = time.monotonic()
             for frame in deframer.feed(data):
-                reply = handle(frame, modules, log)
+                timing.frame_heard(read_at)
+                reply = handle(frame, modules, log_frames)
                 if reply is not None:
                     os.write(fd, wire(reply))
+                    timing.answer_sent(time.monotonic())
 
 
 if __name__ == "__main__":

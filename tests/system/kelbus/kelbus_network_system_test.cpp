@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,8 +27,10 @@
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_net_pages.h"
 #include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_site.h"
+#include "kernel/host/host_loop.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
 #include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"
@@ -377,6 +381,158 @@ TEST_F(KelBusNetworkTest, AWinkedModuleIsToldOnceToWinkAndOnceToStop) {
   EXPECT_EQ(site->ErrorBits(), 0);
   EXPECT_FALSE(site->HasErrors());
 }
+
+// The port's readiness runs the exchange between the station's ticks: with
+// the link loop watching the port and no scheduler pass at all, each answer
+// brings the next module's request at once (the sites had theirs ready).
+TEST_F(KelBusNetworkTest, AnAnswerBringsTheNextRequestWithoutWaitingForATick) {
+  std::unique_ptr<THostLoop> loop = THostLoop::Create();
+  ASSERT_NE(loop, nullptr);
+  SetLinkHostLoop(loop.get());
+  struct TUnset {
+    ~TUnset() { SetLinkHostLoop(nullptr); }
+  } unset;
+  StartModules({"1:8,0,0,0,0:0", "2:8,0,0,0,0:0", "3:8,0,0,0,0:0"});
+  TNodNetKlBMaster* net = AddMaster();
+  Pass(10);
+  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = net->Folder();
+  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 3 && bus->Count() == 3; }, 3000)) << Log();
+  TNodRessKelBusSite* sites[] = {bus->SiteOfVID(1), bus->SiteOfVID(2), bus->SiteOfVID(3)};
+  // A request in flight, the two other sites' requests made.
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (net->Phase() != kKelBusPhaseWaitAnswer) return false;
+        int ready = 0;
+        for (TNodRessKelBusSite* s : sites) ready += s->RequestPrepared() ? 1 : 0;
+        return ready == 2;
+      },
+      1000));
+  const auto reads = [&](const TNodRessKelBusSite* s) {
+    const std::string what = "REQ cmd=4 vid=" + std::to_string(s->VID()) + " ";
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  std::vector<std::pair<TNodRessKelBusSite*, size_t>> ready;
+  for (TNodRessKelBusSite* s : sites) {
+    if (s->RequestPrepared()) ready.emplace_back(s, reads(s));
+  }
+  const auto all_read = [&] {
+    for (const auto& [s, before] : ready) {
+      if (reads(s) <= before) return false;
+    }
+    return true;
+  };
+  // The loop alone: its ticks reach no tree (no handler), only readiness
+  // reaches the network.
+  for (int i = 0; i < 300 && !all_read(); ++i) loop->RunOnce(10);
+  EXPECT_TRUE(all_read()) << Log();
+  for (const auto& [s, before] : ready) {
+    EXPECT_FALSE(s->RequestPrepared()) << s->VID();
+    EXPECT_EQ(reads(s), before + 1) << s->VID();
+  }
+}
+
+// Discovery between ticks: more modules than the discovery ring holds (30)
+// answer one after the other on the port's readiness, far faster than the
+// tick makes their sites; every one is enrolled and gets its site.
+TEST_F(KelBusNetworkTest, ModulesFoundBetweenTicksAllGetTheirSites) {
+  std::unique_ptr<THostLoop> loop = THostLoop::Create();
+  ASSERT_NE(loop, nullptr);
+  SetLinkHostLoop(loop.get());
+  struct TUnset {
+    ~TUnset() { SetLinkHostLoop(nullptr); }
+  } unset;
+  constexpr int kModules = 36;
+  std::vector<std::string> modules;
+  for (int i = 1; i <= kModules; ++i) modules.push_back(std::to_string(0x200 + i) + ":8,0,0,0,0:0");
+  StartModules(modules);
+  TNodNetKlBMaster* net = AddMaster();
+  const auto all_found = [&] {
+    return net->Folder() != nullptr && net->Folder()->Count() == kModules &&
+           net->Folder()->CountOk() == kModules;
+  };
+  // Passes far apart, the port served on its readiness in between.
+  for (int round = 0; round < 600 && !all_found(); ++round) {
+    for (int i = 0; i < 60; ++i) loop->RunOnce(1);
+    Pass(10);
+  }
+  ASSERT_TRUE(all_found()) << (net->Folder() != nullptr ? net->Folder()->Count() : -1) << " "
+                           << (net->Folder() != nullptr ? static_cast<int>(net->DiscoveryPending()) : -1)
+                           << " phase " << int(net->Phase()) << "\n"
+                           << Log().substr(0, 3000);
+}
+
+// A module at a typed VID takes over a site (Replace): the new module is told
+// what the site's Wink says (to wink when it is on; to stop when the site's
+// Wink is off but the module winked under its own site), and the module that
+// left is told nothing more, not even the request its site had ready.
+struct TReplaceWinkCase {
+  const char* what;
+  bool site_winks;
+  bool module_winks;
+  const char* told;  // what the new module hears once
+};
+
+class KelBusReplaceWinkTest : public KelBusNetworkTest,
+                              public ::testing::WithParamInterface<TReplaceWinkCase> {};
+
+TEST_P(KelBusReplaceWinkTest, TheNewModuleIsToldTheSitesWink) {
+  const TReplaceWinkCase& c = GetParam();
+  StartModules({"1:8,0,0,0,0:0", "5:8,0,0,0,0:0"});
+  TNodNetKlBMaster* net = AddMaster();
+  Pass(10);
+  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = net->Folder();
+  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2 && bus->Count() == 2; }, 3000)) << Log();
+  TNodRessKelBusSite* site = bus->SiteOfVID(1);
+  TNodRessKelBusSite* module = bus->SiteOfVID(5);
+  const auto count = [&](std::string_view what) {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  if (c.site_winks) {
+    Set(site, kKelBusSitePropWink, 1);
+    ASSERT_TRUE(RunUntil([&] { return LogHas("REQ cmd=27 vid=1 "); }, 500)) << Log();
+  }
+  if (c.module_winks) {
+    Set(module, kKelBusSitePropWink, 1);
+    ASSERT_TRUE(RunUntil([&] { return LogHas("REQ cmd=27 vid=5 "); }, 500)) << Log();
+  }
+  // The old module leaves the bus. Once the master waits for the new one,
+  // every request it sent the old one is in the simulator's log.
+  Tell("MUTE 1");
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return net->Phase() == kKelBusPhaseWaitAnswer && bus->CurrentSite() == module;
+      },
+      500));
+  const size_t to_old = count(" vid=1 ");
+  const size_t told_before = count(c.told);
+  ASSERT_EQ(KelBusReplaceModule(*bus, site, KelBusVIDText(5)), 0u);
+  EXPECT_EQ(site->VID(), 5u);
+  EXPECT_EQ(site->Wink(), c.site_winks);
+  ASSERT_TRUE(RunUntil([&] { return count(c.told) > told_before; }, 500)) << Log();
+  // Some reads of the new module later: told once, the old one nothing.
+  const size_t reads = count("REQ cmd=4 vid=5 ");
+  ASSERT_TRUE(RunUntil([&] { return count("REQ cmd=4 vid=5 ") > reads + 3; }, 1000)) << Log();
+  EXPECT_EQ(count(c.told), told_before + 1);
+  EXPECT_EQ(count(" vid=1 "), to_old) << Log();
+  EXPECT_EQ(bus->SiteOfVID(1), nullptr);
+  EXPECT_EQ(bus->SiteOfVID(5), site);
+  EXPECT_TRUE(site->Connected());
+  EXPECT_EQ(site->ErrorBits(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KelBusReplaceWinkTest,
+    ::testing::Values(TReplaceWinkCase{"SiteWinking", true, false, "REQ cmd=27 vid=5 "},
+                      TReplaceWinkCase{"ModuleWinking", false, true, "REQ cmd=28 vid=5 "}),
+    [](const ::testing::TestParamInfo<TReplaceWinkCase>& info) { return info.param.what; });
 
 // A master whose line is missing says so once and keeps trying quietly; it
 // never opens anything in its place.

@@ -112,7 +112,6 @@ function(brixy_library name)
   # instead of once per test file is most of the build's time.
   if(BRIXY_TESTS AND test_sources)
     brixy_test_program(${name}_tests ${test_sources})
-    set_property(GLOBAL APPEND PROPERTY BRIXY_LATE_PROGRAMS ${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS})
   endif()
 endfunction()
@@ -178,42 +177,4 @@ function(brixy_first_tests cost)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/first_tests.cmake)
   file(WRITE ${file} "set_tests_properties(${ARGN} PROPERTIES COST ${cost})\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
-endfunction()
-
-# brixy_system_stage(): the target `brixy_system_stage` builds every program
-# of the tree except the folders' unit test programs, the fuzz targets and
-# the benches (the programs listed in BRIXY_LATE_PROGRAMS, and bench/): that
-# is the station program, the system test programs and the browser runners.
-# scripts/test builds it first and starts the system and browser tests,
-# which spend much of their time waiting on peers and processes, while the
-# rest builds beside them.
-function(brixy_collect_programs dir out)
-  set(found "")
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      list(APPEND found ${target})
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    if(NOT sub MATCHES "/bench$")
-      brixy_collect_programs(${sub} sub_found)
-      list(APPEND found ${sub_found})
-    endif()
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-function(brixy_system_stage)
-  brixy_collect_programs(${PROJECT_SOURCE_DIR} programs)
-  get_property(late GLOBAL PROPERTY BRIXY_LATE_PROGRAMS)
-  if(late)
-    list(REMOVE_ITEM programs ${late})
-  endif()
-  add_custom_target(brixy_system_stage)
-  if(programs)
-    add_dependencies(brixy_system_stage ${programs})
-  endif()
 endfunction()

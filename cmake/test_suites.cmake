@@ -16,13 +16,9 @@ endif()
 # A suite's cost (the order ctest starts tests in before it has timings of
 # its own, as on a fresh clone): its number of tests; the tests of the
 # system programs talk to peers and take seconds each.
-# Their suites carry the label of the other system tests, which scripts/test
-# runs while the unit test programs are still being built.
 set(weight 1)
-set(labels "")
 if(name MATCHES "^system_")
   set(weight 20)
-  set(labels " LABELS system")
 endif()
 
 if(NOT EXISTS "${list_file}" OR "${program}" IS_NEWER_THAN "${list_file}" OR
@@ -49,7 +45,7 @@ if(NOT EXISTS "${list_file}" OR "${program}" IS_NEWER_THAN "${list_file}" OR
         set(count 0)
         string(APPEND out
           "add_test([=[${name}:${suite}]=] [=[${program}]=] [=[--gtest_filter=${suite}.*]=])\n"
-          "set_tests_properties([=[${name}:${suite}]=] PROPERTIES WORKING_DIRECTORY [=[${dir}]=]${labels})\n")
+          "set_tests_properties([=[${name}:${suite}]=] PROPERTIES WORKING_DIRECTORY [=[${dir}]=])\n")
       elseif(line MATCHES "^  [^ ]" AND NOT suite STREQUAL "")
         math(EXPR count "${count} + ${weight}")
       endif()

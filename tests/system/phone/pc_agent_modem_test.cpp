@@ -93,10 +93,17 @@ class PCAgentModemTest : public phone_test::ModemLineFixture {
     Run([] { return false; }, 8);
     return up;
   }
+  // The station holds still (its clock stopped) until the PC has its line
+  // open: a Python start on a loaded machine takes seconds, five times as
+  // many on the station's clock, more than its wait for the first poll.
+  static void AwaitLineOpen(const TPeerProcess& peer) {
+    for (int i = 0; i < 600 && peer.Port() == 0 && !peer.Done(); ++i) usleep(100000);
+  }
   // The PC polls the station over the call's data leg until the script
   // ends; its output once it has stopped.
   std::string Poll(const std::string& script) {
     TPeerProcess peer("selvo_peer.py", pc_line.B() + " poller " + script);
+    AwaitLineOpen(peer);
     EXPECT_TRUE(Run([&] { return peer.Done(); })) << peer.Output();
     return peer.Output();
   }
@@ -161,6 +168,7 @@ TEST_F(PCAgentModemTest, ACallLostInTheDialogueIsRetriedOnTheNextNumber) {
   EXPECT_TRUE(Dialled("0333")) << modem.Log();
   {
     TPeerProcess first("selvo_peer.py", pc_line.B() + " poller P");
+    AwaitLineOpen(first);
     ASSERT_TRUE(Run([&] { return call->State() == kActionWaitRetry; }))
         << call->StatusText() << "\n" << first.Output() << "\n" << modem.Log();
     // The station holds still while the PC gives up its wait.

@@ -138,15 +138,16 @@ class KelBusSimulatorFixture : public ress_test::RessFixture {
 
   // Scheduler passes of 10 ms until done holds, at most max_passes. While a
   // request waits for its answer and the simulator runs, a pass waits (a
-  // little) for the answer's bytes, so a slow simulator on a loaded machine
-  // does not look like a silent module to the station's clock.
+  // little: up to 20 ms, 1 s over the 500 ms of a request's time-out) for
+  // the answer's bytes, so a slow simulator on a loaded machine does not
+  // look like a silent module to the station's clock.
   bool RunUntil(const std::function<bool()>& done, int max_passes) {
     for (int i = 0; i < max_passes; ++i) {
       if (done()) return true;
       Pass(10);
       if (pid_ > 0 && net_ != nullptr && net_->Endpoint() != nullptr &&
           net_->Phase() == kKelBusPhaseWaitAnswer) {
-        WaitForFd(net_->Endpoint()->HostFd(), false, 5);
+        WaitForFd(net_->Endpoint()->HostFd(), false, 20);
       } else {
         usleep(300);
       }

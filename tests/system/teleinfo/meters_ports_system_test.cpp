@@ -329,11 +329,12 @@ TEST_F(MetersOnModulePortTest, TheClientRejectsTheAnswerAfterALostOne) {
   ASSERT_NE(hchc, nullptr);
   Go(cnx);
   ASSERT_TRUE(RunUntil([&] { return Imported(hchc) != 0; }, 8000)) << peer_->Log();
-  // Never the late 111: the third request's answer.
+  // Never the late 111: the first value taken is the third request's
+  // answer (the port polls on, so a fourth request may already be out).
   EXPECT_EQ(Imported(hchc), 222);
   size_t asked = 0;
   for (size_t at = 0; (at = peer_->Log().find("group 4\n", at)) != std::string::npos; ++at) ++asked;
-  EXPECT_EQ(asked, 3u) << peer_->Log();
+  EXPECT_GE(asked, 3u) << peer_->Log();
 }
 
 // The Pelmo meter's own serial port: a PME-PMI meter behind it is read

@@ -109,6 +109,18 @@ class VidUZKeepAlive : public links_test::LinkFixture {
     }
     return got;
   }
+  // What the peer reads until the text came (socat carries the line, late
+  // on a loaded machine), at most the seconds.
+  std::string PeerReadsUntil(std::string_view text, int seconds) {
+    std::string got;
+    for (int i = 0; i < seconds * 10 && got.find(text) == std::string::npos; ++i) {
+      Pass(100);
+      char buf[256];
+      WaitForFd(peer, false, 20);
+      for (ssize_t n; (n = read(peer, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    }
+    return got;
+  }
   void PeerSends(std::string_view payload) {
     TBuffer b;
     b.SetStr(payload);
@@ -134,7 +146,8 @@ TEST_F(VidUZKeepAlive, AReceiverGetsEnqEveryTwoSecondsUntilItLogsIn) {
   EXPECT_LE(enq, 4) << before.size();
   EXPECT_EQ(before.find_first_not_of('\x05'), std::string::npos) << "only ENQ, unframed";
   PeerSends("ACCES\t");
-  const std::string after = PeerReads(6);
+  std::string after = PeerReadsUntil("STATUT\t000", 6);
+  after += PeerReads(6);
   EXPECT_NE(after.find("STATUT\t000"), std::string::npos) << after;
   EXPECT_EQ(after.find('\x05'), std::string::npos) << "no ENQ after ACCES";
 }
@@ -143,7 +156,7 @@ TEST_F(VidUZKeepAlive, AnyOtherCallerGetsNoEnq) {
   Answer(false);
   EXPECT_EQ(PeerReads(5), "");
   PeerSends("IDENT?");
-  const std::string reply = PeerReads(1);
+  const std::string reply = PeerReadsUntil("IDENT=", 10);
   EXPECT_NE(reply.find("IDENT="), std::string::npos) << reply;
   EXPECT_EQ(reply.find('\x05'), std::string::npos);
 }

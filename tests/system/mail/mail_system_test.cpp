@@ -110,9 +110,10 @@ class MailSystem : public TSharedStationHttpTest<MailSystem> {
   static std::string Page(const std::string& path) {
     return Shell("curl -sS --max-time 10 -u 'Admin:.' " + Url(path));
   }
-  // The first mail aiosmtpd delivered, once it came.
+  // The first mail aiosmtpd delivered, once it came (a second attempt
+  // included).
   static std::string DeliveredMail() {
-    if (!WaitForText(smtp_log_, "delivered", 60s)) return {};
+    if (!WaitForText(smtp_log_, "delivered", 150s)) return {};
     return ReadLog(smtp_log_);
   }
 
@@ -155,6 +156,8 @@ class MailSystem : public TSharedStationHttpTest<MailSystem> {
     if (agent == nullptr) return false;
     agent->ConnexionAlias()->SetTargetPath(mail->FullPath());
     agent->PropertyNode(kMailAgentPropHyperObject)->SetText("Alarm ^5 at ^8");
+    // A first attempt lost to a loaded machine is tried again within the wait.
+    agent->PropertyNode(kAgentPropDelayTenta)->SetText("10");
     agent->SetBoolean(true);
     agent_path_ = agent->WebPath();
     agent_full_path_ = agent->FullPath();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -73,9 +74,13 @@ class FlashFixture : public ::testing::Test {
     root->RunTasks();
   }
   // Passes until no agent is queued and no save runs; the passes it took.
+  // A save's flush runs beside the passes, as long as the disk takes (whole
+  // seconds on a busy machine): passes wait a moment for it rather than
+  // spending the limit.
   int RunUntilIdle(int max = 100000) {
     int n = 0;
     while ((store->AgentCount() > 0 || store->SaveRunning() || store->SaveDue()) && n < max) {
+      if (store->AgentCount() == 0 && store->SaveRunning() && n > 1000) usleep(1000);
       Pass();
       ++n;
     }

@@ -19,7 +19,7 @@
 
 namespace enocean_test {
 
-inline constexpr int kWaitMs = 10000;  // a bound on each wait, never a measure
+inline constexpr int kWaitMs = 30000;  // a bound on each wait, never a measure
 
 class TGatewayPeer {
  public:

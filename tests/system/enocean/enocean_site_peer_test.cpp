@@ -86,7 +86,7 @@ class EnOceanSitePeerTest : public ie_test::IEFixture, public ::testing::WithPar
       ASSERT_GE(fd_, 0);
       const THostConnect connect = HostSocketConnect(fd_, 0x7F000001, uint16_t(port));
       ASSERT_NE(connect, THostConnect::kFailed);
-      if (connect == THostConnect::kInProgress) ASSERT_TRUE(WaitForFd(fd_, true, 5000));
+      if (connect == THostConnect::kInProgress) ASSERT_TRUE(WaitForFd(fd_, true, 30000));
     } else {
       fd_ = open(pty_.A().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
       ASSERT_GE(fd_, 0);

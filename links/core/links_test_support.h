@@ -173,7 +173,8 @@ class LinkFixture : public ::testing::Test {
     SetNetTraceHook(nullptr);
     KernelClock().SetSource(nullptr);
     if (check_buffers) {
-      EXPECT_EQ(LiveBuffers(), buffers_at_start) << "buffers left alive";
+      // Fewer is no leak: one an earlier test of the program kept was freed.
+      EXPECT_LE(LiveBuffers(), buffers_at_start) << "buffers left alive";
     }
   }
   // Builds and frees a small link tree once, so that what the process makes

@@ -33,6 +33,9 @@ class ValueEditorsTest : public session_test::DispatchFixture<session_test::Sess
     command_status = 200;  // every command is answered with a page
     InstallNodePageRegistry();
     RegisterValuePages();
+    // A user's own page, registered by other suites of the program, is not
+    // the one under test: Bob's page is the generic editor here.
+    RegisterNodePage(TNodUser::StaticClass(), nullptr);
     display = root->AddChild(TNodFolder::StaticClass(), "Disp", false);
     // Named "Year" and "Month", names without blanks; the names with blanks
     // have their own test.

@@ -140,6 +140,8 @@ class SelvoLineTest : public links_test::LanFixture {
     ASSERT_TRUE(RunUntil([&] { return line->Session() != nullptr; }, 20000));
     RunUntil([] { return false; }, 200);
     TPeerProcess peer("selvo_peer.py", pty.B() + " poller " + script);
+    // The station's clock holds still until the peer has its line open.
+    for (int i = 0; i < 600 && peer.Port() == 0 && !peer.Done(); ++i) usleep(100000);
     Finish(peer);
   }
   // The station polls a transmitter peer, started first.

@@ -132,9 +132,8 @@ TEST_F(KelBusNetworkTest, InputsAndOutputsGoBothWaysAndAMissingModuleComesBack) 
   StartModules({"1:8,0,0,0,0:0", "3:2,2,3,1,0:0"});
   TNodNetKlBMaster* net = AddMaster();
   Pass(10);
-  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
-  TNodRessKelBusFolder* bus = net->Folder();
-  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2 && bus->Count() == 2; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = AllConnected(net, 2);
+  ASSERT_NE(bus, nullptr);
   TNodRessKelBusSite* inputs = bus->SiteOfVID(1);
   TNodRessKelBusSite* mixed = bus->SiteOfVID(3);
   auto* di3 = NodCast<TNodRessKelBus_DI>(inputs->Channel(3));
@@ -206,9 +205,8 @@ TEST_F(KelBusNetworkTest, ValvesAndPilotWiresTakeTheirWritesAndTheModulesReportB
   StartModules({"5:0,0,0,0,0:3:0x20", "6:7,0,1,0,0:143"});
   TNodNetKlBMaster* net = AddMaster();
   Pass(10);
-  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
-  TNodRessKelBusFolder* bus = net->Folder();
-  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2 && bus->Count() == 2; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = AllConnected(net, 2);
+  ASSERT_NE(bus, nullptr);
   TNodRessKelBusSite* valves = bus->SiteOfVID(5);
   TNodRessKelBusSite* wires = bus->SiteOfVID(6);
   ASSERT_EQ(valves->TypeIndex(), 15u);
@@ -351,9 +349,8 @@ TEST_F(KelBusNetworkTest, AWinkedModuleIsToldOnceToWinkAndOnceToStop) {
   StartModules({"1:8,0,0,0,0:0", "3:2,2,3,1,0:0"});
   TNodNetKlBMaster* net = AddMaster();
   Pass(10);
-  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
-  TNodRessKelBusFolder* bus = net->Folder();
-  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2 && bus->Count() == 2; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = AllConnected(net, 2);
+  ASSERT_NE(bus, nullptr);
   TNodRessKelBusSite* site = bus->SiteOfVID(1);
   const auto count = [&](std::string_view what) {
     const std::string log = Log();
@@ -395,9 +392,8 @@ TEST_F(KelBusNetworkTest, AnAnswerBringsTheNextRequestWithoutWaitingForATick) {
   StartModules({"1:8,0,0,0,0:0", "2:8,0,0,0,0:0", "3:8,0,0,0,0:0"});
   TNodNetKlBMaster* net = AddMaster();
   Pass(10);
-  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
-  TNodRessKelBusFolder* bus = net->Folder();
-  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 3 && bus->Count() == 3; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = AllConnected(net, 3);
+  ASSERT_NE(bus, nullptr);
   TNodRessKelBusSite* sites[] = {bus->SiteOfVID(1), bus->SiteOfVID(2), bus->SiteOfVID(3)};
   // A request in flight, the two other sites' requests made.
   ASSERT_TRUE(RunUntil(
@@ -484,9 +480,8 @@ TEST_P(KelBusReplaceWinkTest, TheNewModuleIsToldTheSitesWink) {
   StartModules({"1:8,0,0,0,0:0", "5:8,0,0,0,0:0"});
   TNodNetKlBMaster* net = AddMaster();
   Pass(10);
-  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
-  TNodRessKelBusFolder* bus = net->Folder();
-  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2 && bus->Count() == 2; }, 3000)) << Log();
+  TNodRessKelBusFolder* bus = AllConnected(net, 2);
+  ASSERT_NE(bus, nullptr);
   TNodRessKelBusSite* site = bus->SiteOfVID(1);
   TNodRessKelBusSite* module = bus->SiteOfVID(5);
   const auto count = [&](std::string_view what) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_net.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
 #include "links/core/links_registry.h"
@@ -123,9 +124,23 @@ class KelBusSimulatorFixture : public ress_test::RessFixture {
           site = NodCast<Site>(net->Folder()->SiteOfVID(vid));
           return site != nullptr && site->Connected();
         },
-        3000))
+        3000, 20))
         << Log();
     return site != nullptr && site->Connected() ? site : nullptr;
+  }
+
+  // The master's folder once every one of the modules is connected; nil
+  // (and a failure naming the simulator's log) when they are not within
+  // 3,000 passes each.
+  TNodRessKelBusFolder* AllConnected(TNodNetKlBMaster* net, int32_t modules) {
+    const bool made = RunUntil([&] { return net->Folder() != nullptr; }, 3000, 20);
+    EXPECT_TRUE(made) << Log();
+    if (!made) return nullptr;
+    TNodRessKelBusFolder* bus = net->Folder();
+    const bool connected = RunUntil(
+        [&] { return bus->CountOk() == modules && bus->Count() == modules; }, 3000, 20);
+    EXPECT_TRUE(connected) << Log();
+    return connected ? bus : nullptr;
   }
 
   std::string Log() const {
@@ -138,16 +153,17 @@ class KelBusSimulatorFixture : public ress_test::RessFixture {
 
   // Scheduler passes of 10 ms until done holds, at most max_passes. While a
   // request waits for its answer and the simulator runs, a pass waits (a
-  // little: up to 20 ms, 1 s over the 500 ms of a request's time-out) for
-  // the answer's bytes, so a slow simulator on a loaded machine does not
-  // look like a silent module to the station's clock.
-  bool RunUntil(const std::function<bool()>& done, int max_passes) {
+  // little: answer_wait_ms) for the answer's bytes, so a slow simulator on a
+  // loaded machine does not look like a silent module to the station's
+  // clock. The waits for modules to connect give it 20 ms (1 s over the
+  // 500 ms of a request's time-out); the exchanges the tests time keep 5.
+  bool RunUntil(const std::function<bool()>& done, int max_passes, int answer_wait_ms = 5) {
     for (int i = 0; i < max_passes; ++i) {
       if (done()) return true;
       Pass(10);
       if (pid_ > 0 && net_ != nullptr && net_->Endpoint() != nullptr &&
           net_->Phase() == kKelBusPhaseWaitAnswer) {
-        WaitForFd(net_->Endpoint()->HostFd(), false, 20);
+        WaitForFd(net_->Endpoint()->HostFd(), false, answer_wait_ms);
       } else {
         usleep(300);
       }

@@ -5,69 +5,28 @@
 // a checked line, and the pass-through is started again when a line ended
 // it.
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "kernel/host/host_loop.h"
+#include "fuzz/viduz_fuzz_station.h"
 #include "kernel/lib/buffer.h"
-#include "kernel/lib/clock.h"
-#include "links/core/link_runtime.h"
-#include "links/core/links_registry.h"
-#include "remote/viduz/viduz_driver.h"
 #include "remote/viduz/viduz_frame.h"
-#include "remote/viduz/viduz_server.h"
-#include "remote/viduz/viduz_test_support.h"
-#include "tree/core/root.h"
-#include "tree/users/users_test_tree.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using viduz_fuzz::Check;
 
-struct TStation {
+struct TStation : viduz_fuzz::TFuzzStation {
   TStation() {
-    RegisterLinksCoreClasses();
-    users_test::RegisterAll();
-    RegisterVidUZProtocols();
-    InstallVidUZServer();
-    KernelClock().SetSource(&clock);
-    ClockTick();
-    loop = THostLoop::Create();
-    SetLinkHostLoop(loop.get());
-    root = TNodRoot::CreateRoot();
-    root->RunTasks();
-    net = static_cast<viduz_test::TVidUZTestNet*>(
-        root->AddChild(viduz_test::TVidUZTestNet::StaticClass(), "VNet", true));
-    net->SetBoolean(true);
-    cnx = static_cast<viduz_test::TVidUZTestConnexion*>(
-        net->AddChild(viduz_test::TVidUZTestConnexion::StaticClass(), "VZ", true));
-    cnx->Setup(false, 2, ":", "", "", kProtocolVidUZNumber, kCnxModeCustomer);
-    cnx->SetChildText(kCnxPropProtocolMode, "2");
-    cnx->SetBoolean(true);
     modem = static_cast<viduz_test::TVidUZTestConnexion*>(
         net->AddChild(viduz_test::TVidUZTestConnexion::StaticClass(), "Modem", true));
     Pass();
   }
-  void Pass() {
-    clock.Advance(10);
-    ClockTick();
-    root->RunTasks();
-    loop->DrainDeferred();
-  }
   // The answering instance, its session opened again when it ended, and
   // the pass-through running.
   TMessagerieVidUZ* Instance() {
-    if (cnx->Session() == nullptr) {
-      net->cv = nullptr;
-      cnx->SetStatus(kNetStart);
-      Pass();
-    }
-    if (cnx->Session() == nullptr || net->cv == nullptr) return nullptr;
-    cv = net->cv;
+    cv = Channel();
+    if (cv == nullptr) return nullptr;
     auto* m = dynamic_cast<TMessagerieVidUZ*>(cnx->Session()->Instance());
     if (m != nullptr && !m->PassingThrough()) m->StartPassThrough(modem);
     return m;
@@ -95,11 +54,6 @@ struct TStation {
     Check(m->CollectedCount() < kVidUZCollectMax + 16384);
   }
 
-  TManualClockSource clock;
-  std::unique_ptr<THostLoop> loop;
-  TNodRootPtr root;
-  viduz_test::TVidUZTestNet* net = nullptr;
-  viduz_test::TVidUZTestConnexion* cnx = nullptr;
   viduz_test::TVidUZTestConnexion* modem = nullptr;
   viduz_test::TVidUZTestCv* cv = nullptr;
 };

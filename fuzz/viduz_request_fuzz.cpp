@@ -4,71 +4,26 @@
 // itself arrives as bytes. Whatever comes, the server answers within its
 // bounds, and a socket that gives up is opened again.
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "kernel/host/host_loop.h"
+#include "fuzz/viduz_fuzz_station.h"
 #include "kernel/lib/buffer.h"
-#include "kernel/lib/clock.h"
-#include "links/core/link_runtime.h"
-#include "links/core/links_registry.h"
-#include "remote/viduz/viduz_driver.h"
 #include "remote/viduz/viduz_frame.h"
-#include "remote/viduz/viduz_server.h"
-#include "remote/viduz/viduz_test_support.h"
-#include "tree/core/root.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
-#include "tree/users/users_test_tree.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using viduz_fuzz::Check;
 
-struct TStation {
+struct TStation : viduz_fuzz::TFuzzStation {
   TStation() {
-    RegisterLinksCoreClasses();
-    users_test::RegisterAll();
-    RegisterVidUZProtocols();
-    InstallVidUZServer();
-    KernelClock().SetSource(&clock);
-    ClockTick();
-    loop = THostLoop::Create();
-    SetLinkHostLoop(loop.get());
-    root = TNodRoot::CreateRoot();
-    root->RunTasks();
     auto* users =
         NodCast<TNodFolderUser>(root->AddChild(TNodFolderUser::StaticClass(), "User", true));
     TNodUser* admin = users->GetOrCreateUser("fz", kUserLevelAdministrator, false);
     admin->SetPassword("fz-Pw1");
-    net = static_cast<viduz_test::TVidUZTestNet*>(
-        root->AddChild(viduz_test::TVidUZTestNet::StaticClass(), "VNet", true));
-    net->SetBoolean(true);
-    cnx = static_cast<viduz_test::TVidUZTestConnexion*>(
-        net->AddChild(viduz_test::TVidUZTestConnexion::StaticClass(), "VZ", true));
-    cnx->Setup(false, 2, ":", "", "", kProtocolVidUZNumber, kCnxModeCustomer);
-    cnx->SetChildText(kCnxPropProtocolMode, "2");
-    cnx->SetBoolean(true);
     Pass();
-  }
-  void Pass() {
-    clock.Advance(10);
-    ClockTick();
-    root->RunTasks();
-    loop->DrainDeferred();
-  }
-  // The channel of a live session, opened again when the last one ended.
-  viduz_test::TVidUZTestCv* Channel() {
-    if (cnx->Session() == nullptr) {
-      net->cv = nullptr;
-      cnx->SetStatus(kNetStart);
-      Pass();
-    }
-    return cnx->Session() != nullptr ? net->cv : nullptr;
   }
   void Request(std::string_view payload) {
     viduz_test::TVidUZTestCv* cv = Channel();
@@ -83,12 +38,6 @@ struct TStation {
     Check(cv->sent.size() < 4u * 1024 * 1024);
     cv->sent.clear();
   }
-
-  TManualClockSource clock;
-  std::unique_ptr<THostLoop> loop;
-  TNodRootPtr root;
-  viduz_test::TVidUZTestNet* net = nullptr;
-  viduz_test::TVidUZTestConnexion* cnx = nullptr;
 };
 
 }  // namespace

@@ -82,6 +82,29 @@ class VOPOwner : public vop_test::VOPFixture {
     }
   }
   void Own(TNodConnexion* cnx) { cnx->SetHandler({&TOwnerLog::Hook, &log}); }
+  // The calling side's session owned by the test, on the station's own
+  // answering connection, as Admin (logged in once it asks); nil when it is
+  // not ready.
+  TSocketVOP* Calling() {
+    server = StartServer();
+    client = AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
+    client->SetChildText(kCnxPropLogin, "Admin");
+    client->SetChildText(kCnxPropPSW, ".");
+    Own(client);
+    client->SetBoolean(true);
+    TSocketVOP* calling = nullptr;
+    const bool ready = RunUntil([&] {
+      calling = dynamic_cast<TSocketVOP*>(client->Session());
+      return calling != nullptr && calling->Ready();
+    });
+    return ready ? calling : nullptr;
+  }
+  // Both ends off and every channel closed.
+  void Hang() {
+    client->SetBoolean(false);
+    server->SetBoolean(false);
+    EXPECT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+  }
   std::string Records(TNod& top, uint8_t flags) {
     TVOD stream;
     EXPECT_TRUE(VOPSubTreeRecords(top, flags, kVOPMessageMaxDefault, stream));
@@ -91,32 +114,10 @@ class VOPOwner : public vop_test::VOPFixture {
   bool Ask(TSocketVOP* s, const std::function<bool(TSocketVOP&)>& request) {
     return RunUntil([&] { return s->Ready() && request(*s); });
   }
-  // The raw peer's next message other than a Ping; each Ping is answered
-  // with a Pong, as a station does.
-  std::string HearAnswering(TPeer& peer, TVOPReassembler& in) {
-    std::string got;
-    RunUntil([&] {
-      peer.Pump();
-      in.Feed(peer.got);
-      peer.got.clear();
-      for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
-        if (r != TVOPReceived::kMessage) continue;
-        const std::string message = in.Message();
-        if (uint8_t(message[0]) >> 4 == kVOPPing) {
-          Say(peer, VOPPong(uint8_t(message[0]) & 0x0F, "PEER", kVOPOk));
-          continue;
-        }
-        got = message;
-        return true;
-      }
-      return false;
-    });
-    return got;
-  }
   // A raw peer on the station's answering connection, whose session (the
   // one the test owns) knows it once it has answered the session's Ping.
   TSocketVOP* RawPeer(TPeer& peer, TVOPReassembler& in) {
-    TNodConnexionTCP* server = StartServer();
+    server = StartServer();
     Own(server);
     EXPECT_TRUE(peer.Connect(ListenPort(server)));
     TSocketVOP* s = nullptr;
@@ -137,21 +138,13 @@ class VOPOwner : public vop_test::VOPFixture {
   TNod* plant = nullptr;
   TNodVarLong* level = nullptr;
   TOwnerLog log;
+  TNodConnexionTCP* server = nullptr;
+  TNodConnexionTCP* client = nullptr;
 };
 
 TEST_F(VOPOwner, ASubTreeReadByTheCallingSideReachesItsOwnerWithTheRecordsIntact) {
-  TNodConnexionTCP* server = StartServer();
-  TNodConnexionTCP* client =
-      AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
-  client->SetChildText(kCnxPropLogin, "Admin");
-  client->SetChildText(kCnxPropPSW, ".");
-  Own(client);
-  client->SetBoolean(true);
-  TSocketVOP* calling = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    calling = dynamic_cast<TSocketVOP*>(client->Session());
-    return calling != nullptr && calling->Ready();
-  }));
+  TSocketVOP* calling = Calling();
+  ASSERT_NE(calling, nullptr);
   EXPECT_FALSE(calling->RequestReadVOD(0, std::string(256, 'x')));
   // A guest is refused: the owner hears it while the session logs in.
   ASSERT_TRUE(calling->RequestReadVOD(kVOPFullRecords, ":Plant"));
@@ -183,24 +176,12 @@ TEST_F(VOPOwner, ASubTreeReadByTheCallingSideReachesItsOwnerWithTheRecordsIntact
   EXPECT_EQ(calling->TimeOuts(), 0);
   // Outside the events the session reports nothing.
   EXPECT_EQ(calling->Reported().SubKind, 0);
-  client->SetBoolean(false);
-  server->SetBoolean(false);
-  ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+  Hang();
 }
 
 TEST_F(VOPOwner, AValueReadByTheOwnerComesBackAsItsRecord) {
-  TNodConnexionTCP* server = StartServer();
-  TNodConnexionTCP* client =
-      AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
-  client->SetChildText(kCnxPropLogin, "Admin");
-  client->SetChildText(kCnxPropPSW, ".");
-  Own(client);
-  client->SetBoolean(true);
-  TSocketVOP* calling = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    calling = dynamic_cast<TSocketVOP*>(client->Session());
-    return calling != nullptr && calling->Ready();
-  }));
+  TSocketVOP* calling = Calling();
+  ASSERT_NE(calling, nullptr);
   // Refused to the guest, then read once logged in.
   ASSERT_TRUE(calling->RequestReadValue(":Plant.Level"));
   ASSERT_TRUE(RunUntil([&] { return !log.no_reply.empty(); }));
@@ -212,9 +193,7 @@ TEST_F(VOPOwner, AValueReadByTheOwnerComesBackAsItsRecord) {
   ASSERT_TRUE(Ask(calling, [](TSocketVOP& s) { return s.RequestReadValue(":Plant.Level"); }));
   ASSERT_TRUE(RunUntil([&] { return log.values.size() == 2; }));
   EXPECT_EQ(log.values[1], -7);
-  client->SetBoolean(false);
-  server->SetBoolean(false);
-  ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+  Hang();
 }
 
 TEST_F(VOPOwner, ALongReplyIsReportedInPercentAsItsSegmentsArrive) {

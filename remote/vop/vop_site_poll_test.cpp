@@ -73,28 +73,6 @@ class VOPSitePoll : public vop_test::VOPFixture {
     MakeValueString(rec, text);
     node->SetProperty(index, rec);
   }
-  // The next message that is not a Ping; each Ping is answered at once, as
-  // the peer it plays: known, its site is polled.
-  std::string HearAnswering(TPeer& peer, TVOPReassembler& in) {
-    std::string got;
-    RunUntil([&] {
-      peer.Pump();
-      in.Feed(peer.got);
-      peer.got.clear();
-      for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
-        if (r != TVOPReceived::kMessage) continue;
-        const std::string message = in.Message();
-        if (uint8_t(message[0]) >> 4 == kVOPPing) {
-          Say(peer, VOPPong(uint8_t(message[0]) & 0x0F, "PEER", kVOPOk));
-          continue;
-        }
-        got = message;
-        return true;
-      }
-      return false;
-    });
-    return got;
-  }
   std::string ClockPath() const {
     return system->PropertyNode(kSysChildClock)->PropertyNode(kClockPropUTC)->FullPath();
   }

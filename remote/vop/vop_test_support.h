@@ -79,6 +79,28 @@ class VOPFixture : public links_test::LanFixture {
     });
     return got;
   }
+  // The same, answering each Ping with a Pong as a station does (the peer
+  // it plays is then known: its site is polled, its session owned).
+  std::string HearAnswering(TPeer& peer, TVOPReassembler& in) {
+    std::string got;
+    RunUntil([&] {
+      peer.Pump();
+      in.Feed(peer.got);
+      peer.got.clear();
+      for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
+        if (r != TVOPReceived::kMessage) continue;
+        const std::string message = in.Message();
+        if (uint8_t(message[0]) >> 4 == kVOPPing) {
+          Say(peer, VOPPong(uint8_t(message[0]) & 0x0F, "PEER", kVOPOk));
+          continue;
+        }
+        got = message;
+        return true;
+      }
+      return false;
+    });
+    return got;
+  }
 
   TNodFolderUser* users = nullptr;
 };

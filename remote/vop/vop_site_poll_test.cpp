@@ -53,6 +53,14 @@ class VOPSitePoll : public vop_test::VOPFixture {
     EXPECT_TRUE(RunUntil([&] { return site->Running(); }));
     return site;
   }
+  // The site of the station calling in on the answering connection, with
+  // the log-in that station's users know.
+  TNodRessIESiteVOP* LoggingSite(TNod* connection) {
+    TNodRessIESiteVOP* site = Site("STATION-A", connection);
+    SetText(site, kTeleSitePropLogin, "Admin");
+    SetText(site, kTeleSitePropPSW, ".");
+    return site;
+  }
   TNodRessIEInteger* Point(TNodRessIESiteVOP* site, std::string_view address, uint8_t kind) {
     auto* point = NodCast<TNodRessIEInteger>(
         folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
@@ -87,11 +95,8 @@ class VOPSitePoll : public vop_test::VOPFixture {
 TEST_F(VOPSitePoll, ThePeersPointsAreReadAndWrittenOnceTheSessionLogsInWithTheSitesLogIn) {
   TNodConnexionTCP* server = StartServer();
   TNodConnexionTCP* client = AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
-  // The station calling in is this one: its site on the answering
-  // connection, with the log-in that station's users know.
-  TNodRessIESiteVOP* site = Site("STATION-A", server);
-  SetText(site, kTeleSitePropLogin, "Admin");
-  SetText(site, kTeleSitePropPSW, ".");
+  // The station calling in is this one.
+  TNodRessIESiteVOP* site = LoggingSite(server);
   TNodRessIEInteger* in = Point(site, ":Level", kIEKindImport);
   TNodRessIEInteger* out = Point(site, ":Target", kIEKindExport);
   client->SetBoolean(true);
@@ -122,9 +127,7 @@ TEST_F(VOPSitePoll, ThePeersPointsAreReadAndWrittenOnceTheSessionLogsInWithTheSi
 TEST_F(VOPSitePoll, APointsValueGoesToThePointAndOnlyTheOwnersReadToTheOwner) {
   TNodConnexionTCP* server = StartServer();
   TNodConnexionTCP* client = AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
-  TNodRessIESiteVOP* site = Site("STATION-A", server);
-  SetText(site, kTeleSitePropLogin, "Admin");
-  SetText(site, kTeleSitePropPSW, ".");
+  TNodRessIESiteVOP* site = LoggingSite(server);
   TNodRessIEInteger* in = Point(site, ":Level", kIEKindImport);
   std::vector<int32_t> heard;
   server->SetHandler({+[](void* data, TNodConnexion*, TNetSocket* session, TSocketEventRecord&, int kind) {

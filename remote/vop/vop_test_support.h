@@ -59,29 +59,11 @@ class VOPFixture : public links_test::LanFixture {
     ASSERT_TRUE(peer.Send(frame));
   }
   // The next message from the station that is not a Ping (the station
-  // pings the raw peer too); empty on time-out.
-  std::string Hear(TPeer& peer, TVOPReassembler& in, std::vector<std::string>* pings = nullptr) {
-    std::string got;
-    RunUntil([&] {
-      peer.Pump();
-      in.Feed(peer.got);
-      peer.got.clear();
-      for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
-        if (r != TVOPReceived::kMessage) continue;
-        if (uint8_t(in.Message()[0]) >> 4 == kVOPPing) {
-          if (pings != nullptr) pings->push_back(in.Message());
-          continue;
-        }
-        got = in.Message();
-        return true;
-      }
-      return false;
-    });
-    return got;
-  }
-  // The same, answering each Ping with a Pong as a station does (the peer
-  // it plays is then known: its site is polled, its session owned).
-  std::string HearAnswering(TPeer& peer, TVOPReassembler& in) {
+  // pings the raw peer too); empty on time-out. With answer_pings, each Ping
+  // gets its Pong as a station gives it (the peer it plays is then known:
+  // its site is polled, its session owned).
+  std::string Hear(TPeer& peer, TVOPReassembler& in, std::vector<std::string>* pings = nullptr,
+                   bool answer_pings = false) {
     std::string got;
     RunUntil([&] {
       peer.Pump();
@@ -91,7 +73,8 @@ class VOPFixture : public links_test::LanFixture {
         if (r != TVOPReceived::kMessage) continue;
         const std::string message = in.Message();
         if (uint8_t(message[0]) >> 4 == kVOPPing) {
-          Say(peer, VOPPong(uint8_t(message[0]) & 0x0F, "PEER", kVOPOk));
+          if (pings != nullptr) pings->push_back(message);
+          if (answer_pings) Say(peer, VOPPong(uint8_t(message[0]) & 0x0F, "PEER", kVOPOk));
           continue;
         }
         got = message;
@@ -100,6 +83,9 @@ class VOPFixture : public links_test::LanFixture {
       return false;
     });
     return got;
+  }
+  std::string HearAnswering(TPeer& peer, TVOPReassembler& in) {
+    return Hear(peer, in, nullptr, true);
   }
 
   TNodFolderUser* users = nullptr;

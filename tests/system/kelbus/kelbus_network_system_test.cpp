@@ -352,12 +352,7 @@ TEST_F(KelBusNetworkTest, AWinkedModuleIsToldOnceToWinkAndOnceToStop) {
   TNodRessKelBusFolder* bus = AllConnected(net, 2);
   ASSERT_NE(bus, nullptr);
   TNodRessKelBusSite* site = bus->SiteOfVID(1);
-  const auto count = [&](std::string_view what) {
-    const std::string log = Log();
-    size_t n = 0;
-    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
-    return n;
-  };
+  const auto count = [&](std::string_view what) { return LogCount(what); };
   const auto reads_after = [&](size_t before) {
     return RunUntil([&] { return count("REQ cmd=4 vid=1 ") > before + 2; }, 500);
   };
@@ -405,11 +400,7 @@ TEST_F(KelBusNetworkTest, AnAnswerBringsTheNextRequestWithoutWaitingForATick) {
       },
       1000));
   const auto reads = [&](const TNodRessKelBusSite* s) {
-    const std::string what = "REQ cmd=4 vid=" + std::to_string(s->VID()) + " ";
-    const std::string log = Log();
-    size_t n = 0;
-    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
-    return n;
+    return LogCount("REQ cmd=4 vid=" + std::to_string(s->VID()) + " ");
   };
   std::vector<std::pair<TNodRessKelBusSite*, size_t>> ready;
   for (TNodRessKelBusSite* s : sites) {
@@ -484,12 +475,7 @@ TEST_P(KelBusReplaceWinkTest, TheNewModuleIsToldTheSitesWink) {
   ASSERT_NE(bus, nullptr);
   TNodRessKelBusSite* site = bus->SiteOfVID(1);
   TNodRessKelBusSite* module = bus->SiteOfVID(5);
-  const auto count = [&](std::string_view what) {
-    const std::string log = Log();
-    size_t n = 0;
-    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
-    return n;
-  };
+  const auto count = [&](std::string_view what) { return LogCount(what); };
   if (c.site_winks) {
     Set(site, kKelBusSitePropWink, 1);
     ASSERT_TRUE(RunUntil([&] { return LogHas("REQ cmd=27 vid=1 "); }, 500)) << Log();

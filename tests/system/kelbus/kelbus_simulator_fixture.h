@@ -150,6 +150,13 @@ class KelBusSimulatorFixture : public ress_test::RessFixture {
     return s.str();
   }
   bool LogHas(std::string_view text) const { return Log().find(text) != std::string::npos; }
+  // How many times the text stands in the simulator's log.
+  size_t LogCount(std::string_view text) const {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
 
   // Scheduler passes of 10 ms until done holds, at most max_passes. While a
   // request waits for its answer and the simulator runs, a pass waits (a

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/lib/buffer.h"
 #include "links/core/connexion.h"
@@ -14,6 +15,16 @@
 #include "links/core/protocol_registry.h"
 
 namespace viduz_test {
+
+// The fields of a reply line as the tests write it, tabs shown as bars.
+inline std::vector<std::string> BarFields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1)
+    out.push_back(line.substr(from, bar - from));
+  out.push_back(line.substr(from));
+  return out;
+}
 
 // A channel that runs the VidUZ protocol of its record and keeps what is
 // sent on it.

@@ -29,6 +29,7 @@
 #include "links/core/net_ip.h"
 #include "links/serial/net_com.h"
 #include "remote/viduz/viduz_frame.h"
+#include "remote/viduz/viduz_test_support.h"
 #include "resources/points/analog_point.h"
 #include "resources/points/digital_point.h"
 #include "resources/ress_folder.h"
@@ -348,14 +349,7 @@ TEST_F(VidUZSystem, EventsAreSentOneByOneAndAcknowledged) {
   ASSERT_EQ(replies.size(), 6u);
   EXPECT_EQ(replies[0], "STATUT|132|Err.Acces");
   // Id (four digits), date and time, object number, state letter, caption.
-  const auto fields = [](const std::string& line) {
-    std::vector<std::string> out;
-    size_t from = 0;
-    for (size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1)
-      out.push_back(line.substr(from, bar - from));
-    out.push_back(line.substr(from));
-    return out;
-  };
+  const auto fields = viduz_test::BarFields;
   const auto first = fields(replies[2]);
   ASSERT_EQ(first.size(), 6u) << replies[2];
   EXPECT_EQ(first[0], "EVEN=");

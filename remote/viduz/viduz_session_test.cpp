@@ -82,6 +82,19 @@ class VidUZSession : public LinkFixture {
     LinkFixture::TearDown();
   }
   // An answering connection of the protocol, switched on; its channel.
+  // The answering session once it served a first request (its instance
+  // then exists), and a modem connection beside it: the two ends of a
+  // terminal pass-through.
+  TMessagerieVidUZ* ServedBesideAModem(TVidUZTestCv*& cv, TVidUZTestConnexion*& modem) {
+    cv = Answering();
+    if (cv == nullptr) return nullptr;
+    cv->Feed(Request("IDENT?"));
+    Pass();
+    if (Socket() == nullptr) return nullptr;
+    modem = static_cast<TVidUZTestConnexion*>(
+        net->AddChild(TVidUZTestConnexion::StaticClass(), "Modem", true));
+    return Socket()->VidUZ();
+  }
   TVidUZTestCv* Answering(uint8_t protocol = kProtocolVidUZNumber) {
     cnx = static_cast<TVidUZTestConnexion*>(
         net->AddChild(TVidUZTestConnexion::StaticClass(), "VZ", true));
@@ -162,15 +175,10 @@ std::string ModemTick(TNodConnexion* modem, std::string_view received) {
 // lines (however long, in pieces) come back to the peer one a tick, a
 // damaged one dropped; a log-in below administrator ends it.
 TEST_F(VidUZSession, LinesToEveryStationPassThroughTheModemLineAndBack) {
-  TVidUZTestCv* cv = Answering();
-  ASSERT_NE(cv, nullptr);
-  cv->Feed(Request("IDENT?"));
-  Pass();
-  ASSERT_NE(Socket(), nullptr);
-  TMessagerieVidUZ* m = Socket()->VidUZ();
+  TVidUZTestCv* cv = nullptr;
+  TVidUZTestConnexion* modem = nullptr;
+  TMessagerieVidUZ* m = ServedBesideAModem(cv, modem);
   ASSERT_NE(m, nullptr);
-  auto* modem = static_cast<TVidUZTestConnexion*>(
-      net->AddChild(TVidUZTestConnexion::StaticClass(), "Modem", true));
   const size_t answered = Replies(cv->sent).size();
 
   // Without a pass-through a "*" line is dropped.
@@ -244,14 +252,10 @@ TEST_F(VidUZSession, LinesToEveryStationPassThroughTheModemLineAndBack) {
 // The modem call's end, or the modem connection going away, ends the
 // pass-through; the instance going away releases the hook.
 TEST_F(VidUZSession, APassThroughEndsWithTheModemCallOrEitherSide) {
-  TVidUZTestCv* cv = Answering();
-  ASSERT_NE(cv, nullptr);
-  cv->Feed(Request("IDENT?"));
-  Pass();
-  ASSERT_NE(Socket(), nullptr);
-  TMessagerieVidUZ* m = Socket()->VidUZ();
-  auto* modem = static_cast<TVidUZTestConnexion*>(
-      net->AddChild(TVidUZTestConnexion::StaticClass(), "Modem", true));
+  TVidUZTestCv* cv = nullptr;
+  TVidUZTestConnexion* modem = nullptr;
+  TMessagerieVidUZ* m = ServedBesideAModem(cv, modem);
+  ASSERT_NE(m, nullptr);
   modem->SetBoolean(true);
   modem->SetStatus(kNetStart);
   ASSERT_NE(modem->Session(), nullptr);

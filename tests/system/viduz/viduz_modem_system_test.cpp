@@ -114,8 +114,8 @@ class VidUZModem : public links_test::LinkFixture {
     ASSERT_TRUE(RunUntil([&] { return modem_net->IsReadyToDial(); })) << modem.Log();
   }
 
-  // The answering VidUZ connection, the installer logged in.
-  void Answer() {
+  // The answering VidUZ connection, nobody logged in yet.
+  void Open() {
     cnx = static_cast<TVidUZTestConnexion*>(
         vnet->AddChild(TVidUZTestConnexion::StaticClass(), "VZ", true));
     cnx->Setup(false, 2, ":", "", "", kProtocolVidUZNumber, kCnxModeCustomer);
@@ -124,6 +124,10 @@ class VidUZModem : public links_test::LinkFixture {
     cnx->SetStatus(kNetStart);
     cv = vnet->cv;
     ASSERT_NE(cv, nullptr);
+  }
+  // The same, the installer logged in.
+  void Answer() {
+    ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_EQ(Ask("ACCES\tinst:" + std::string(kInstPassword)), "STATUT|000|Ok");
   }
 
@@ -314,14 +318,7 @@ TEST_F(VidUZModem, ApplicPassesLinesToEveryStationThroughTheCall) {
 // APPLIC! is an administrator's command; APPLIC? a user's.
 TEST_F(VidUZModem, ApplicNeedsAnAdministrator) {
   StartModem({});
-  cnx = static_cast<TVidUZTestConnexion*>(
-      vnet->AddChild(TVidUZTestConnexion::StaticClass(), "VZ", true));
-  cnx->Setup(false, 2, ":", "", "", kProtocolVidUZNumber, kCnxModeCustomer);
-  cnx->SetChildText(kCnxPropProtocolMode, "2");
-  cnx->SetBoolean(true);
-  cnx->SetStatus(kNetStart);
-  cv = vnet->cv;
-  ASSERT_NE(cv, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Open());
   EXPECT_EQ(Ask("APPLIC?"), "STATUT|132|Err.Acces");
   TNodUser* oper = TNodFolderUser::Instance()->GetOrCreateUser("oper", kUserLevelUser, false);
   ASSERT_NE(oper, nullptr);

@@ -405,6 +405,19 @@ class TStationProcess {
     }
     return false;
   }
+  // Listening on every one of the ports (its own and those a test set up
+  // in its tree), at most the limit.
+  bool WaitListening(const std::set<uint16_t>& wanted, std::chrono::seconds limit = 120s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Running() && std::chrono::steady_clock::now() < end) {
+      const std::set<uint16_t> open = ListeningPorts(pid_);
+      bool all = true;
+      for (uint16_t p : wanted) all = all && open.count(p) == 1;
+      if (all) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
   void Signal(int signo) {
     if (Running()) kill(pid_, signo);
   }

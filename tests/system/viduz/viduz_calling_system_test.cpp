@@ -78,10 +78,10 @@ class VidUZCallingSystem : public ::testing::Test {
     station_b_ = new TStationProcess(*dir_b_);
     std::set<uint16_t> wanted_b = dir_b_->Ports();
     wanted_b.insert(port_b_);
-    ready_ = WaitListening(*station_b_, wanted_b);
+    ready_ = station_b_->WaitListening(wanted_b);
     if (!ready_) return;
     station_a_ = new TStationProcess(*dir_a_);
-    ready_ = WaitListening(*station_a_, dir_a_->Ports());
+    ready_ = station_a_->WaitListening(dir_a_->Ports());
   }
   static void TearDownTestSuite() {
     for (TStationProcess* s : {station_a_, station_b_}) {
@@ -99,18 +99,6 @@ class VidUZCallingSystem : public ::testing::Test {
     ASSERT_TRUE(prepared_) << "the stations' trees could not be prepared";
     ASSERT_TRUE(ready_) << (station_b_ != nullptr ? Describe(*station_b_) : "") << "\n"
                         << (station_a_ != nullptr ? Describe(*station_a_) : "");
-  }
-
-  static bool WaitListening(TStationProcess& station, const std::set<uint16_t>& wanted) {
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (station.Running() && std::chrono::steady_clock::now() < end) {
-      std::set<uint16_t> open = ListeningPorts(station.Pid());
-      bool all = true;
-      for (uint16_t p : wanted) all = all && open.count(p) == 1;
-      if (all) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
   }
 
   static bool PrepareB(TNodRoot& root) {

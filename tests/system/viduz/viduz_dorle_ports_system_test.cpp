@@ -108,15 +108,9 @@ class VidUZDorlePortsSystem : public ::testing::Test {
   }
   // The station runs and every port of its own and the bridge's listen.
   static bool WaitListening() {
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (station_->Running() && std::chrono::steady_clock::now() < end) {
-      std::set<uint16_t> open = ListeningPorts(station_->Pid());
-      bool all = open.count(port_) == 1;
-      for (uint16_t p : dir_->Ports()) all = all && open.count(p) == 1;
-      if (all) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    std::set<uint16_t> wanted = dir_->Ports();
+    wanted.insert(port_);
+    return station_->WaitListening(wanted);
   }
 
   static TStationDir* dir_;

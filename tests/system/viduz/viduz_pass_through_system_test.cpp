@@ -68,12 +68,12 @@ class VidUZPassThroughSystem : public ::testing::Test {
     std::ofstream(dir_f_->ParamDir() + "brixy-Data-PC.INI")
         << "[COM]\nCOM5=" << line_f_->B() << "\n";
     station_f_ = new TStationProcess(*dir_f_);
-    ready_ = WaitListening(*station_f_, dir_f_->Ports());
+    ready_ = station_f_->WaitListening(dir_f_->Ports());
     if (!ready_) return;
     station_a_ = new TStationProcess(*dir_a_);
     std::set<uint16_t> wanted = dir_a_->Ports();
     wanted.insert(port_a_);
-    ready_ = WaitListening(*station_a_, wanted);
+    ready_ = station_a_->WaitListening(wanted);
   }
   static void TearDownTestSuite() {
     for (TStationProcess* s : {station_a_, station_f_}) {
@@ -94,18 +94,6 @@ class VidUZPassThroughSystem : public ::testing::Test {
     ASSERT_TRUE(prepared_) << "the stations' trees could not be prepared " << modem_->Failure();
     ASSERT_TRUE(ready_) << (station_f_ != nullptr ? Describe(*station_f_) : "") << "\n"
                         << (station_a_ != nullptr ? Describe(*station_a_) : "");
-  }
-
-  static bool WaitListening(TStationProcess& station, const std::set<uint16_t>& wanted) {
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (station.Running() && std::chrono::steady_clock::now() < end) {
-      std::set<uint16_t> open = ListeningPorts(station.Pid());
-      bool all = true;
-      for (uint16_t p : wanted) all = all && open.count(p) == 1;
-      if (all) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
   }
 
   // F answers VidUZ on COM5; "oper" sees its Valve (R007).

@@ -36,6 +36,8 @@
 
 namespace {
 
+using viduz_test::Replies;
+using viduz_test::Request;
 using viduz_test::TVidUZTestConnexion;
 using viduz_test::TVidUZTestCv;
 using viduz_test::TVidUZTestNet;
@@ -84,35 +86,6 @@ class TUsersJournal : public TUserJournal {
     return journal->NextEventForGroups(members, cursor, out, true, max_age);
   }
 };
-
-std::string Request(std::string_view payload) {
-  TBuffer b;
-  b.SetStr(payload);
-  TVidUZFraming f;
-  f.WakeUp = true;
-  VidUZFrameLine(b, f);
-  return std::string(b.View());
-}
-
-std::vector<std::string> Replies(const std::string& sent) {
-  std::vector<std::string> out;
-  TBuffer stream;
-  stream.SetStr(sent);
-  for (;;) {
-    TVidUZLine line;
-    const TVidUZCut cut = VidUZCutLine(stream, line);
-    if (cut == TVidUZCut::kWait) break;
-    if (cut != TVidUZCut::kLine) continue;
-    VidUZTakeHeader(line, "");
-    std::string text = line.Payload;
-    if (!text.empty() && text.back() == '\t') text.pop_back();
-    for (char& c : text) {
-      if (c == '\t') c = '|';
-    }
-    out.push_back(text);
-  }
-  return out;
-}
 
 class VidUZServedTree : public ie_test::IEFixture {
  protected:

@@ -29,40 +29,11 @@
 namespace {
 
 using links_test::LinkFixture;
+using viduz_test::Replies;
+using viduz_test::Request;
 using viduz_test::TVidUZTestConnexion;
 using viduz_test::TVidUZTestCv;
 using viduz_test::TVidUZTestNet;
-
-// The replies in what was sent, each as its fields joined by "|".
-std::vector<std::string> Replies(const std::string& sent) {
-  std::vector<std::string> out;
-  TBuffer stream;
-  stream.SetStr(sent);
-  stream.StripParity();
-  for (;;) {
-    TVidUZLine line;
-    const TVidUZCut cut = VidUZCutLine(stream, line);
-    if (cut == TVidUZCut::kWait) break;
-    if (cut != TVidUZCut::kLine) continue;
-    VidUZTakeHeader(line, "");
-    std::string text = line.Payload;
-    if (!text.empty() && text.back() == '\t') text.pop_back();
-    for (char& c : text) {
-      if (c == '\t') c = '|';
-    }
-    out.push_back(text);
-  }
-  return out;
-}
-
-std::string Request(std::string_view payload) {
-  TBuffer b;
-  b.SetStr(payload);
-  TVidUZFraming f;
-  f.WakeUp = true;
-  VidUZFrameLine(b, f);
-  return std::string(b.View());
-}
 
 class VidUZSession : public LinkFixture {
  protected:
@@ -119,9 +90,9 @@ TEST_F(VidUZSession, TwoLinesOfOneReceptionAreBothAnsweredWithoutMoreBytes) {
   TVidUZTestCv* cv = Answering();
   ASSERT_NE(cv, nullptr);
   cv->Feed(Request("IDENT?") + Request("DATE?"));
-  EXPECT_EQ(Replies(cv->sent).size(), 1u) << "one line per reception";
+  EXPECT_EQ(Replies(cv->sent, true).size(), 1u) << "one line per reception";
   Pass();
-  const auto replies = Replies(cv->sent);
+  const auto replies = Replies(cv->sent, true);
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].rfind("IDENT=|", 0), 0u) << replies[0];
   EXPECT_EQ(replies[1].rfind("DATE=|", 0), 0u) << replies[1];
@@ -143,10 +114,10 @@ TEST_F(VidUZSession, LinesForOtherStationsAndForEveryStationAreNotAnswered) {
     cv->Feed(b.View());
     Pass();
   }
-  EXPECT_EQ(Replies(cv->sent).size(), 0u) << cv->sent;
+  EXPECT_EQ(Replies(cv->sent, true).size(), 0u) << cv->sent;
   cv->Feed(Request("DATE?"));
   Pass();
-  const auto replies = Replies(cv->sent);
+  const auto replies = Replies(cv->sent, true);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].rfind("DATE=|", 0), 0u) << replies[0];
 }
@@ -179,7 +150,7 @@ TEST_F(VidUZSession, LinesToEveryStationPassThroughTheModemLineAndBack) {
   TVidUZTestConnexion* modem = nullptr;
   TMessagerieVidUZ* m = ServedBesideAModem(cv, modem);
   ASSERT_NE(m, nullptr);
-  const size_t answered = Replies(cv->sent).size();
+  const size_t answered = Replies(cv->sent, true).size();
 
   // Without a pass-through a "*" line is dropped.
   TBuffer star;
@@ -198,7 +169,7 @@ TEST_F(VidUZSession, LinesToEveryStationPassThroughTheModemLineAndBack) {
   EXPECT_EQ(ModemTick(modem, ""), "\n\r     \x1bW06") << "the wake-up text first";
   cv->Feed(star_line);
   Pass();
-  EXPECT_EQ(Replies(cv->sent).size(), answered) << "never answered";
+  EXPECT_EQ(Replies(cv->sent, true).size(), answered) << "never answered";
   EXPECT_EQ(ModemTick(modem, ""), "\r" + FarLine("ETAT?\t0\t1", 7));
   // Lines leave whole while they fit in a tick's text.
   for (const char* payload : {"ETAT?\t0\t100", "ETAT?\t100\t100", "ETAT?\t200\t100"}) {
@@ -223,7 +194,7 @@ TEST_F(VidUZSession, LinesToEveryStationPassThroughTheModemLineAndBack) {
   const std::string reply = FarLine("ETAT=\t000\tA\t1", 7);
   ModemTick(modem, reply.substr(0, 5));
   Pass();
-  EXPECT_EQ(Replies(cv->sent).size(), answered) << "half a line waits";
+  EXPECT_EQ(Replies(cv->sent, true).size(), answered) << "half a line waits";
   ModemTick(modem, reply.substr(5));
   Pass();
   std::string damaged = FarLine("ETAT=\t001\tA\t1", 7);
@@ -233,7 +204,7 @@ TEST_F(VidUZSession, LinesToEveryStationPassThroughTheModemLineAndBack) {
   for (size_t at = 0; at < long_reply.size(); at += 255)
     ModemTick(modem, long_reply.substr(at, 255));
   for (int i = 0; i < 4; ++i) Pass();
-  auto replies = Replies(cv->sent);
+  auto replies = Replies(cv->sent, true);
   ASSERT_EQ(replies.size(), answered + 2) << cv->sent;
   EXPECT_EQ(replies[answered], "ETAT=|000|A|1");
   EXPECT_EQ(replies[answered + 1], "J=|" + std::string(600, 'x'));
@@ -369,7 +340,7 @@ TEST_F(VidUZSession, PasswordsNeverReachTheTrace) {
   Pass();
   cv->Feed(Request("IDENT?"));
   Pass();
-  const auto replies = Replies(cv->sent);
+  const auto replies = Replies(cv->sent, true);
   ASSERT_EQ(replies.size(), 4u);
   EXPECT_EQ(replies[0], "STATUT|000|Ok");
   EXPECT_EQ(replies[1], "STATUT|000|Ok");
@@ -401,7 +372,7 @@ TEST_F(VidUZSession, AnonymousIsOffByDefaultAndReadOnly) {
   ASSERT_NE(cv, nullptr);
   cv->Feed(Request("EVEN?"));
   Pass();
-  EXPECT_EQ(Replies(cv->sent), std::vector<std::string>{"STATUT|132|Err.Acces"});
+  EXPECT_EQ(Replies(cv->sent, true), std::vector<std::string>{"STATUT|132|Err.Acces"});
   cnx->SetChildBoolean(kCnxPropSysAcces, true);
   cnx->CloseLink(kComEnd);
   Pass();
@@ -413,7 +384,7 @@ TEST_F(VidUZSession, AnonymousIsOffByDefaultAndReadOnly) {
     second->Feed(Request(r));
     Pass();
   }
-  const auto replies = Replies(second->sent);
+  const auto replies = Replies(second->sent, true);
   ASSERT_EQ(replies.size(), 3u);
   EXPECT_EQ(replies[0], "STATUT|001|End");  // a user: there is just nothing to send
   EXPECT_EQ(replies[1], "STATUT|132|Err.Acces");
@@ -545,7 +516,7 @@ TEST_F(VidUZSession, TracesAnswerNewestFirstAfterTheNewestDate) {
     Pass();
   }
   SetVidUZTraceSource(nullptr);
-  const auto replies = Replies(cv->sent);
+  const auto replies = Replies(cv->sent, true);
   ASSERT_EQ(replies.size(), 9u);
   EXPECT_EQ(replies[0], "STATUT|132|Err.Acces");
   EXPECT_EQ(replies[1], "STATUT|000|Ok");
@@ -655,7 +626,7 @@ TEST_F(VidUZSession, BadgeCommandsReadAndWriteTheKeyBase) {
       ok,
       refused,  // emptied
   };
-  EXPECT_EQ(Replies(cv->sent), expected);
+  EXPECT_EQ(Replies(cv->sent, true), expected);
 }
 
 }  // namespace

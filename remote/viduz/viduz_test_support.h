@@ -13,8 +13,42 @@
 #include "links/core/link_objects.h"
 #include "links/core/net_node.h"
 #include "links/core/protocol_registry.h"
+#include "remote/viduz/viduz_frame.h"
 
 namespace viduz_test {
+
+// A request line as a peer sends it: framed, with the wake-up byte.
+inline std::string Request(std::string_view payload) {
+  TBuffer b;
+  b.SetStr(payload);
+  TVidUZFraming f;
+  f.WakeUp = true;
+  VidUZFrameLine(b, f);
+  return std::string(b.View());
+}
+
+// The replies in what was sent, each as its fields joined by "|" (with
+// strip_parity, the line's parity bits taken off first).
+inline std::vector<std::string> Replies(const std::string& sent, bool strip_parity = false) {
+  std::vector<std::string> out;
+  TBuffer stream;
+  stream.SetStr(sent);
+  if (strip_parity) stream.StripParity();
+  for (;;) {
+    TVidUZLine line;
+    const TVidUZCut cut = VidUZCutLine(stream, line);
+    if (cut == TVidUZCut::kWait) break;
+    if (cut != TVidUZCut::kLine) continue;
+    VidUZTakeHeader(line, "");
+    std::string text = line.Payload;
+    if (!text.empty() && text.back() == '\t') text.pop_back();
+    for (char& c : text) {
+      if (c == '\t') c = '|';
+    }
+    out.push_back(text);
+  }
+  return out;
+}
 
 // The fields of a reply line as the tests write it, tabs shown as bars.
 inline std::vector<std::string> BarFields(const std::string& line) {

@@ -36,41 +36,13 @@
 
 namespace {
 
+using viduz_test::Replies;
+using viduz_test::Request;
 using viduz_test::TVidUZTestConnexion;
 using viduz_test::TVidUZTestCv;
 using viduz_test::TVidUZTestNet;
 
 constexpr const char* kInstPassword = "Inst-Modem-5r";
-
-std::string Request(std::string_view payload) {
-  TBuffer b;
-  b.SetStr(payload);
-  TVidUZFraming f;
-  f.WakeUp = true;
-  VidUZFrameLine(b, f);
-  return std::string(b.View());
-}
-
-// The replies in what was sent, each as its fields joined by "|".
-std::vector<std::string> Replies(const std::string& sent) {
-  std::vector<std::string> out;
-  TBuffer stream;
-  stream.SetStr(sent);
-  for (;;) {
-    TVidUZLine line;
-    const TVidUZCut cut = VidUZCutLine(stream, line);
-    if (cut == TVidUZCut::kWait) break;
-    if (cut != TVidUZCut::kLine) continue;
-    VidUZTakeHeader(line, "");
-    std::string text = line.Payload;
-    if (!text.empty() && text.back() == '\t') text.pop_back();
-    for (char& c : text) {
-      if (c == '\t') c = '|';
-    }
-    out.push_back(text);
-  }
-  return out;
-}
 
 class VidUZModem : public links_test::LinkFixture {
  protected:

@@ -378,12 +378,8 @@ TEST_F(KelBusNetworkTest, AWinkedModuleIsToldOnceToWinkAndOnceToStop) {
 // the link loop watching the port and no scheduler pass at all, each answer
 // brings the next module's request at once (the sites had theirs ready).
 TEST_F(KelBusNetworkTest, AnAnswerBringsTheNextRequestWithoutWaitingForATick) {
-  std::unique_ptr<THostLoop> loop = THostLoop::Create();
+  THostLoop* loop = WatchPortsWithALoop();
   ASSERT_NE(loop, nullptr);
-  SetLinkHostLoop(loop.get());
-  struct TUnset {
-    ~TUnset() { SetLinkHostLoop(nullptr); }
-  } unset;
   StartModules({"1:8,0,0,0,0:0", "2:8,0,0,0,0:0", "3:8,0,0,0,0:0"});
   TNodNetKlBMaster* net = AddMaster();
   Pass(10);
@@ -426,12 +422,8 @@ TEST_F(KelBusNetworkTest, AnAnswerBringsTheNextRequestWithoutWaitingForATick) {
 // answer one after the other on the port's readiness, far faster than the
 // tick makes their sites; every one is enrolled and gets its site.
 TEST_F(KelBusNetworkTest, ModulesFoundBetweenTicksAllGetTheirSites) {
-  std::unique_ptr<THostLoop> loop = THostLoop::Create();
+  THostLoop* loop = WatchPortsWithALoop();
   ASSERT_NE(loop, nullptr);
-  SetLinkHostLoop(loop.get());
-  struct TUnset {
-    ~TUnset() { SetLinkHostLoop(nullptr); }
-  } unset;
   constexpr int kModules = 36;
   std::vector<std::string> modules;
   for (int i = 1; i <= kModules; ++i) modules.push_back(std::to_string(0x200 + i) + ":8,0,0,0,0:0");

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -23,7 +24,9 @@
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_net.h"
+#include "kernel/host/host_loop.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
+#include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"
 #include "resources/ress_test_fixture.h"
 
@@ -50,6 +53,10 @@ class KelBusSimulatorFixture : public ress_test::RessFixture {
   }
 
   void TearDown() override {
+    if (loop_) {
+      SetLinkHostLoop(nullptr);
+      loop_.reset();
+    }
     StopModules();
     unlink(Control().c_str());
     root.reset();
@@ -57,6 +64,14 @@ class KelBusSimulatorFixture : public ress_test::RessFixture {
     unlink(log_.c_str());
     rmdir(work_.c_str());
     RessFixture::TearDown();
+  }
+
+  // The link loop, watching the ports from here on as the program's does:
+  // their readiness runs the exchanges between the passes.
+  THostLoop* WatchPortsWithALoop() {
+    loop_ = THostLoop::Create();
+    if (loop_) SetLinkHostLoop(loop_.get());
+    return loop_.get();
   }
 
   // The classes of a family of modules beside the bus's own.
@@ -179,6 +194,7 @@ class KelBusSimulatorFixture : public ress_test::RessFixture {
   }
 
   TPtyPair pair_;
+  std::unique_ptr<THostLoop> loop_;
   pid_t pid_ = -1;
   TNodNetKlBMaster* net_ = nullptr;
   std::string station_side_;

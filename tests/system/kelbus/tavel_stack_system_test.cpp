@@ -43,16 +43,21 @@ class TavelStackNetworkTest : public kelbus_test::KelBusSimulatorFixture {
  protected:
   void RegisterMoreClasses() override { RegisterFieldbusTavelClasses(); }
   void StartModules(const std::vector<std::string>& stacks) { StartSimulator("--tavel", stacks); }
+  // The interface module of the stack, connected on the master's bus.
+  TNodRessTAVEL507* Interface(const std::string& stack) {
+    StartModules({stack});
+    net = AddMaster();
+    Pass(10);
+    EXPECT_NE(net->Endpoint(), nullptr) << net->StatusErrorText();
+    return ConnectedSite<TNodRessTAVEL507>(net, kInterfaceVID);
+  }
+
+  static constexpr uint32_t kInterfaceVID = 0x2000;
+  TNodNetKlBMaster* net = nullptr;
 };
 
-constexpr uint32_t kInterfaceVID = 0x2000;
-
 TEST_F(TavelStackNetworkTest, SearchMakesTheStackAndChannelRecordsTravelBothWays) {
-  StartModules({"0x2000:1=4,2=5,3=9,4=20,10=2"});
-  TNodNetKlBMaster* net = AddMaster();
-  Pass(10);
-  ASSERT_NE(net->Endpoint(), nullptr) << net->StatusErrorText();
-  TNodRessTAVEL507* site = ConnectedSite<TNodRessTAVEL507>(net, kInterfaceVID);
+  TNodRessTAVEL507* site = Interface("0x2000:1=4,2=5,3=9,4=20,10=2");
   ASSERT_NE(site, nullptr);
   // "Launch TAVEL search": the places announce their type codes.
   site->ToggleSearch();
@@ -117,11 +122,7 @@ TEST_F(TavelStackNetworkTest, SearchMakesTheStackAndChannelRecordsTravelBothWays
 // outputs, a regulated output on a 511, a pilot wire driven by its input on
 // a 519; each module echoes what it drives.
 TEST_F(TavelStackNetworkTest, RegulatedPointsDriveTheirModulesAndReadTheirEchoes) {
-  StartModules({"0x2000:1=5,2=9,3=15"});
-  TNodNetKlBMaster* net = AddMaster();
-  Pass(10);
-  ASSERT_NE(net->Endpoint(), nullptr) << net->StatusErrorText();
-  TNodRessTAVEL507* site = ConnectedSite<TNodRessTAVEL507>(net, kInterfaceVID);
+  TNodRessTAVEL507* site = Interface("0x2000:1=5,2=9,3=15");
   ASSERT_NE(site, nullptr);
   site->ToggleSearch();
   for (int p : {1, 2, 3}) {
@@ -170,11 +171,7 @@ TEST_F(TavelStackNetworkTest, RegulatedPointsDriveTheirModulesAndReadTheirEchoes
 // whatever the text names for it), and the plain output's record again once
 // IOKind names plain outputs.
 TEST_F(TavelStackNetworkTest, IOKindWithAThreePointCommandDrivesBothChannelsOfTheValve) {
-  StartModules({"0x2000:1=5"});
-  TNodNetKlBMaster* net = AddMaster();
-  Pass(10);
-  ASSERT_NE(net->Endpoint(), nullptr) << net->StatusErrorText();
-  TNodRessTAVEL507* site = ConnectedSite<TNodRessTAVEL507>(net, kInterfaceVID);
+  TNodRessTAVEL507* site = Interface("0x2000:1=5");
   ASSERT_NE(site, nullptr);
   site->ToggleSearch();
   ASSERT_TRUE(RunUntil([&] { return site->Place(1) && site->Place(1)->Connected(); }, 3000))

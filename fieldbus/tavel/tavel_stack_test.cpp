@@ -42,6 +42,21 @@ class TFilesHard : public TMemoryHard {
 
 class TavelStackTest : public ress_test::RessFixture {
  protected:
+  // The module's channel points by name in channel order ("-" for none),
+  // and its IOKind text.
+  static std::string ChannelNames(TNodRessTAVELIO* m) {
+    std::string out;
+    for (size_t n = 1; n <= m->ChannelCount(); ++n) {
+      out += m->ChannelPoint(n) ? std::string(m->ChannelPoint(n)->GetName().View()) : "-";
+      out += ' ';
+    }
+    return out;
+  }
+  static std::string IOKindText(TNodRessTAVELIO* m) {
+    TVODRecord rec;
+    m->GetProperty(kTavelIOPropIOKind, rec);
+    return std::string(ValueAsText(rec));
+  }
   void SetUp() override {
     hard = THard::Create<TFilesHard>();
     RessFixture::SetUp();
@@ -279,27 +294,14 @@ TEST_F(TavelStackTest, ChannelLayoutsIOKindAndPointNames) {
   auto* mixed = NodCast<TNodRessTAVELIO>(site->Place(2));
   auto* analog = NodCast<TNodRessTAVELIO>(site->Place(3));
   ASSERT_TRUE(fp && mixed && analog);
-  auto text = [](TNodRessTAVELIO* m) {
-    TVODRecord rec;
-    m->GetProperty(kTavelIOPropIOKind, rec);
-    return std::string(ValueAsText(rec));
-  };
-  EXPECT_EQ(text(fp), "[000000EA]|[000000EA]|[000000EA]|[000000EA]|[000000EA]|[000000EA]|");
-  auto names = [](TNodRessTAVELIO* m) {
-    std::string out;
-    for (size_t n = 1; n <= m->ChannelCount(); ++n) {
-      out += m->ChannelPoint(n) ? std::string(m->ChannelPoint(n)->GetName().View()) : "-";
-      out += ' ';
-    }
-    return out;
-  };
-  EXPECT_EQ(names(mixed), "DI1 DI2 DI3 DO1 DO2 ");
-  EXPECT_EQ(names(analog), "AI1 AI2 AO1 AO2 ");
+  EXPECT_EQ(IOKindText(fp), "[000000EA]|[000000EA]|[000000EA]|[000000EA]|[000000EA]|[000000EA]|");
+  EXPECT_EQ(ChannelNames(mixed), "DI1 DI2 DI3 DO1 DO2 ");
+  EXPECT_EQ(ChannelNames(analog), "AI1 AI2 AO1 AO2 ");
   // Fewer fields than channels empty the rest; a field that is no class id
   // in brackets counts as 0.
   SetText(mixed, kTavelIOPropIOKind, "[000000E1]|E1|");
-  EXPECT_EQ(names(mixed), "DI1 - - - - ");
-  EXPECT_EQ(text(mixed), "[000000E1]|[00000000]|[00000000]|[00000000]|[00000000]|");
+  EXPECT_EQ(ChannelNames(mixed), "DI1 - - - - ");
+  EXPECT_EQ(IOKindText(mixed), "[000000E1]|[00000000]|[00000000]|[00000000]|[00000000]|");
 
   // A three-point command on a 520's channel 4 keeps channel 5 for itself.
   mixed->ChooseChannel(4, kClassIdTavelSVA);
@@ -340,19 +342,6 @@ TEST_F(TavelStackTest, IOKindKeepsTheChannelAfterAThreePointCommandForTheValve) 
   auto* outputs = NodCast<TNodRessTAVELIO>(site->Place(1));
   auto* mixed = NodCast<TNodRessTAVELIO>(site->Place(2));
   ASSERT_TRUE(outputs != nullptr && mixed != nullptr);
-  auto names = [](TNodRessTAVELIO* m) {
-    std::string out;
-    for (size_t n = 1; n <= m->ChannelCount(); ++n) {
-      out += m->ChannelPoint(n) ? std::string(m->ChannelPoint(n)->GetName().View()) : "-";
-      out += ' ';
-    }
-    return out;
-  };
-  auto text = [](TNodRessTAVELIO* m) {
-    TVODRecord rec;
-    m->GetProperty(kTavelIOPropIOKind, rec);
-    return std::string(ValueAsText(rec));
-  };
   struct Case {
     TNodRessTAVELIO* module;
     const char* written;
@@ -375,8 +364,8 @@ TEST_F(TavelStackTest, IOKindKeepsTheChannelAfterAThreePointCommandForTheValve) 
   };
   for (const Case& c : cases) {
     SetText(c.module, kTavelIOPropIOKind, c.written);
-    EXPECT_EQ(names(c.module), c.points) << c.written;
-    EXPECT_EQ(text(c.module), c.read) << c.written;
+    EXPECT_EQ(ChannelNames(c.module), c.points) << c.written;
+    EXPECT_EQ(IOKindText(c.module), c.read) << c.written;
   }
   EXPECT_EQ(mixed->ChildByName("DO2"), nullptr) << "no point left behind on the closing channel";
   EXPECT_EQ(mixed->Channel(5).Chosen, 0);
@@ -400,7 +389,7 @@ TEST_F(TavelStackTest, IOKindKeepsTheChannelAfterAThreePointCommandForTheValve) 
   ASSERT_NE(site, nullptr);
   outputs = NodCast<TNodRessTAVELIO>(site->Place(1));
   ASSERT_NE(outputs, nullptr);
-  EXPECT_EQ(names(outputs), "SV1 - DO3 DO4 ");
+  EXPECT_EQ(ChannelNames(outputs), "SV1 - DO3 DO4 ");
   EXPECT_EQ(outputs->ChildByName("DO2"), nullptr);
 }
 

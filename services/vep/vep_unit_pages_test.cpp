@@ -87,6 +87,19 @@ class VepUnitTree : public ress_test::RessFixture {
 
 class VepUnitPages : public ress_test::RessPagesFixture<VepUnitTree> {
  protected:
+  // The unit publishes "Plan", a commandable daily planning ("Eco" and
+  // "Confort"), with its values: its shared point once the exchange is
+  // taken; nil when it did not come.
+  TNodRessPTS* PublishedPlanning() {
+    const bool taken =
+        Exchange(Record("P", "PTPAR", "", "Plan|" + std::to_string(3 | kCommandable) + "|S1",
+                        "Heating plan\r\r\r\r0\r1\t\t\tEco|Confort\r") +
+                 Record("V", "PTVAL", "", "Plan|S1|", "0\t1\t\t\t"));
+    EXPECT_TRUE(taken);
+    Seconds(1);
+    auto* plan = NodCast<TNodRessPTS>(unit->ChildByName("Plan"));
+    return plan != nullptr && plan->Point() != nullptr ? plan : nullptr;
+  }
   // The caption as a page writes it: blanks unbroken, quotes escaped.
   bool HasCaption(uint32_t id) const {
     std::string text;
@@ -474,13 +487,8 @@ TEST_F(VepUnitPages, APlanningsReceivedDayIsCopiedAndSent) {
 // command, and takes the day, its editor's button and "Envoyer" /
 // "Annuler" only from an installer's tokened post.
 TEST_F(VepUnitPages, PageThirtySevenIsTheKindsCommandSectionInACompactForm) {
-  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Plan|" + std::to_string(3 | kCommandable) + "|S1",
-                              "Heating plan\r\r\r\r0\r1\t\t\tEco|Confort\r") +
-                       Record("V", "PTVAL", "", "Plan|S1|", "0\t1\t\t\t")));
-  Seconds(1);
-  auto* plan = NodCast<TNodRessPTS>(unit->ChildByName("Plan"));
+  TNodRessPTS* plan = PublishedPlanning();
   ASSERT_NE(plan, nullptr);
-  ASSERT_NE(plan->Point(), nullptr);
   TSharedPoint& point = *plan->Point();
   const std::string tabs = plan->WebPath() + "-" + std::to_string(kSecParameters);
   Get(admin, plan, kSecStatus);
@@ -542,13 +550,8 @@ TEST_F(VepUnitPages, PageThirtySevenIsTheKindsCommandSectionInACompactForm) {
 // actor changes the day.
 TEST_F(VepUnitPages, APlanningPointInASynopticDrawsTheDayToSendAndOpensItsPopup) {
   RegisterSynopticActorClasses();
-  ASSERT_TRUE(Exchange(Record("P", "PTPAR", "", "Plan|" + std::to_string(3 | kCommandable) + "|S1",
-                              "Heating plan\r\r\r\r0\r1\t\t\tEco|Confort\r") +
-                       Record("V", "PTVAL", "", "Plan|S1|", "0\t1\t\t\t")));
-  Seconds(1);
-  auto* plan = NodCast<TNodRessPTS>(unit->ChildByName("Plan"));
+  TNodRessPTS* plan = PublishedPlanning();
   ASSERT_NE(plan, nullptr);
-  ASSERT_NE(plan->Point(), nullptr);
   const std::string day = std::string(32, '0') + std::string(64, '1');
   plan->Point()->SetProp(44, day);
   auto* actor =

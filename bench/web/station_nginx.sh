@@ -153,14 +153,23 @@ bench=station_nginx
 . "$top/bench/web/station_session.sh"
 # A resource page: an analog point added from the resources' tree (the
 # panel's "add" post, with the session's form token), then its own page.
-# Made only when its case runs.
+# Made only when its case runs. The tree is looked for among the menu's
+# pages (its place in the menu moves as menus grow): the first page with the
+# panel's "add" field whose post of an analog point gives a resource.
 ress=""
 if [[ "resource page (logged in)" =~ $only ]]; then
-  tree="$prefix/brix/GUI/Menu/MM2/MS3"
-  token=$(curl -s -b "$jar" "$base$tree" | { grep -o 'name="VTOK" value="[^"]*"' || true; } |
-    head -1 | sed 's/.*value="//; s/"$//')
-  ress=$(curl -s -b "$jar" -d "C_00000001=559&VTOK=$token" "$base$tree" |
-    { grep -o "/VSID[0-9]*/brix/RESS/R[0-9]*" || true; } | head -1)
+  for menu in 2 1 3 4; do
+    for sub in $(seq 1 12); do
+      tree="$prefix/brix/GUI/Menu/MM$menu/MS$sub"
+      panel=$(curl -s -b "$jar" "$base$tree")
+      grep -aq 'name="C_00000001"' <<<"$panel" || continue
+      token=$({ grep -ao 'name="VTOK" value="[^"]*"' <<<"$panel" || true; } |
+        head -1 | sed 's/.*value="//; s/"$//')
+      ress=$(curl -s -b "$jar" -d "C_00000001=559&VTOK=$token" "$base$tree" |
+        { grep -ao "/VSID[0-9]*/brix/RESS/R[0-9][0-9]*" || true; } | head -1)
+      [ -n "$ress" ] && break 2
+    done
+  done
   [ -n "$ress" ] || { echo "station_nginx: no resource was added"; exit 1; }
 fi
 gui="/WEB/LIB.js-492168"

@@ -10,8 +10,10 @@ namespace {
 
 constexpr uint32_t kShortStrMax = 255;
 
-// The block of a buffer whose first allocation failed: never written, since
-// its capacity is 0, and never freed.
+// The block of a buffer of no capacity (none asked for, given back, or a
+// first allocation that failed): never written, since its capacity is 0, and
+// never freed. An empty buffer without a minimum holds no heap block: an idle
+// connection's buffers cost only their objects.
 uint8_t empty_block[1] = {0};
 
 TBuffer*& RegistryHead() {
@@ -50,7 +52,7 @@ TBuffer* TBufferRegistryHead() { return RegistryHead(); }
 TBuffer::TBuffer(uint32_t min_capacity, uint32_t granule) {
   FMinCapacity = HostMemRound(min_capacity);
   FGranule = HostMemRound(granule);
-  FData = static_cast<uint8_t*>(HostMemAllocUncleared(FMinCapacity));
+  FData = FMinCapacity != 0 ? static_cast<uint8_t*>(HostMemAllocUncleared(FMinCapacity)) : nullptr;
   if (FData != nullptr) {
     FCapacity = FMinCapacity;
   } else {
@@ -92,6 +94,12 @@ uint32_t TBuffer::PlanCapacity(uint32_t n, bool exact) const {
 }
 
 bool TBuffer::Reallocate(uint32_t c) {
+  if (c == 0) {
+    FreeBlock(FData);
+    FData = empty_block;
+    FCapacity = 0;
+    return true;
+  }
   if (FData == empty_block) {
     auto* block = static_cast<uint8_t*>(HostMemAllocUncleared(c));
     if (block == nullptr) return false;

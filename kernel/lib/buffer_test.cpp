@@ -111,6 +111,42 @@ TEST(Buffer, ExactResizeGivesMemoryBackButNotBelowTheMinimum) {
   EXPECT_EQ(b.Capacity(), 64u);
 }
 
+// A buffer without a minimum holds no heap block while it is empty: made
+// so, or emptied by an exact resize (an idle connection's buffers).
+TEST(Buffer, AnEmptyBufferWithoutMinimumHoldsNoBlock) {
+  THostMemStats before;
+  HostMemStats(before);
+  const auto blocks = [] {
+    THostMemStats now;
+    HostMemStats(now);
+    return now.BlockCount;
+  };
+  TBuffer b(0, 4096);
+  EXPECT_EQ(blocks(), before.BlockCount);
+  EXPECT_EQ(b.Capacity(), 0u);
+  Fill(b, "request");
+  EXPECT_EQ(blocks(), before.BlockCount + 1);
+  EXPECT_EQ(Str(b), "request");
+  ASSERT_TRUE(b.Shrink(false)) << "not empty: the block stays";
+  EXPECT_EQ(blocks(), before.BlockCount + 1);
+  b.Clear();
+  ASSERT_TRUE(b.Shrink(true));
+  EXPECT_EQ(blocks(), before.BlockCount);
+  EXPECT_EQ(b.Capacity(), 0u);
+  Fill(b, "next");
+  EXPECT_EQ(Str(b), "next") << "grows again from nothing";
+  {
+    // Giving the block back needs no memory: it succeeds when none is had.
+    RefuseMemory refuse;
+    ASSERT_TRUE(b.Reset());
+  }
+  EXPECT_EQ(blocks(), before.BlockCount);
+  EXPECT_EQ(b.Capacity(), 0u);
+  TBuffer kept(64, 256);
+  ASSERT_TRUE(kept.Reset());
+  EXPECT_EQ(kept.Capacity(), 64u) << "a minimum keeps its block";
+}
+
 TEST(Buffer, ExactResizeKeepsTheContent) {
   TBuffer b(0, 1024);
   Fill(b, "hello world");
@@ -644,7 +680,6 @@ TEST(Buffer, FailedOperationsLeaveTheBufferAsItWas) {
       {"SetSize", [](TBuffer& b) { return b.SetSize(100); }},
       {"SetStr", [](TBuffer& b) { return b.SetStr("other"); }},
       {"Reserve", [](TBuffer& b) { return b.Reserve(100); }},
-      {"Reset", [](TBuffer& b) { return b.Reset(); }},
       {"ReadToBuffer into itself", [](TBuffer& b) { return b.ReadToBuffer(&b, 0); }},
   };
   for (const auto& [name, op] : ops) {

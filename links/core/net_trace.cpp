@@ -203,18 +203,20 @@ size_t LastLineStart(std::string_view data) {
 void CarryOver(std::string_view data, std::string_view known_secret, TTraceCarry& carry) {
   const size_t line = LastLineStart(data);
   TState state = carry.State;
-  std::string joined;
+  // Tail and chunk side by side, on the stack: no string per chunk.
+  char joined[kCarryScan + TTraceCarry::kTailMax];
   std::string_view scanned;
   if (line != std::string_view::npos) {
     state = TState::kText;
     scanned = data.substr(line);
   } else if (state == TState::kInValue) {
-    carry.Tail.clear();
+    carry.SetTail({});
     return;
   } else if (data.size() <= kCarryScan) {
-    joined = carry.Tail;
-    joined.append(data);
-    scanned = joined;
+    const std::string_view tail = carry.Tail();
+    tail.copy(joined, tail.size());
+    data.copy(joined + tail.size(), data.size());
+    scanned = std::string_view(joined, tail.size() + data.size());
   } else {
     // A line this long: its end alone is looked at.
     state = TState::kText;
@@ -223,14 +225,13 @@ void CarryOver(std::string_view data, std::string_view known_secret, TTraceCarry
   Scan(scanned, 0, scanned.size(), state, nullptr);
   carry.State = state;
   if (state != TState::kText) {
-    carry.Tail.clear();
+    carry.SetTail({});
     return;
   }
   // What a keyword or the known secret cut by the chunk's end may have
   // begun with.
   const size_t keep = std::max(kKeyMax, known_secret.size()) - 1;
-  std::string tail(scanned.substr(scanned.size() > keep ? scanned.size() - keep : 0));
-  carry.Tail = std::move(tail);
+  carry.SetTail(scanned.substr(scanned.size() > keep ? scanned.size() - keep : 0));
 }
 
 }  // namespace
@@ -282,7 +283,7 @@ std::string TraceChunkText(std::string_view data, bool sent, std::string_view kn
   // The kept head, behind the end of the chunk before; the margin holds a
   // keyword or the known secret that begins in the head.
   const size_t margin = std::max(kKeyMax, known_secret.size());
-  std::string window = carry.Tail;
+  std::string window(carry.Tail());
   const size_t from = window.size();
   window.append(data.substr(0, std::min(data.size(), kTraceDataHead + margin)));
   std::string mask(window.size(), 0);

@@ -61,14 +61,28 @@ std::string TraceDataText(std::string_view data, uint32_t count, bool sent, bool
 // The masking state of one direction of a channel's traffic between chunks.
 struct TTraceCarry {
   enum class TState : uint8_t { kText, kAfterKey, kInValue };
+  // Room for the longest keyword (31 bytes) or known secret (the link
+  // password, at most 15) less one byte: kept in place, so that a
+  // connection's carry holds no heap block and a chunk's end makes no string.
+  static constexpr size_t kTailMax = 31;
   TState State = TState::kText;
   // The end of the last chunk, where a keyword or the known secret may have
   // begun (only in state kText).
-  std::string Tail;
+  std::string_view Tail() const { return {TailBytes, TailSize}; }
+  // Keeps the last kTailMax bytes of the text.
+  void SetTail(std::string_view text) {
+    if (text.size() > kTailMax) text.remove_prefix(text.size() - kTailMax);
+    text.copy(TailBytes, text.size());
+    TailSize = static_cast<uint8_t>(text.size());
+  }
   void Clear() {
     State = TState::kText;
-    Tail.clear();
+    TailSize = 0;
   }
+
+ private:
+  uint8_t TailSize = 0;
+  char TailBytes[kTailMax] = {};
 };
 
 // No byte of the chunk is secret input / all of it is.

@@ -170,11 +170,13 @@ function(brixy_suite_test name program filter)
 endfunction()
 
 # brixy_first_tests(cost tests...): gives the named tests (discovered in this
-# folder's test programs) a ctest cost, so that a run without the timings of
-# an earlier one (a fresh clone) starts these long tests first instead of
-# ending on them.
+# folder's test programs, or a program's suites "<program>:<Suite>") a ctest
+# cost, so that a run without the timings of an earlier one (a fresh clone)
+# starts these long tests first instead of ending on them. The costs of the
+# long entries are about ten times their seconds under the sanitizers, above
+# the 500 of a shared-station suite. A folder may call it once per cost.
 function(brixy_first_tests cost)
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/first_tests.cmake)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/first_tests_${cost}.cmake)
   file(WRITE ${file} "set_tests_properties(${ARGN} PROPERTIES COST ${cost})\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

@@ -60,6 +60,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -535,79 +536,77 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!analog_point.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
-        TNod* folder = root.FindByPath(":brix.RESS");
-        return folder != nullptr &&
-               folder->AddChild(TNodRessAnalog::StaticClass(), analog_point, true) != nullptr;
-      })) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the analog point\n");
-    return 1;
+  // Every change to the stored tree in one pass: each pass builds the whole
+  // station and saves its image, which under the sanitizers costs seconds.
+  // The edits run in this order, a later one finding what an earlier made.
+  std::vector<std::pair<const char*, std::function<bool(TNodRoot&)>>> edits;
+  if (!analog_point.empty()) {
+    edits.emplace_back("the analog point", [&](TNodRoot& root) {
+      TNod* folder = root.FindByPath(":brix.RESS");
+      return folder != nullptr &&
+             folder->AddChild(TNodRessAnalog::StaticClass(), analog_point, true) != nullptr;
+    });
   }
-  if (!resources.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
-        TNod* folder = root.FindByPath(":brix.RESS");
-        if (folder == nullptr) return false;
-        for (const auto& [id, name] : resources) {
-          // "PARENT/NAME" places it under a resource added before.
-          TNod* parent = folder;
-          std::string_view leaf = name;
-          if (const size_t slash = leaf.find('/'); slash != std::string_view::npos) {
-            parent = folder->ChildByName(leaf.substr(0, slash));
-            leaf = leaf.substr(slash + 1);
-          }
-          if (parent == nullptr || parent->AddChild(NodClassByID(id), leaf, true) == nullptr)
+  if (!resources.empty()) {
+    edits.emplace_back("the resources", [&](TNodRoot& root) {
+      TNod* folder = root.FindByPath(":brix.RESS");
+      if (folder == nullptr) return false;
+      for (const auto& [id, name] : resources) {
+        // "PARENT/NAME" places it under a resource added before.
+        TNod* parent = folder;
+        std::string_view leaf = name;
+        if (const size_t slash = leaf.find('/'); slash != std::string_view::npos) {
+          parent = folder->ChildByName(leaf.substr(0, slash));
+          leaf = leaf.substr(slash + 1);
+        }
+        if (parent == nullptr || parent->AddChild(NodClassByID(id), leaf, true) == nullptr)
+          return false;
+      }
+      return true;
+    });
+  }
+  if (!nets.empty()) {
+    edits.emplace_back("the networks", [&](TNodRoot& root) {
+      TNod* hard = root.FindByPath(":Net");
+      if (hard == nullptr) return false;
+      for (const auto& [id, name] : nets) {
+        if (hard->AddChild(NodClassByID(id), name, true) == nullptr) return false;
+      }
+      return true;
+    });
+  }
+  if (synoptic) edits.emplace_back("the synoptic page", &AddSynopticFixture);
+  if (sprites) edits.emplace_back("the sprites' resources", &AddSpriteFixture);
+  if (status_pages) edits.emplace_back("the status fixture", &AddStatusFixture);
+  if (events) edits.emplace_back("the event list fixture", &AddEventListFixture);
+  if (!alarm_user.first.empty()) {
+    edits.emplace_back("the alarm user", [&](TNodRoot& root) {
+      return AddAlarmUser(root, alarm_user.first, alarm_user.second);
+    });
+  }
+  if (transfer_law) edits.emplace_back("the transfer law fixture", &AddTransferLawFixture);
+  if (!resource_actor.empty()) {
+    edits.emplace_back("the resource actor", [&](TNodRoot& root) {
+      return AddResourceActorFixture(root, resource_actor);
+    });
+  }
+  if (graphs) edits.emplace_back("the graphs fixture", &station_system::AddGraphsTree);
+  const char* failed_edit = nullptr;
+  if (!edits.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
+        for (const auto& [what, edit] : edits) {
+          if (!edit(root)) {
+            failed_edit = what;
             return false;
+          }
         }
         return true;
       })) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the resources\n");
+    std::fprintf(stderr, "browser_station_runner: cannot add %s\n",
+                 failed_edit != nullptr ? failed_edit : "to the stored tree");
     return 1;
   }
-  if (!nets.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
-        TNod* hard = root.FindByPath(":Net");
-        if (hard == nullptr) return false;
-        for (const auto& [id, name] : nets) {
-          if (hard->AddChild(NodClassByID(id), name, true) == nullptr) return false;
-        }
-        return true;
-      })) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the networks\n");
-    return 1;
-  }
-  if (synoptic && !station_system::EditSavedTree(dir, &AddSynopticFixture)) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the synoptic page\n");
-    return 1;
-  }
-  if (sprites && !station_system::EditSavedTree(dir, &AddSpriteFixture)) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the sprites' resources\n");
-    return 1;
-  }
-  if (status_pages && !station_system::EditSavedTree(dir, &AddStatusFixture)) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the status fixture\n");
-    return 1;
-  }
-  if (events && !station_system::EditSavedTree(dir, &AddEventListFixture)) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the event list fixture\n");
-    return 1;
-  }
-  if (!alarm_user.first.empty() &&
-      !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
-        return AddAlarmUser(root, alarm_user.first, alarm_user.second);
-      })) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the alarm user\n");
-    return 1;
-  }
-  if (transfer_law && !station_system::EditSavedTree(dir, &AddTransferLawFixture)) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the transfer law fixture\n");
-    return 1;
-  }
-  if (!resource_actor.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
-        return AddResourceActorFixture(root, resource_actor);
-      })) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the resource actor\n");
-    return 1;
-  }
-  if (graphs && !station_system::PrepareGraphs(dir)) {
-    std::fprintf(stderr, "browser_station_runner: cannot add the graphs fixture\n");
+  if (graphs && !station_system::StoreGraphTraces(dir)) {
+    std::fprintf(stderr, "browser_station_runner: cannot store the graphs' traces\n");
     return 1;
   }
   if (!serial_map.empty()) {

@@ -70,14 +70,17 @@ std::vector<std::string> FindWindows(const std::string& pattern, size_t at_least
   }
 }
 
-// A box titled with the product name other than the windows known.
-std::string AnotherBox(const std::vector<std::string>& known, std::chrono::seconds limit = 15s) {
+// A box titled with the product name other than the windows known; none
+// once the station, when given, has ended (no box can come then).
+std::string AnotherBox(const std::vector<std::string>& known, std::chrono::seconds limit = 15s,
+                       TStationProcess* station = nullptr) {
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
     for (const std::string& id : FindWindows("^brixy-Data-PC$", 1, 0s)) {
       if (std::find(known.begin(), known.end(), id) == known.end()) return id;
     }
     if (std::chrono::steady_clock::now() >= end) return {};
+    if (station != nullptr && station->Wait(0s) != -1) return {};
     std::this_thread::sleep_for(100ms);
   }
 }
@@ -381,7 +384,7 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   station.Signal(SIGTERM);
   std::vector<std::string> answered = {main_window};
   for (int i = 0; i < 4 && station.Running(); ++i) {
-    const std::string next = AnotherBox(answered, 5s);
+    const std::string next = AnotherBox(answered, 5s, &station);
     if (next.empty()) break;
     Screenshot(next, "close_question_" + std::to_string(i + 1));
     ASSERT_TRUE(Answer(next, "y"));
@@ -504,7 +507,7 @@ TEST(DesktopSystem, SessionKeysAndPasswordsReachNoTrace) {
   station.Signal(SIGTERM);
   std::vector<std::string> answered = {mains[0]};
   for (int i = 0; i < 4 && station.Running(); ++i) {
-    const std::string next = AnotherBox(answered, 5s);
+    const std::string next = AnotherBox(answered, 5s, &station);
     if (next.empty()) break;
     ASSERT_TRUE(Answer(next, "y"));
     answered.push_back(next);

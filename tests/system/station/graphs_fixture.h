@@ -92,8 +92,8 @@ inline bool AddGraphsTree(TNodRoot& root) {
   return t1->ImageFileName() == kGraphImageName && t2->ImageFileName() == kGraphImageName2;
 }
 
-inline bool PrepareGraphs(const TStationDir& dir) {
-  if (!EditSavedTree(dir, &AddGraphsTree)) return false;
+// The two trace images the graphs read, into the station's flash store.
+inline bool StoreGraphTraces(const TStationDir& dir) {
   bool written = false;
   dir.WithStore([&](TNodFlashDisk& store) {
     TBuffer image, image2;
@@ -103,6 +103,10 @@ inline bool PrepareGraphs(const TStationDir& dir) {
               store.WriteFile(kGraphImageName2, &image2) && store.DrainAgents();
   });
   return written;
+}
+
+inline bool PrepareGraphs(const TStationDir& dir) {
+  return EditSavedTree(dir, &AddGraphsTree) && StoreGraphTraces(dir);
 }
 
 }  // namespace station_system

@@ -202,6 +202,10 @@ const tests = [
     // The pages open on the tab last shown: the site's status, which the
     // point has too.
     await follow(s.sitePage, "Etat");
+    // The learning section reloads itself every few seconds: the click's
+    // page, not a reload, must be the one shown.
+    await s.sitePage.waitForFunction(() => !/Attente d.un capteur/.test(document.body.innerText),
+                                     null, { timeout: 20000 });
     const icon = list.locator("table.fsgrid tr", { hasText: "01825DAB" }).locator("a[target=WMain]");
     assertEqual(await icon.count(), 1, "the point's picture links to the main frame");
     const href = await icon.getAttribute("href");

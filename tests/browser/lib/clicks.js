@@ -34,9 +34,12 @@ async function menuEntry(p, m, caption) {
   return frameAt(p, "WChoice", /\/GUI\/Menu\//);
 }
 
-// Follows a link of the frame (a tab, a child in a list) by its caption.
+// Follows a link of the frame (a tab, a child in a list) by its caption. A
+// page that refreshes itself (a learning or waiting section) has no links
+// for a moment while it loads again: the link is waited for.
 async function follow(frame, caption) {
   const link = frame.locator("a", { hasText: exact(caption) }).first();
+  await link.waitFor({ state: "attached", timeout: 10000 }).catch(() => {});
   assert(await link.count(), `the link ${caption} in ${plain(await frame.locator("body").innerText())}`);
   await Promise.all([frame.waitForNavigation(), link.click()]);
 }

@@ -152,7 +152,6 @@ def frames_of(data):
 
 
 def serve_tcp(srv, answers, sessions):
-    srv.listen(4)
     srv.settimeout(TIMEOUT)
     for _ in range(sessions):
         serve_tcp_session(srv, answers)
@@ -218,6 +217,10 @@ def main():
     with socket.socket(socket.AF_INET, kind) as srv:
         srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         srv.bind(("127.0.0.1", port))
+        # Listening before "ready": a caller told the port at once must
+        # not be refused.
+        if mode == "tcp":
+            srv.listen(4)
         out("ready %d" % srv.getsockname()[1])
         if mode == "tcp":
             serve_tcp(srv, answers, sessions)

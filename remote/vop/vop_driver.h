@@ -216,6 +216,9 @@ class TSocketVOP : public TNetSocket {
   bool Report(const TVOPEvent& event);
   // The owner's request ended without its reply.
   void OwnerNoReply(uint8_t status);
+  // The owner's request answered: the event, its records the decoded
+  // reply read from the start.
+  void OwnerReply(TVOPEvent& event);
   void ReportWaiting();
   void ClearExchanges();
   void ClockChecked(const TVODRecord& rec);

@@ -235,14 +235,10 @@ void TSocketVOP::TakeRepValue(const TVOPMessage& m) {
     OwnerNoReply(kVOPErrTrame);
     return;
   }
-  owner_request_ = 0;
-  decode_.Seek(0);
   TVOPEvent e;
   e.SubKind = kVOPEventRepValue;
-  e.Records = &decode_;
   e.Value = &rec;
-  Report(e);
-  decode_.Reset();
+  OwnerReply(e);
 }
 
 void TSocketVOP::ClockChecked(const TVODRecord& rec) {

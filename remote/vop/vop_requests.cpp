@@ -62,6 +62,14 @@ void TSocketVOP::OwnerNoReply(uint8_t status) {
   Report(e);
 }
 
+void TSocketVOP::OwnerReply(TVOPEvent& event) {
+  owner_request_ = 0;
+  decode_.Seek(0);
+  event.Records = &decode_;
+  Report(event);
+  decode_.Reset();
+}
+
 void TSocketVOP::TakeRepVOD(const TVOPMessage& m, bool parsed) {
   // The wait ends first: the owner may ask its next request from the
   // event.
@@ -80,14 +88,10 @@ void TSocketVOP::TakeRepVOD(const TVOPMessage& m, bool parsed) {
     OwnerNoReply(kVOPErrTrame);
     return;
   }
-  owner_request_ = 0;
-  decode_.Seek(0);
   TVOPEvent e;
   e.SubKind = kVOPEventRepVOD;
-  e.Records = &decode_;
   e.Flags = m.Flags;
-  Report(e);
-  decode_.Reset();
+  OwnerReply(e);
 }
 
 void TSocketVOP::TransferProgress(uint32_t announced, uint32_t done) {

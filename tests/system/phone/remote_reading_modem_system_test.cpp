@@ -31,6 +31,7 @@
 #include "remote/viduz/viduz_frame.h"
 #include "resources/ress_folder.h"
 #include "tests/system/serial/modem_sim_test_support.h"
+#include "tests/system/station/modem_stations.h"
 #include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
@@ -75,56 +76,28 @@ class RemoteReadingModemSystem : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!HaveProgram("socat")) return;
-    line_b_ = new TPtyPair();
-    modem_ = new TModemSim();
-    if (!line_b_->Start()) return;
-    if (!modem_->Start(PEERS_DIR, {"--bridge", line_b_->A(), "--busy", kNumberBusy,
-                                   "--no-answer", kNumberSilent}))
-      return;
-    dir_a_ = new TStationDir();
-    dir_b_ = new TStationDir();
-    prepared_ = dir_a_->WriteConfig("STATION-A") && dir_b_->WriteConfig("STATION-B") &&
-                EditSavedTree(*dir_b_, PrepareB) && EditSavedTree(*dir_a_, PrepareA);
-    if (!prepared_) return;
-    std::ofstream(dir_b_->ParamDir() + "brixy-Data-PC.INI")
-        << "[COM]\nCOM5=" << line_b_->B() << "\n";
-    station_b_ = new TStationProcess(*dir_b_);
-    ready_ = WaitListening(*station_b_, dir_b_->Ports());
-    if (!ready_) return;
-    station_a_ = new TStationProcess(*dir_a_);
-    ready_ = WaitListening(*station_a_, dir_a_->Ports());
+    stations_ = new TModemStations();
+    // The trees' edits read the simulator's line.
+    modem_ = &stations_->Modem();
+    dir_a_ = &stations_->NearDir();
+    dir_b_ = &stations_->FarDir();
+    stations_->Start({"--busy", kNumberBusy, "--no-answer", kNumberSilent}, "STATION-A",
+                     "STATION-B", PrepareA, PrepareB);
+    station_a_ = stations_->Near();
+    station_b_ = stations_->Far();
   }
   static void TearDownTestSuite() {
-    for (TStationProcess* s : {station_a_, station_b_}) {
-      if (s != nullptr) s->Kill();
-      delete s;
-    }
-    delete modem_;
-    delete line_b_;
-    delete dir_a_;
-    delete dir_b_;
+    delete stations_;
+    stations_ = nullptr;
     station_a_ = station_b_ = nullptr;
     modem_ = nullptr;
-    line_b_ = nullptr;
     dir_a_ = dir_b_ = nullptr;
   }
   void SetUp() override {
-    if (line_b_ == nullptr) GTEST_SKIP() << "socat is missing: no pseudo-terminal pair";
-    ASSERT_TRUE(prepared_) << "the stations' trees could not be prepared " << modem_->Failure();
-    ASSERT_TRUE(ready_) << (station_b_ != nullptr ? Describe(*station_b_) : "") << "\n"
-                        << (station_a_ != nullptr ? Describe(*station_a_) : "");
-  }
-
-  static bool WaitListening(TStationProcess& station, const std::set<uint16_t>& wanted) {
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    while (station.Running() && std::chrono::steady_clock::now() < end) {
-      std::set<uint16_t> open = ListeningPorts(station.Pid());
-      bool all = true;
-      for (uint16_t p : wanted) all = all && open.count(p) == 1;
-      if (all) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    if (stations_ == nullptr) GTEST_SKIP() << "socat is missing: no pseudo-terminal pair";
+    ASSERT_TRUE(stations_->Prepared())
+        << "the stations' trees could not be prepared " << stations_->Failure();
+    ASSERT_TRUE(stations_->Ready()) << stations_->Failure();
   }
 
   // B answers VidUZ on COM5 for "oper".
@@ -223,13 +196,11 @@ class RemoteReadingModemSystem : public ::testing::Test {
     return true;
   }
 
-  static inline bool prepared_ = false;
-  static inline bool ready_ = false;
+  static inline TModemStations* stations_ = nullptr;
   static inline TStationDir* dir_a_ = nullptr;
   static inline TStationDir* dir_b_ = nullptr;
   static inline TStationProcess* station_a_ = nullptr;
   static inline TStationProcess* station_b_ = nullptr;
-  static inline TPtyPair* line_b_ = nullptr;
   static inline TModemSim* modem_ = nullptr;
   static inline std::string call_path_;
   static inline std::string report_path_;

@@ -27,6 +27,7 @@
 #include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
 #include "tests/system/serial/modem_sim_test_support.h"
+#include "tests/system/station/modem_stations.h"
 #include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
@@ -55,45 +56,28 @@ class VidUZPassThroughSystem : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!HaveProgram("socat")) return;
-    line_f_ = new TPtyPair();
-    modem_ = new TModemSim();
-    if (!line_f_->Start()) return;
-    if (!modem_->Start(PEERS_DIR, {"--bridge", line_f_->A()})) return;
-    dir_a_ = new TStationDir();
-    dir_f_ = new TStationDir();
+    stations_ = new TModemStations();
+    // The trees' edits read the simulator's line and A's port.
+    modem_ = &stations_->Modem();
+    dir_a_ = &stations_->NearDir();
+    dir_f_ = &stations_->FarDir();
     port_a_ = FreePort();
-    prepared_ = dir_a_->WriteConfig("STATION-A") && dir_f_->WriteConfig("STATION-F") &&
-                EditSavedTree(*dir_f_, PrepareF) && EditSavedTree(*dir_a_, PrepareA);
-    if (!prepared_) return;
-    std::ofstream(dir_f_->ParamDir() + "brixy-Data-PC.INI")
-        << "[COM]\nCOM5=" << line_f_->B() << "\n";
-    station_f_ = new TStationProcess(*dir_f_);
-    ready_ = station_f_->WaitListening(dir_f_->Ports());
-    if (!ready_) return;
-    station_a_ = new TStationProcess(*dir_a_);
-    std::set<uint16_t> wanted = dir_a_->Ports();
-    wanted.insert(port_a_);
-    ready_ = station_a_->WaitListening(wanted);
+    stations_->Start({}, "STATION-A", "STATION-F", PrepareA, PrepareF, {port_a_});
+    station_a_ = stations_->Near();
+    station_f_ = stations_->Far();
   }
   static void TearDownTestSuite() {
-    for (TStationProcess* s : {station_a_, station_f_}) {
-      if (s != nullptr) s->Kill();
-      delete s;
-    }
-    delete modem_;
-    delete line_f_;
-    delete dir_a_;
-    delete dir_f_;
+    delete stations_;
+    stations_ = nullptr;
     station_a_ = station_f_ = nullptr;
     modem_ = nullptr;
-    line_f_ = nullptr;
     dir_a_ = dir_f_ = nullptr;
   }
   void SetUp() override {
-    if (line_f_ == nullptr) GTEST_SKIP() << "socat is missing: no pseudo-terminal pair";
-    ASSERT_TRUE(prepared_) << "the stations' trees could not be prepared " << modem_->Failure();
-    ASSERT_TRUE(ready_) << (station_f_ != nullptr ? Describe(*station_f_) : "") << "\n"
-                        << (station_a_ != nullptr ? Describe(*station_a_) : "");
+    if (stations_ == nullptr) GTEST_SKIP() << "socat is missing: no pseudo-terminal pair";
+    ASSERT_TRUE(stations_->Prepared())
+        << "the stations' trees could not be prepared " << stations_->Failure();
+    ASSERT_TRUE(stations_->Ready()) << stations_->Failure();
   }
 
   // F answers VidUZ on COM5; "oper" sees its Valve (R007).
@@ -156,14 +140,12 @@ class VidUZPassThroughSystem : public ::testing::Test {
     return Lines(Shell(command + " 2>&1"));
   }
 
-  static inline bool prepared_ = false;
-  static inline bool ready_ = false;
+  static inline TModemStations* stations_ = nullptr;
   static inline uint16_t port_a_ = 0;
   static inline TStationDir* dir_a_ = nullptr;
   static inline TStationDir* dir_f_ = nullptr;
   static inline TStationProcess* station_a_ = nullptr;
   static inline TStationProcess* station_f_ = nullptr;
-  static inline TPtyPair* line_f_ = nullptr;
   static inline TModemSim* modem_ = nullptr;
   static inline std::vector<std::string> cnx_at_props_;
 };

@@ -85,8 +85,20 @@ const tests = [
       "the box keeps the text searched");
     await shot(p, "event_list_searched.png");
     // Its name: Level is listed again through its legend.
-    await f.locator('input[name^="GS_"]').fill("Level");
-    await Promise.all([f.waitForNavigation(), f.locator('input[name^="GS_"]').press("Enter")]);
+    // The frames may be loaded again meanwhile (the list refreshes itself):
+    // a search typed into a frame that went away is typed again.
+    for (let attempt = 0; ; attempt++) {
+      const box = f.locator('input[name^="GS_"]');
+      try {
+        await box.fill("Level", { timeout: 10000 });
+        await Promise.all([f.waitForNavigation({ timeout: 15000 }), box.press("Enter")]);
+        break;
+      } catch (e) {
+        if (attempt >= 2) throw e;
+        for (const g of p.frames())
+          if (await g.locator('input[name^="GS_"]').count().catch(() => 0)) f = g;
+      }
+    }
     f = await listFrame(p);
     // The clear button (present once a text is searched) forgets the text.
     const clear = f.locator('input[type="image"][name="BP_10"]');

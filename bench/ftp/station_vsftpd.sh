@@ -3,7 +3,10 @@
 # machine in one run, curl as the client (passive, binary): download and
 # upload for a shared folder (the station's file mode) and for the node
 # tree (the station's flash store), runs interleaved, the median MB/s of
-# each and the station/vsftpd ratio. The station's peak resident memory is
+# each and the station/vsftpd ratio. The station makes an upload durable
+# before its 226 (fsync of the file and its folder) and vsftpd does not, so
+# the shared upload is also set beside vsftpd's upload followed by that
+# sync (shared_up_durable). The station's peak resident memory is
 # read before and after its uploads. Not a test (benches do not run in CI):
 # the figures go to bench/README.md ("FTP transfers beside vsftpd").
 #
@@ -102,8 +105,20 @@ share_folder() {
 }
 
 down() { curl -s -S --max-time 600 -o "$work/got.bin" -w '%{speed_download}' "$1"; }
-# up URL FILE
-up() { curl -s -S --max-time 600 -o /dev/null -w '%{speed_upload}' -T "$2" "$1"; }
+# up URL FILE: the dirty pages of earlier uploads (either server's) are
+# written out first, so neither server's upload waits for the other's.
+up() { sync; curl -s -S --max-time 600 -o /dev/null -w '%{speed_upload}' -T "$2" "$1"; }
+# up_durable URL FILE STORED: vsftpd's upload, then its file and folder made
+# durable (fsync), as the station does before its 226; bytes a second over
+# both.
+up_durable() {
+  local secs start
+  sync
+  secs=$(curl -s -S --max-time 600 -o /dev/null -w '%{time_total}' -T "$2" "$1")
+  start=$EPOCHREALTIME
+  sync "$3" "$(dirname "$3")"
+  awk -v b="$(stat -c %s "$2")" -v c="$secs" -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b / (c + e - s) }'
+}
 # same WHO FILE
 same() { cmp -s "$work/got.bin" "$2" || { echo "station_vsftpd: $1 differs"; exit 1; }; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -145,6 +160,7 @@ for run in $(seq 1 "$runs"); do
   # vsftpd is never asked to do.
   add shared_up_station "$(up "ftp://Admin:.@127.0.0.1/up$run.bin" "$work/big.bin")"
   add shared_up_vsftpd "$(up "ftp://127.0.0.1:$vport/up/big$run.bin" "$work/big.bin")"
+  add shared_up_durable_vsftpd "$(up_durable "ftp://127.0.0.1:$vport/up/durable$run.bin" "$work/big.bin" "$work/pub/up/durable$run.bin")"
   cmp -s "$work/shared/up$run.bin" "$work/big.bin" || { echo "station_vsftpd: shared upload differs"; exit 1; }
   add shared_down_station "$(down "ftp://Admin:.@127.0.0.1/big.bin")"; same station "$work/big.bin"
   add shared_down_vsftpd "$(down "ftp://127.0.0.1:$vport/big.bin")"; same vsftpd "$work/big.bin"
@@ -152,11 +168,11 @@ done
 hwm_shared=$(hwm)
 
 echo "shared $mb MB, tree $tree_mb MB, median of $runs runs (MB/s), load $(cut -d' ' -f1-3 /proc/loadavg):"
-for case in shared_down shared_up tree_down tree_up; do
-  s=$(printf '%s\n' ${speeds[${case}_station]} | median)
-  v=$(printf '%s\n' ${speeds[${case}_vsftpd]} | median)
-  awk -v c="$case" -v s="$s" -v v="$v" 'BEGIN {
-    printf "  %-12s station %7.1f  vsftpd %7.1f  station/vsftpd %.2f\n", c, s / 1048576, v / 1048576, s / v }'
+for case in shared_down shared_up:shared_up shared_up:shared_up_durable tree_down tree_up; do
+  s=$(printf '%s\n' ${speeds[${case%%:*}_station]} | median)
+  v=$(printf '%s\n' ${speeds[${case##*:}_vsftpd]} | median)
+  awk -v c="${case##*:}" -v s="$s" -v v="$v" 'BEGIN {
+    printf "  %-18s station %7.1f  vsftpd %7.1f  station/vsftpd %.2f\n", c, s / 1048576, v / 1048576, s / v }'
 done
 awk -v a="$hwm_start" -v b="$hwm_tree" -v c="$hwm_shared" 'BEGIN {
   printf "station peak resident memory: %.0f MB at start, %.0f MB after the tree cases, %.0f MB after the shared ones\n",

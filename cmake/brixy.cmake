@@ -174,9 +174,15 @@ endfunction()
 # cost, so that a run without the timings of an earlier one (a fresh clone)
 # starts these long tests first instead of ending on them. The costs of the
 # long entries are about ten times their seconds under the sanitizers, above
-# the 500 of a shared-station suite. A folder may call it once per cost.
+# the 500 of a shared-station suite. Each call writes a file of its own.
 function(brixy_first_tests cost)
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/first_tests_${cost}.cmake)
+  get_property(calls DIRECTORY PROPERTY BRIXY_FIRST_TESTS_CALLS)
+  if(NOT calls)
+    set(calls 0)
+  endif()
+  math(EXPR calls "${calls} + 1")
+  set_property(DIRECTORY PROPERTY BRIXY_FIRST_TESTS_CALLS ${calls})
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/first_tests_${calls}.cmake)
   file(WRITE ${file} "set_tests_properties(${ARGN} PROPERTIES COST ${cost})\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int32_t kDefaultMax[kBilanPeriodCount] = {365, 52, 12, 5, 5};
-constexpr int32_t kMaxRange[kBilanPeriodCount] = {800, 110, 30, 10, 10};
 }  // namespace
 
 std::string BilanTextField(std::string_view text, bool csv) {
@@ -103,7 +102,7 @@ void TBilan::SetPeriodEnabled(int kind, bool on) {
 
 void TBilan::SetMaxTables(int kind, int32_t n) {
   if (kind < 0 || kind >= kBilanPeriodCount) return;
-  periods_[kind].maxTables = std::clamp(n, 1, kMaxRange[kind]);
+  periods_[kind].maxTables = std::clamp(n, 1, kBilanMaxTablesLimit[kind]);
 }
 
 void TBilan::SetEvent(int kind, int event) {

@@ -33,6 +33,9 @@ std::string BilanTextField(std::string_view text, bool csv);
 
 enum BilanJoin : uint8_t { kBilanJoinNone = 0, kBilanJoinHtml = 1, kBilanJoinText = 2, kBilanJoinCsv = 3 };
 
+// The most tables a period's archive may keep, by period kind.
+inline constexpr int32_t kBilanMaxTablesLimit[kBilanPeriodCount] = {800, 110, 30, 10, 10};
+
 struct TBilanPeriod {
   bool enabled = false;
   int32_t maxTables = 0;

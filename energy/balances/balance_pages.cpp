@@ -13,6 +13,7 @@
 #include "energy/balances/balance_pin.h"
 #include "energy/balances/balance_resource.h"
 #include "energy/balances/balance_table_node.h"
+#include "energy/balances/balance_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "resources/pages/ress_page_texts.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kTextReport = 8331;
-constexpr uint32_t kTextArchives = 299468;
 constexpr uint32_t kTextTable = 179101;
 constexpr uint32_t kTextColumns = 23489;
 constexpr uint32_t kTextPresentation = 20269;
@@ -43,7 +42,6 @@ constexpr uint32_t kTextRowTitles = 178201;
 constexpr uint32_t kTextHtmlView = 178301;
 constexpr uint32_t kTextColourMin = 178401;
 constexpr uint32_t kTextConfigure = 178501;
-constexpr uint32_t kTextPeriodNames[kBilanPeriodCount] = {178601, 178701, 178801, 178901, 179001};
 constexpr uint32_t kTextWithoutDiffusion = 99200;
 constexpr uint32_t kTextWithDiffusion = 99235;
 constexpr uint32_t kTextTextColour = 101235;
@@ -67,8 +65,6 @@ constexpr int32_t kLabelWidth = 250;
 // Rows a page: the archive's tables, the status's table.
 constexpr int kArchiveRows = 8;
 constexpr int kStatusRows = 11;
-
-std::string TwoDigits(int n) { return IntToTextPadded(n, 2); }
 
 constexpr uint32_t kTextBiggerWindow = 301858;
 
@@ -153,7 +149,7 @@ void TNodRessBilan::WriteStatusSection(TRessPage& page) {
   if (!AnyPeriodOn(bilan_)) return;
   THTMLBuffer& html = page.Html;
   html.BeginFormTable(kLabelWidth, 0);
-  html.BeginLabelRow(Lang(kTextReport), 0);
+  html.BeginLabelRow(Lang(kBilanTextReport), 0);
   html.BeginSelect(1, 0, false, {}, true, FieldKey(1, 1));
   html.WriteOption("0", "---", {}, state_ == 0);
   for (int k = 0; k < kBilanPeriodCount; ++k) {
@@ -184,7 +180,7 @@ void TNodRessBilan::WriteStatusSection(TRessPage& page) {
 void TNodRessBilan::WriteArchivesSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.BeginFormTable(kLabelWidth, 0);
-  html.BeginLabelRow(Lang(kTextArchives), 0);
+  html.BeginLabelRow(Lang(kBilanTextArchives), 0);
   html.BeginSelect(1, 0, false, {}, true, FieldKey(2, 1));
   html.WriteOption("0", "---", {}, archives_ == 0);
   for (int k = 0; k < kBilanPeriodCount; ++k) {
@@ -217,7 +213,7 @@ void TNodRessBilan::WriteParametersSection(TRessPage& page) {
   html.WriteMarkup("<table class=\"form\"><tr><td></td>");
   for (int k = 0; k < kBilanPeriodCount; ++k) {
     html.WriteMarkup("<th>");
-    html.WriteText(Lang(kTextPeriodNames[k]));
+    html.WriteText(Lang(kBilanTextPeriodNames[k]));
     html.WriteMarkup("</th>");
   }
   html.WriteMarkup("</tr>");
@@ -288,7 +284,7 @@ void TNodRessBilan::WriteTableSection(TRessPage& page) {
   for (int c = 1; c <= kBilanColumns; ++c) {
     if (c % 2 == 1) html.WriteMarkup("<tr>");
     html.WriteMarkup("<td>");
-    html.WriteText(Lang(kTextColumn) + " " + TwoDigits(c));
+    html.WriteText(Lang(kTextColumn) + " " + BilanColumnNumber(c));
     html.WriteMarkup("</td><td>");
     const int32_t kind = bilan_.ColumnKind(c);
     if (TNod* node = PropertyNode(kBilanPropKindFirst + c - 1)) {
@@ -315,7 +311,7 @@ void TNodRessBilan::WriteColumnsSection(TRessPage& page) {
     for (int c = 1; c <= kBilanColumns; ++c) {
       TNodPropIOInBilanTrack* pin = ColumnPin(c);
       if (pin == nullptr) continue;
-      std::string caption = Lang(kTextColumn) + " " + TwoDigits(c);
+      std::string caption = Lang(kTextColumn) + " " + BilanColumnNumber(c);
       if (!pin->Settings().Libelle().empty()) caption += " = " + pin->Settings().Libelle();
       html.WriteOption(IntToText(c), caption, {}, c == config_);
     }

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "energy/balances/balance_test_time.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 
 namespace {
-
-int32_t T(int y, int mo, int d, int h = 0, int mi = 0) { return EncodeSecs(y, mo, d, h, mi, 0); }
 
 TEST(BilanPeriod, TableNamesAndRowsFollowTheShiftedTime) {
   TBilanStart start;  // 08:00, Monday, 1st, January

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "energy/balances/balance.h"
 #include "energy/balances/balance_folder.h"
 #include "energy/balances/balance_pin.h"
 #include "energy/balances/balance_sprite.h"
 #include "energy/balances/balance_table_node.h"
+#include "energy/balances/balance_texts.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
@@ -20,19 +22,16 @@ namespace {
 
 constexpr uint32_t kIconBilan = 2597893;
 constexpr uint32_t kPictureBilan = 2598043;
-constexpr uint32_t kTextReport = 8331;
 constexpr uint32_t kTextDataStorage = 27855;
-constexpr uint32_t kTextArchives = 299468;
 constexpr int kIconHeight = 22;
 constexpr int kPageWidth = 835;
 // Every action sets "no witness" and "journal pulses"; creation adds the
 // group commands.
 constexpr uint16_t kOptionsAlways = kRessOptNoWitness | kRessOptJrnlPulses;
 constexpr uint8_t kRefreshed = kPropFlagsStored | kNodRefresh;
-constexpr int32_t kMaxRange[kBilanPeriodCount] = {800, 110, 30, 10, 10};
 
-using T = TNodRessBilan;
-using P = TProps<T>;
+using BilanRess = TNodRessBilan;
+using BilanRessProps = TProps<BilanRess>;
 using namespace virtual_prop_classes;
 
 constexpr std::string_view kEnableNames[] = {"EnableBDay", "EnableBWeek", "EnableBMonth",
@@ -53,11 +52,9 @@ constexpr std::string_view kKindNames[] = {
     "TC01", "TC02", "TC03", "TC04", "TC05", "TC06", "TC07", "TC08", "TC09", "TC10",
     "TC11", "TC12", "TC13", "TC14", "TC15", "TC16", "TC17", "TC18", "TC19", "TC20"};
 
-std::string TwoDigits(int n) { return IntToTextPadded(n, 2); }
-
 // Stores v into the member and reports the change; true when it changed.
 template <class V>
-bool Store(T& node, int32_t index, V& member, V v) {
+bool Store(BilanRess& node, int32_t index, V& member, V v) {
   if (member == v) return false;
   member = v;
   node.NotifyChildChange(index);
@@ -70,14 +67,16 @@ int32_t Clamped(const TVODRecord& rec, int32_t low, int32_t high) {
 
 }  // namespace
 
+std::string BilanColumnNumber(int column) { return IntToTextPadded(column, 2); }
+
 // The rows of one period kind.
 template <int K>
 struct TBilanRows {
-  static bool GetEnable(T& n, TVODRecord& rec) {
+  static bool GetEnable(BilanRess& n, TVODRecord& rec) {
     MakeValueBoolean(rec, n.bilan_.Period(K).enabled);
     return true;
   }
-  static bool SetEnable(T& n, int32_t index, const TVODRecord& rec) {
+  static bool SetEnable(BilanRess& n, int32_t index, const TVODRecord& rec) {
     if (Store(n, index, n.bilan_.MutablePeriod(K).enabled, ValueAsBoolean(rec)) && n.Applies()) {
       n.bilan_.SetLocalNow(LocalNow());
       n.bilan_.ApplyPeriodSettings(K, false);
@@ -87,43 +86,43 @@ struct TBilanRows {
     }
     return true;
   }
-  static bool GetMax(T& n, TVODRecord& rec) {
+  static bool GetMax(BilanRess& n, TVODRecord& rec) {
     MakeValueLong(rec, n.bilan_.Period(K).maxTables);
     return true;
   }
-  static bool SetMax(T& n, int32_t index, const TVODRecord& rec) {
-    Store(n, index, n.bilan_.MutablePeriod(K).maxTables, Clamped(rec, 1, kMaxRange[K]));
+  static bool SetMax(BilanRess& n, int32_t index, const TVODRecord& rec) {
+    Store(n, index, n.bilan_.MutablePeriod(K).maxTables, Clamped(rec, 1, kBilanMaxTablesLimit[K]));
     return true;
   }
-  static bool GetLast(T& n, TVODRecord& rec) {
+  static bool GetLast(BilanRess& n, TVODRecord& rec) {
     MakeValueLong(rec, n.bilan_.Period(K).lastTime);
     return true;
   }
-  static bool SetLast(T& n, int32_t index, const TVODRecord& rec) {
+  static bool SetLast(BilanRess& n, int32_t index, const TVODRecord& rec) {
     Store(n, index, n.bilan_.MutablePeriod(K).lastTime, ValueAsLong(rec));
     return true;
   }
-  static bool GetEvent(T& n, TVODRecord& rec) {
+  static bool GetEvent(BilanRess& n, TVODRecord& rec) {
     MakeValueSmall(rec, int8_t(n.bilan_.Period(K).event));
     return true;
   }
-  static bool SetEvent(T& n, int32_t index, const TVODRecord& rec) {
+  static bool SetEvent(BilanRess& n, int32_t index, const TVODRecord& rec) {
     Store(n, index, n.bilan_.MutablePeriod(K).event, uint8_t(Clamped(rec, 0, 5)));
     return true;
   }
-  static bool GetJoin(T& n, TVODRecord& rec) {
+  static bool GetJoin(BilanRess& n, TVODRecord& rec) {
     MakeValueSmall(rec, int8_t(n.bilan_.Period(K).join));
     return true;
   }
-  static bool SetJoin(T& n, int32_t index, const TVODRecord& rec) {
+  static bool SetJoin(BilanRess& n, int32_t index, const TVODRecord& rec) {
     Store(n, index, n.bilan_.MutablePeriod(K).join, uint8_t(Clamped(rec, 0, 3)));
     return true;
   }
-  static bool GetLabel(T& n, TVODRecord& rec) {
+  static bool GetLabel(BilanRess& n, TVODRecord& rec) {
     MakeValueString(rec, n.bilan_.Period(K).currentName);
     return true;
   }
-  static bool SetLabel(T& n, int32_t index, const TVODRecord& rec) {
+  static bool SetLabel(BilanRess& n, int32_t index, const TVODRecord& rec) {
     Store(n, index, n.bilan_.MutablePeriod(K).currentName, ValueAsText(rec).substr(0, 19));
     return true;
   }
@@ -132,11 +131,11 @@ struct TBilanRows {
 // The rows of one column's input kind.
 template <int C>
 struct TBilanKindRow {
-  static bool Get(T& n, TVODRecord& rec) {
+  static bool Get(BilanRess& n, TVODRecord& rec) {
     MakeValueLong(rec, n.Engine().ColumnKind(C));
     return true;
   }
-  static bool Set(T& n, int32_t index, const TVODRecord& rec) {
+  static bool Set(BilanRess& n, int32_t index, const TVODRecord& rec) {
     const int32_t kind = ValueAsLong(rec);
     if (kind == n.Engine().ColumnKind(C)) return true;
     n.Engine().SetColumnKind(C, kind);
@@ -147,7 +146,7 @@ struct TBilanKindRow {
 
 // The rows of the settings common to the periods.
 struct TBilanFixedRows {
-  static bool GetStart(T& n, int32_t index, TVODRecord& rec) {
+  static bool GetStart(BilanRess& n, int32_t index, TVODRecord& rec) {
     const TBilanStart& s = n.bilan_.Start();
     const uint8_t v = index == kBilanPropHour        ? s.hour
                       : index == kBilanPropDayOfWeek ? s.dayOfWeek
@@ -156,7 +155,7 @@ struct TBilanFixedRows {
     MakeValueSmall(rec, int8_t(v));
     return true;
   }
-  static bool SetStart(T& n, int32_t index, const TVODRecord& rec) {
+  static bool SetStart(BilanRess& n, int32_t index, const TVODRecord& rec) {
     TBilanStart& s = n.bilan_.MutableStart();
     switch (index) {
       case kBilanPropHour:
@@ -178,15 +177,15 @@ struct TBilanFixedRows {
     }
     return true;
   }
-  static bool GetColour(T& n, int32_t index, TVODRecord& rec) {
+  static bool GetColour(BilanRess& n, int32_t index, TVODRecord& rec) {
     MakeValueString(rec, Colour(n, index));
     return true;
   }
-  static bool SetColour(T& n, int32_t index, const TVODRecord& rec) {
+  static bool SetColour(BilanRess& n, int32_t index, const TVODRecord& rec) {
     Store(n, index, Colour(n, index), ValueAsText(rec).substr(0, 255));
     return true;
   }
-  static std::string& Colour(T& n, int32_t index) {
+  static std::string& Colour(BilanRess& n, int32_t index) {
     TBilan& b = n.bilan_;
     return index == kBilanPropTextColor      ? b.textColor
            : index == kBilanPropBackColor    ? b.backColor
@@ -195,81 +194,89 @@ struct TBilanFixedRows {
   }
 };
 
-#define BILAN_START_ROW(Index, Name)                                                        \
-  P::Computed({Index, kVSmall, kPropFlagsStored, 0},                                        \
-              [](T& n, TVODRecord& rec) { return TBilanFixedRows::GetStart(n, Index, rec); }, \
-              &TBilanFixedRows::SetStart)                                                   \
+#define BILAN_START_ROW(Index, Name)                                                          \
+  BilanRessProps::Computed(                                                                   \
+      {Index, kVSmall, kPropFlagsStored, 0},                                                  \
+      [](BilanRess& n, TVODRecord& rec) { return TBilanFixedRows::GetStart(n, Index, rec); }, \
+      &TBilanFixedRows::SetStart)                                                             \
       .Named(Name)
-#define BILAN_COLOUR_ROW(Index, Name)                                                        \
-  P::Computed({Index, kVString, kPropFlagsStored, 0},                                        \
-              [](T& n, TVODRecord& rec) { return TBilanFixedRows::GetColour(n, Index, rec); }, \
-              &TBilanFixedRows::SetColour)                                                   \
+#define BILAN_COLOUR_ROW(Index, Name)                                                          \
+  BilanRessProps::Computed(                                                                    \
+      {Index, kVString, kPropFlagsStored, 0},                                                  \
+      [](BilanRess& n, TVODRecord& rec) { return TBilanFixedRows::GetColour(n, Index, rec); }, \
+      &TBilanFixedRows::SetColour)                                                             \
       .Named(Name)
-#define BILAN_ENABLE_ROW(K)                                                                  \
-  P::Computed({kBilanPropEnableFirst + K, kVBool, kRefreshed, 0}, &TBilanRows<K>::GetEnable, \
-              &TBilanRows<K>::SetEnable)                                                     \
+#define BILAN_ENABLE_ROW(K)                                                      \
+  BilanRessProps::Computed({kBilanPropEnableFirst + K, kVBool, kRefreshed, 0},   \
+                           &TBilanRows<K>::GetEnable, &TBilanRows<K>::SetEnable) \
       .Named(kEnableNames[K])
-#define BILAN_MAX_ROWS(K)                                                                    \
-  P::Computed({kBilanPropMaxFirst + 2 * K, kVLong, kPropFlagsStored, 0}, &TBilanRows<K>::GetMax, \
-              &TBilanRows<K>::SetMax)                                                        \
-      .Named(kMaxNames[K]),                                                                  \
-      P::Computed({kBilanPropMaxFirst + 2 * K + 1, kVLong, kRefreshed, 0},                   \
-                  &TBilanRows<K>::GetLast, &TBilanRows<K>::SetLast)                          \
+#define BILAN_MAX_ROWS(K)                                                               \
+  BilanRessProps::Computed({kBilanPropMaxFirst + 2 * K, kVLong, kPropFlagsStored, 0},   \
+                           &TBilanRows<K>::GetMax, &TBilanRows<K>::SetMax)              \
+      .Named(kMaxNames[K]),                                                             \
+      BilanRessProps::Computed({kBilanPropMaxFirst + 2 * K + 1, kVLong, kRefreshed, 0}, \
+                               &TBilanRows<K>::GetLast, &TBilanRows<K>::SetLast)        \
           .Named(kLastNames[K])
 #define BILAN_FOLDER_ROW(K)                                                                  \
-  P::Declared({kBilanPropFolderFirst + K, &TNodFolderWithLibelle::StaticClass,               \
-               kPropFlagsStored, 0})                                                         \
+  BilanRessProps::Declared(                                                                  \
+      {kBilanPropFolderFirst + K, &TNodFolderWithLibelle::StaticClass, kPropFlagsStored, 0}) \
       .Named(kFolderNames[K])
-#define BILAN_EVENT_ROW(K)                                                                   \
-  P::Computed({kBilanPropEventFirst + K, kVSmall, kPropFlagsStored, 0},                      \
-              &TBilanRows<K>::GetEvent, &TBilanRows<K>::SetEvent)                            \
+#define BILAN_EVENT_ROW(K)                                                           \
+  BilanRessProps::Computed({kBilanPropEventFirst + K, kVSmall, kPropFlagsStored, 0}, \
+                           &TBilanRows<K>::GetEvent, &TBilanRows<K>::SetEvent)       \
       .Named(kEventNames[K])
-#define BILAN_JOIN_ROW(K)                                                                    \
-  P::Computed({kBilanPropJoinFirst + K, kVSmall, kPropFlagsStored, 0},                       \
-              &TBilanRows<K>::GetJoin, &TBilanRows<K>::SetJoin)                              \
+#define BILAN_JOIN_ROW(K)                                                           \
+  BilanRessProps::Computed({kBilanPropJoinFirst + K, kVSmall, kPropFlagsStored, 0}, \
+                           &TBilanRows<K>::GetJoin, &TBilanRows<K>::SetJoin)        \
       .Named(kJoinNames[K])
-#define BILAN_LABEL_ROW(K)                                                                   \
-  P::Computed({kBilanPropLabelFirst + K, kVString, kRefreshed, 0}, &TBilanRows<K>::GetLabel, \
-              &TBilanRows<K>::SetLabel)                                                      \
+#define BILAN_LABEL_ROW(K)                                                      \
+  BilanRessProps::Computed({kBilanPropLabelFirst + K, kVString, kRefreshed, 0}, \
+                           &TBilanRows<K>::GetLabel, &TBilanRows<K>::SetLabel)  \
       .Named(kLabelNames[K])
-#define BILAN_KIND_ROW(C)                                                                    \
-  P::Computed({kBilanPropKindFirst + C - 1, kVLong, kPropFlagsStored, 0},                    \
-              &TBilanKindRow<C>::Get, &TBilanKindRow<C>::Set)                                \
+#define BILAN_KIND_ROW(C)                                                              \
+  BilanRessProps::Computed({kBilanPropKindFirst + C - 1, kVLong, kPropFlagsStored, 0}, \
+                           &TBilanKindRow<C>::Get, &TBilanKindRow<C>::Set)             \
       .Named(kKindNames[C - 1])
 #define BILAN_FIVE(M) M(0), M(1), M(2), M(3), M(4)
 
-const TPropTable<T>& TNodRessBilan::Props() {
-  static constexpr P::Row kRows[] = {
+const TPropTable<BilanRess>& TNodRessBilan::Props() {
+  static constexpr BilanRessProps::Row kRows[] = {
       BILAN_FIVE(BILAN_ENABLE_ROW),
       BILAN_START_ROW(kBilanPropHour, "Hour"),
       BILAN_START_ROW(kBilanPropDayOfWeek, "DayOfWeek"),
       BILAN_START_ROW(kBilanPropDay, "Day"),
       BILAN_START_ROW(kBilanPropMonth, "Month"),
       BILAN_FIVE(BILAN_MAX_ROWS),
-      P::Small({kBilanPropConfig, kVSmall, kPropFlagsStored, 0}, &T::config_, 1, 20)
+      BilanRessProps::Small({kBilanPropConfig, kVSmall, kPropFlagsStored, 0}, &BilanRess::config_,
+                            1, 20)
           .Named("Config"),
-      P::Small({kBilanPropState, kVSmall, kPropFlagsStored, 0}, &T::state_, 0, 5).Named("State"),
-      P::Small({kBilanPropArchives, kVSmall, kPropFlagsStored, 0}, &T::archives_, 0, 5)
+      BilanRessProps::Small({kBilanPropState, kVSmall, kPropFlagsStored, 0}, &BilanRess::state_, 0,
+                            5)
+          .Named("State"),
+      BilanRessProps::Small({kBilanPropArchives, kVSmall, kPropFlagsStored, 0},
+                            &BilanRess::archives_, 0, 5)
           .Named("Archives"),
-      P::Computed({kBilanPropColName, kVBool, kPropFlagsStored, 0},
-                  [](T& n, TVODRecord& rec) {
-                    MakeValueBoolean(rec, n.bilan_.colName);
-                    return true;
-                  },
-                  [](T& n, int32_t index, const TVODRecord& rec) {
-                    Store(n, index, n.bilan_.colName, ValueAsBoolean(rec));
-                    return true;
-                  })
+      BilanRessProps::Computed(
+          {kBilanPropColName, kVBool, kPropFlagsStored, 0},
+          [](BilanRess& n, TVODRecord& rec) {
+            MakeValueBoolean(rec, n.bilan_.colName);
+            return true;
+          },
+          [](BilanRess& n, int32_t index, const TVODRecord& rec) {
+            Store(n, index, n.bilan_.colName, ValueAsBoolean(rec));
+            return true;
+          })
           .Named("ColName"),
-      P::Computed({kBilanPropRowName, kVBool, kPropFlagsStored, 0},
-                  [](T& n, TVODRecord& rec) {
-                    MakeValueBoolean(rec, n.bilan_.rowName);
-                    return true;
-                  },
-                  [](T& n, int32_t index, const TVODRecord& rec) {
-                    Store(n, index, n.bilan_.rowName, ValueAsBoolean(rec));
-                    return true;
-                  })
+      BilanRessProps::Computed(
+          {kBilanPropRowName, kVBool, kPropFlagsStored, 0},
+          [](BilanRess& n, TVODRecord& rec) {
+            MakeValueBoolean(rec, n.bilan_.rowName);
+            return true;
+          },
+          [](BilanRess& n, int32_t index, const TVODRecord& rec) {
+            Store(n, index, n.bilan_.rowName, ValueAsBoolean(rec));
+            return true;
+          })
           .Named("RowName"),
       BILAN_COLOUR_ROW(kBilanPropTextColor, "TextColor"),
       BILAN_COLOUR_ROW(kBilanPropBackColor, "BackColor"),
@@ -285,7 +292,7 @@ const TPropTable<T>& TNodRessBilan::Props() {
       BILAN_KIND_ROW(13), BILAN_KIND_ROW(14), BILAN_KIND_ROW(15), BILAN_KIND_ROW(16),
       BILAN_KIND_ROW(17), BILAN_KIND_ROW(18), BILAN_KIND_ROW(19), BILAN_KIND_ROW(20),
   };
-  static constexpr TPropTable<T> kTable(kRows);
+  static constexpr TPropTable<BilanRess> kTable(kRows);
   return kTable;
 }
 
@@ -303,7 +310,7 @@ const TPropTable<T>& TNodRessBilan::Props() {
 TNodRessBilan::TNodRessBilan() { bilan_.SetStore(this); }
 
 void TNodRessBilan::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdRessBilan, kIconBilan, kTextReport);
+  NodDescribeEx(d, kVtBoolean, kClassIdRessBilan, kIconBilan, kBilanTextReport);
 }
 
 TNodName TNodRessBilan::PropertyName(int32_t index) const {
@@ -315,7 +322,7 @@ void TNodRessBilan::Action(int action) {
   uint16_t options = uint16_t(Options() | kOptionsAlways);
   if (action == kActCreate) {
     options = uint16_t(options | kRessOptGroupCommands);
-    SetExtraTabTexts(kTextArchives, 0);
+    SetExtraTabTexts(kBilanTextArchives, 0);
   }
   SetOptions(options);
   TNodRess::Action(action);
@@ -490,7 +497,8 @@ void TNodRessBilan::ReplaceInput(int column, int32_t kind) {
   if (TNod* pin = PropertyNode(index); pin != nullptr && pin != this) DeleteChild(pin);
   const TNodClass* cls = BilanPinClass(kind);
   if (cls == nullptr) return;
-  NodDeclarePinNamed(this, index, *cls, "TR" + TwoDigits(column), true, true, int16_t(column));
+  NodDeclarePinNamed(this, index, *cls, "TR" + BilanColumnNumber(column), true, true,
+                     int16_t(column));
 }
 
 void TNodRessBilan::RowWritten(int kind, TBilanTable& table) {

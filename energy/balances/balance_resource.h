@@ -52,6 +52,9 @@ inline constexpr int32_t kBilanSecColumns = 39;
 inline constexpr int32_t kBilanSecParameters = 13;
 inline constexpr int32_t kBilanSecPresentation = 40;
 
+// A column's number in two digits, as in its pin's name (TR01..TR20).
+std::string BilanColumnNumber(int column);
+
 class TNodRessBilan : public TNodRess, private TBilanStore, private TBilanJournal {
   BRIXY_NOD_CLASS(TNodRessBilan)
 

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "energy/balances/balance_test_time.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 
@@ -64,8 +65,6 @@ struct TRun {
     return bilan.Archive(kind).Find(name);
   }
 };
-
-int32_t T(int y, int mo, int d, int h = 0, int mi = 0) { return EncodeSecs(y, mo, d, h, mi, 0); }
 
 TEST(BilanRun, FourHundredDaysCloseEveryPeriodWithTheRightNamesAndRows) {
   // 01/01/2024 00:00 local (23:00 UTC the day before).

@@ -2,6 +2,7 @@
 
 #include "energy/balances/balance_resource.h"
 #include "energy/balances/balance_table_node.h"
+#include "energy/balances/balance_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "tree/users/user_levels.h"
 #include "tree/values/typed_props.h"
@@ -13,23 +14,22 @@ namespace {
 
 constexpr uint32_t kPictures[kBilanPeriodCount] = {2610322, 2610495, 2610670, 2610846, 2611021};
 constexpr uint32_t kTextDisplayCurrent = 305656;
-constexpr uint32_t kTextPeriodNames[kBilanPeriodCount] = {178601, 178701, 178801, 178901, 179001};
 // Links to the tables are for users from this level.
 constexpr uint8_t kLinkLevel = 2;
 
-using T = TNodSpriteBilan;
-using P = TProps<T>;
+using BilanSprite = TNodSpriteBilan;
+using BilanSpriteProps = TProps<BilanSprite>;
 using namespace virtual_prop_classes;
 
 }  // namespace
 
 template <int K>
 struct TSpriteBilanRow {
-  static bool Get(T& n, TVODRecord& rec) {
+  static bool Get(BilanSprite& n, TVODRecord& rec) {
     MakeValueBoolean(rec, n.shown_[K]);
     return true;
   }
-  static bool Set(T& n, int32_t index, const TVODRecord& rec) {
+  static bool Set(BilanSprite& n, int32_t index, const TVODRecord& rec) {
     const bool v = ValueAsBoolean(rec);
     if (v != n.shown_[K]) {
       n.shown_[K] = v;
@@ -39,18 +39,18 @@ struct TSpriteBilanRow {
   }
 };
 
-#define SPRITE_BILAN_ROW(K, Name)                                                             \
-  P::Computed({kSprBilanFirst + K, kVBool, kPropFlagsStored, 0}, &TSpriteBilanRow<K>::Get, \
-              &TSpriteBilanRow<K>::Set)                                                     \
+#define SPRITE_BILAN_ROW(K, Name)                                                \
+  BilanSpriteProps::Computed({kSprBilanFirst + K, kVBool, kPropFlagsStored, 0},  \
+                             &TSpriteBilanRow<K>::Get, &TSpriteBilanRow<K>::Set) \
       .Named(Name)
 
-const TPropTable<T>& TNodSpriteBilan::Props() {
-  static constexpr P::Row kRows[] = {
+const TPropTable<BilanSprite>& TNodSpriteBilan::Props() {
+  static constexpr BilanSpriteProps::Row kRows[] = {
       SPRITE_BILAN_ROW(0, "BilanDay"),   SPRITE_BILAN_ROW(1, "BilanWeek"),
       SPRITE_BILAN_ROW(2, "BilanMonth"), SPRITE_BILAN_ROW(3, "BilanYearD"),
       SPRITE_BILAN_ROW(4, "BilanYearM"),
   };
-  static constexpr TPropTable<T> kTable(kRows);
+  static constexpr TPropTable<BilanSprite> kTable(kRows);
   return kTable;
 }
 
@@ -98,7 +98,7 @@ void TNodSpriteBilan::HtmlSettings(THTMLBuffer& page) {
   }
   for (int k = 0; k <= last; ++k) {
     if (!balance->Engine().Period(k).enabled) continue;
-    page.WritePropFieldId(kTextPeriodNames[k], kSprBilanFirst + k, page.CanEdit, k == last);
+    page.WritePropFieldId(kBilanTextPeriodNames[k], kSprBilanFirst + k, page.CanEdit, k == last);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "energy/dashboards/energy_dashboard_kit.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "resources/ress_page.h"
@@ -22,26 +23,15 @@ namespace {
 constexpr uint32_t kIconRep = 4122160;
 constexpr uint32_t kPictureRep = 4122430;
 constexpr uint32_t kTextRepLabel = 414723;
-constexpr uint32_t kTextSeriesColours = 411702;
 constexpr uint32_t kTextDistribution = 412478;
-constexpr uint32_t kTextDetail = 412541;
-constexpr uint32_t kTextNoRecord = 413097;
 constexpr uint16_t kOptionAlways = 0x1000;
-constexpr int kFirstSeriesField = 4;
 constexpr std::string_view kDefaultColours[kTDBRepSeriesMax] = {
     "#FF3433", "#FFAC33", "#FFE533", "#33FF77", "#33A4FF", "#6333FF", "#FF33B7"};
 constexpr std::string_view kColourNames[kTDBRepSeriesMax] = {
     "Color001", "Color002", "Color003", "Color004", "Color005", "Color006", "Color007"};
 
-void Put(THTMLBuffer& page, std::string_view s) { page.AppendStr(s); }
-
 std::string SeriesClass(int s) { return "ColorSerie" + IntToText(s); }
 
-// "#" in front when missing, at most 7 characters.
-std::string ColourText(std::string text) {
-  if (text.empty() || text.front() != '#') text.insert(0, 1, '#');
-  return text.substr(0, 7);
-}
 
 }  // namespace
 
@@ -72,7 +62,7 @@ struct TRepColourRow {
     return true;
   }
   static bool Set(TNodRessTDB_Rep& n, int32_t index, const TVODRecord& rec) {
-    const std::string colour = ColourText(ValueAsText(rec));
+    const std::string colour = DashboardColourText(ValueAsText(rec));
     if (colour != n.colours_[size_t(S - 1)]) {
       n.colours_[size_t(S - 1)] = colour;
       n.NotifyChildChange(index);
@@ -117,7 +107,7 @@ bool TNodRessTDB_Rep::SetProperty(int32_t index, const TVODRecord& rec) {
 
 int TNodRessTDB_Rep::SeriesCount() const {
   TRessRecordTable* table = Table();
-  return table != nullptr ? std::max(0, table->SeriesFieldCount() - (kFirstSeriesField - 1)) : 0;
+  return table != nullptr ? std::max(0, table->SeriesFieldCount() - (kTDBFirstSeriesField - 1)) : 0;
 }
 
 void TNodRessTDB_Rep::SetupVCAFields() {
@@ -151,13 +141,13 @@ void TNodRessTDB_Rep::UpdateVCAInputs() {
 
 std::string TNodRessTDB_Rep::ValueText() {
   TRessRecordTable* table = Table();
-  if (table == nullptr || table->SeriesFieldCount() < kFirstSeriesField) return {};
+  if (table == nullptr || table->SeriesFieldCount() < kTDBFirstSeriesField) return {};
   std::string text;
-  for (int n = kFirstSeriesField; n <= table->SeriesFieldCount(); ++n) {
+  for (int n = kTDBFirstSeriesField; n <= table->SeriesFieldCount(); ++n) {
     if (!text.empty()) text += ", ";
     text += FieldLabel(n);
   }
-  return text + " (" + FieldUnit(kFirstSeriesField) + ")";
+  return text + " (" + FieldUnit(kTDBFirstSeriesField) + ")";
 }
 
 void TNodRessTDB_Rep::AdjustIconRecord(TRessIconRecord& rec) {
@@ -174,13 +164,13 @@ void TNodRessTDB_Rep::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   html.BeginFormTable(0, 0);
   const int count = SeriesCount();
-  html.BeginFieldsRow(Lang(kTextSeriesColours) + " :", 1);
+  html.BeginFieldsRow(Lang(kEnergyTDBTextSeriesColours) + " :", 1);
   if (count == 0) {
     html.WriteMarkup("<td>---</td>");
     html.EndFieldsRow();
   }
   for (int s = 1; s <= count; ++s)
-    html.WriteColorPicker(kTDBRepPropFirstColour + s - 1, FieldLabel(s + kFirstSeriesField - 1),
+    html.WriteColorPicker(kTDBRepPropFirstColour + s - 1, FieldLabel(s + kTDBFirstSeriesField - 1),
                           false, s == count, 0, true);
   html.EndTable();
 }
@@ -193,44 +183,45 @@ void TNodRessTDB_Rep::RenderDashboard(THTMLBuffer& page) {
   const auto legend = [&] {
     LegendOpen(page);
     for (int s = 1; s <= count; ++s)
-      LegendItem(page, s + kFirstSeriesField - 1, "glyphicon glyphicon-asterisk " + SeriesClass(s));
+      LegendItem(page, s + kTDBFirstSeriesField - 1,
+                 "glyphicon glyphicon-asterisk " + SeriesClass(s));
     DivClose(page);
   };
-  Put(page, "\r<style>");
+  PutMarkup(page, "\r<style>");
   for (int s = 1; s <= count; ++s) WriteSeriesStyle(page, SeriesClass(s), Colour(s));
-  Put(page, "\r</style>");
-  Put(page, "\r<div class=\"row\">");
+  PutMarkup(page, "\r</style>");
+  PutMarkup(page, "\r<div class=\"row\">");
   const bool records = table->StepRecordCount() > 0;
   if (records)
     WriteTimeScaleMenu(page);
   else
-    WriteCallout(page, GetLangText(kTextNoRecord));
-  Put(page, "\r<!-- Section Repartition -->\r<section class=\"col-xs-12\">");
+    WriteCallout(page, GetLangText(kEnergyTDBTextNoRecord));
+  PutMarkup(page, "\r<!-- Section Repartition -->\r<section class=\"col-xs-12\">");
   WritePickerHeader(page, kTextDistribution, false);
   PanelOpen(page, "GraphRep");
   legend();
   ChartPlaceholder(page);
   PanelClose(page);
-  Put(page, "\r</section>\r<!-- /Section Repartition -->");
-  Put(page, "\r<!-- Section D\xC3\xA9tails -->\r<section class=\"col-xs-12\">");
-  WritePickerHeader(page, kTextDetail, true);
-  Put(page, "\r<div class=\"row\">\r<!-- Camembert -->\r<div class=\"col-lg-5 col-md-6\">");
+  PutMarkup(page, "\r</section>\r<!-- /Section Repartition -->");
+  PutMarkup(page, "\r<!-- Section D\xC3\xA9tails -->\r<section class=\"col-xs-12\">");
+  WritePickerHeader(page, kEnergyTDBTextDetail, true);
+  PutMarkup(page, "\r<div class=\"row\">\r<!-- Camembert -->\r<div class=\"col-lg-5 col-md-6\">");
   PanelOpen(page, "GraphPie");
   legend();
   ChartPlaceholder(page);
   PanelClose(page);
-  Put(page, "\r</div>\r<!-- /Camembert -->\r<!-- Statistiques -->\r<div class=\"col-lg-7 col-md-6\">");
+  PutMarkup(page, "\r</div>\r<!-- /Camembert -->\r<!-- Statistiques -->\r<div class=\"col-lg-7 col-md-6\">");
   PanelOpen(page, {});
   StatsTableHead(page);
   for (int s = 1; s <= count; ++s) {
     TTDBStatistics stats;
-    SeriesStatistics(s + kFirstSeriesField - 1, stats);
-    StatsRow(page, s + kFirstSeriesField - 1, "glyphicon glyphicon-asterisk " + SeriesClass(s),
+    SeriesStatistics(s + kTDBFirstSeriesField - 1, stats);
+    StatsRow(page, s + kTDBFirstSeriesField - 1, "glyphicon glyphicon-asterisk " + SeriesClass(s),
              stats);
   }
   StatsTableEnd(page);
   PanelClose(page);
-  Put(page, "\r</div>\r<!-- /Statistiques -->\r</div>\r</section>\r<!-- /Section D\xC3\xA9tails -->\r</div>");
+  PutMarkup(page, "\r</div>\r<!-- /Statistiques -->\r</div>\r</section>\r<!-- /Section D\xC3\xA9tails -->\r</div>");
 
   WriteScripts(page);
   ScriptOpen(page);
@@ -241,7 +232,7 @@ void TNodRessTDB_Rep::RenderDashboard(THTMLBuffer& page) {
   int charts = 0;
   ChartOpen(page, charts, "GraphRep", false, true, true);
   for (int s = 1; s <= count; ++s)
-    ColumnsSeries(page, s + kFirstSeriesField - 1, Colour(s), "\\u002a", "Glyphicons Halflings",
+    ColumnsSeries(page, s + kTDBFirstSeriesField - 1, Colour(s), "\\u002a", "Glyphicons Halflings",
                   true, s == 1, false);
   ChartClose(page);
   // The pie: each series' consumption over the zoom period, in field order.
@@ -251,10 +242,10 @@ void TNodRessTDB_Rep::RenderDashboard(THTMLBuffer& page) {
   if (ZoomPeriod(from, to)) {
     for (int s = 1; s <= count; ++s) {
       double v = 0;
-      if (!table->FieldDelta(from, to, s + kFirstSeriesField - 1, v)) continue;
+      if (!table->FieldDelta(from, to, s + kTDBFirstSeriesField - 1, v)) continue;
       if (++found > kTDBPieMaxItems) continue;
       items.push_back({FloatToTextTrimDot(RoundFloat(2, v)),
-                       FieldLabel(s + kFirstSeriesField - 1), Colour(s)});
+                       FieldLabel(s + kTDBFirstSeriesField - 1), Colour(s)});
     }
   }
   // More items than the pie takes: none shown.
@@ -265,7 +256,7 @@ void TNodRessTDB_Rep::RenderDashboard(THTMLBuffer& page) {
 }
 
 void TNodRessTDB_Rep::WriteResizeScript(THTMLBuffer& page) {
-  Put(page,
+  PutMarkup(page,
       "\r$(window).on(\"resize\",function(){"
       "var MyNav=$(\"nav\").outerHeight(true)||0;"
       "var MySectMess=$(\"#CallOutMess\").outerHeight(true)||0;"

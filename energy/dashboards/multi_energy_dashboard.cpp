@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "energy/dashboards/energy_dashboard_kit.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "resources/ress_page.h"
@@ -23,14 +24,10 @@ namespace {
 constexpr uint32_t kIconME = 4111105;
 constexpr uint32_t kPictureME = 4111256;
 constexpr uint32_t kTextMELabel = 414025;
-constexpr uint32_t kTextSeriesColours = 411702;
 constexpr uint32_t kTextHideNegatives = 412087;
 constexpr uint32_t kTextArea = 414248;
 constexpr uint32_t kTextConsumption = 412429;
-constexpr uint32_t kTextDetail = 412541;
-constexpr uint32_t kTextNoRecord = 413097;
 constexpr uint32_t kTextNoSeries = 412848;
-constexpr int kFirstSeriesField = 4;
 constexpr double kAreaMax = 99999999999999.0;
 
 struct TEnergyKind {
@@ -54,17 +51,10 @@ constexpr TEnergyKind kEnergies[kTDBMEEnergies] = {
      "glyphicon glyphicon-flash", "\\ue162"},
 };
 
-void Put(THTMLBuffer& page, std::string_view s) { page.AppendStr(s); }
-
 std::string Classes(int e) {
   return std::string(kEnergies[e].icon) + " " + std::string(kEnergies[e].css);
 }
 
-// "#" in front when missing, at most 7 characters.
-std::string ColourText(std::string text) {
-  if (text.empty() || text.front() != '#') text.insert(0, 1, '#');
-  return text.substr(0, 7);
-}
 
 }  // namespace
 
@@ -102,7 +92,7 @@ struct TMEEnergyRows {
     return true;
   }
   static bool SetColour(TNodRessTDB_ME& n, int32_t index, const TVODRecord& rec) {
-    const std::string colour = ColourText(ValueAsText(rec));
+    const std::string colour = DashboardColourText(ValueAsText(rec));
     if (colour != n.energies_[size_t(E)].colour) {
       n.energies_[size_t(E)].colour = colour;
       n.NotifyChildChange(index);
@@ -179,7 +169,7 @@ void TNodRessTDB_ME::UpdateVCAInputs() {
     const int field = table->FieldIndex(kEnergies[e].field);
     const int32_t colour = kTDBMEPropFirstColour + e;
     const int32_t mnv = kTDBMEPropFirstMNV + e;
-    if (field < kFirstSeriesField) {
+    if (field < kTDBFirstSeriesField) {
       energy.field = 0;
       for (int32_t index : {colour, mnv})
         if (TNod* p = PropertyNode(index); p != nullptr && p != this) DeleteChild(p);
@@ -197,9 +187,9 @@ void TNodRessTDB_ME::UpdateVCAInputs() {
 
 std::string TNodRessTDB_ME::ValueText() {
   TRessRecordTable* table = Table();
-  if (table == nullptr || table->SeriesFieldCount() < kFirstSeriesField) return {};
+  if (table == nullptr || table->SeriesFieldCount() < kTDBFirstSeriesField) return {};
   std::string text;
-  for (int n = kFirstSeriesField; n <= table->SeriesFieldCount(); ++n) {
+  for (int n = kTDBFirstSeriesField; n <= table->SeriesFieldCount(); ++n) {
     if (!text.empty()) text += ", ";
     text += FieldLabel(n) + " (" + FieldUnit(n) + ")";
   }
@@ -218,7 +208,7 @@ void TNodRessTDB_ME::KeyFigure(int energy, std::string& value, std::string& per_
   const int field = Field(energy);
   int32_t from = 0, to = 0;
   double v = 0;
-  if (table == nullptr || field < kFirstSeriesField || !ZoomPeriod(from, to) ||
+  if (table == nullptr || field < kTDBFirstSeriesField || !ZoomPeriod(from, to) ||
       !table->FieldDelta(from, to, field, v))
     return;
   value = FloatToTextTrim(RoundFloat(2, v));
@@ -234,9 +224,9 @@ void TNodRessTDB_ME::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   std::vector<int> shown;
   for (int e = 0; e < kTDBMEEnergies; ++e)
-    if (Field(e) >= kFirstSeriesField) shown.push_back(e);
+    if (Field(e) >= kTDBFirstSeriesField) shown.push_back(e);
   html.BeginFormTable(0, 0);
-  html.BeginFieldsRow(Lang(kTextSeriesColours) + " :", 0);
+  html.BeginFieldsRow(Lang(kEnergyTDBTextSeriesColours) + " :", 0);
   if (shown.empty()) {
     html.WriteMarkup("<td>---</td>");
     html.EndFieldsRow();
@@ -266,26 +256,26 @@ void TNodRessTDB_ME::RenderDashboard(THTMLBuffer& page) {
   TNodRessTDB_::RenderDashboard(page);
   TRessRecordTable* table = Table();
   if (table == nullptr) return;
-  if (table->SeriesFieldCount() < kFirstSeriesField) {
-    Put(page, "\r<div class=\"row\">");
+  if (table->SeriesFieldCount() < kTDBFirstSeriesField) {
+    PutMarkup(page, "\r<div class=\"row\">");
     WriteCallout(page, GetLangText(kTextNoSeries));
-    Put(page, "\r</div>");
+    PutMarkup(page, "\r</div>");
     return;
   }
   std::vector<int> shown;
   for (int e = 0; e < kTDBMEEnergies; ++e)
-    if (Field(e) >= kFirstSeriesField) shown.push_back(e);
+    if (Field(e) >= kTDBFirstSeriesField) shown.push_back(e);
   const auto charted = [&](int e) { return e <= kTDBElecOnPeak; };
-  Put(page, "\r<style>");
+  PutMarkup(page, "\r<style>");
   for (int e : shown) WriteSeriesStyle(page, kEnergies[e].css, energies_[size_t(e)].colour);
-  Put(page, "\r</style>");
-  Put(page, "\r<div class=\"row\">");
+  PutMarkup(page, "\r</style>");
+  PutMarkup(page, "\r<div class=\"row\">");
   const bool records = table->StepRecordCount() > 0;
   if (records)
     WriteTimeScaleMenu(page);
   else
-    WriteCallout(page, GetLangText(kTextNoRecord));
-  Put(page,
+    WriteCallout(page, GetLangText(kEnergyTDBTextNoRecord));
+  PutMarkup(page,
       "\r<!-- Section Consommation -->"
       "\r<section class=\"col-xs-12 col-sm-12 col-md-7 col-lg-7\">");
   WritePickerHeader(page, kTextConsumption, false);
@@ -295,27 +285,27 @@ void TNodRessTDB_ME::RenderDashboard(THTMLBuffer& page) {
     PanelOpen(page, "Graph" + IntToText(++number));
     LegendOpen(page);
     LegendItem(page, Field(e), Classes(e));
-    if (e == kTDBElecOnPeak && Field(kTDBElecOffPeak) >= kFirstSeriesField)
+    if (e == kTDBElecOnPeak && Field(kTDBElecOffPeak) >= kTDBFirstSeriesField)
       LegendItem(page, Field(kTDBElecOffPeak), "glyphicon glyphicon-flash ColorElecOff");
     DivClose(page);
     ChartPlaceholder(page);
     PanelClose(page);
   }
-  Put(page, "\r</section>\r<!-- /Section Consommation -->");
-  Put(page,
+  PutMarkup(page, "\r</section>\r<!-- /Section Consommation -->");
+  PutMarkup(page,
       "\r<!-- Section D\xC3\xA9tails -->"
       "\r<section class=\"col-xs-12 col-sm-12 col-md-5 col-lg-5\">");
-  WritePickerHeader(page, kTextDetail, true);
-  Put(page, "\r<div class=\"row\">\r<!-- Chiffres cl\xC3\xA9s -->");
+  WritePickerHeader(page, kEnergyTDBTextDetail, true);
+  PutMarkup(page, "\r<div class=\"row\">\r<!-- Chiffres cl\xC3\xA9s -->");
   for (int e : shown) {
     std::string value, per_m2;
     KeyFigure(e, value, per_m2);
-    Put(page, "\r<div class=\"col-sm-6 col-md-12\">");
+    PutMarkup(page, "\r<div class=\"col-sm-6 col-md-12\">");
     KeyFeature(page, Field(e), kEnergies[e].icon, kEnergies[e].css, value, per_m2);
-    Put(page, "\r</div>");
+    PutMarkup(page, "\r</div>");
   }
-  Put(page, "\r<!-- /Chiffres cl\xC3\xA9s -->\r</div>");
-  Put(page, "\r<div class=\"row\">\r<!-- Statistiques -->\r<div class=\"col-lg-12\">");
+  PutMarkup(page, "\r<!-- /Chiffres cl\xC3\xA9s -->\r</div>");
+  PutMarkup(page, "\r<div class=\"row\">\r<!-- Statistiques -->\r<div class=\"col-lg-12\">");
   PanelOpen(page, {});
   StatsTableHead(page);
   for (int e : shown) {
@@ -325,7 +315,7 @@ void TNodRessTDB_ME::RenderDashboard(THTMLBuffer& page) {
   }
   StatsTableEnd(page);
   PanelClose(page);
-  Put(page,
+  PutMarkup(page,
       "\r</div>\r<!-- /Statistiques -->\r</div>\r</section>"
       "\r<!-- /Section D\xC3\xA9tails -->\r</div>");
 
@@ -343,7 +333,7 @@ void TNodRessTDB_ME::RenderDashboard(THTMLBuffer& page) {
     const TEnergy& energy = energies_[size_t(e)];
     ColumnsSeries(page, Field(e), energy.colour, kEnergies[e].glyph, "Glyphicons Halflings", true,
                   true, energy.hide_negatives);
-    if (e == kTDBElecOnPeak && Field(kTDBElecOffPeak) >= kFirstSeriesField) {
+    if (e == kTDBElecOnPeak && Field(kTDBElecOffPeak) >= kTDBFirstSeriesField) {
       const TEnergy& off = energies_[kTDBElecOffPeak];
       ColumnsSeries(page, Field(kTDBElecOffPeak), off.colour, kEnergies[kTDBElecOffPeak].glyph,
                     "Glyphicons Halflings", true, false, off.hide_negatives);
@@ -368,11 +358,11 @@ void TNodRessTDB_ME::WriteResizeScript(THTMLBuffer& page, int charts) {
   std::string set_wide;
   for (int n = 1; n <= charts; ++n)
     set_wide += "$(\"#Graph" + IntToText(n) + " > .panel-vurara\").height(MyChartHeight);";
-  Put(page, "\r$(window).on(\"resize\",function(){"
-            "var MyNav=$(\"nav\").outerHeight(true)||0;"
-            "var MySectMess=$(\"#CallOutMess\").outerHeight(true)||0;"
-            "var MySectTScale=$(\"#TimeScale\").outerHeight(true)||0;"
-            "var MySectHeader=$(\"#FormTDBPicker .section-header\").outerHeight(true)||0;" +
+  PutMarkup(page, "\r$(window).on(\"resize\",function(){"
+                  "var MyNav=$(\"nav\").outerHeight(true)||0;"
+                  "var MySectMess=$(\"#CallOutMess\").outerHeight(true)||0;"
+                  "var MySectTScale=$(\"#TimeScale\").outerHeight(true)||0;"
+                  "var MySectHeader=$(\"#FormTDBPicker .section-header\").outerHeight(true)||0;" +
                 extras +
                 "var MyChartHeight;"
                 "if(window.matchMedia(\"(min-width: 768px)\").matches){"

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "energy/heat/heat_resource_kit.h"
 #include "energy/heat/heat_sprites.h"
+#include "energy/heat/heat_texts.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
@@ -20,17 +22,9 @@ namespace {
 constexpr uint32_t kIconDJU = 4141412;
 constexpr uint32_t kPictureDJU = 4141610;
 constexpr uint32_t kTextDJULabel = 142701;
-constexpr uint32_t kTextHVAC = 181001;
-constexpr uint32_t kTextModeChange = 143101;
-constexpr uint32_t kTextCalculStart = 180301;
-constexpr uint32_t kTextTotaliser = 143201;
-constexpr uint32_t kTextTotaliserSet = 143301;
-constexpr uint32_t kTextDJU = 143701;
 constexpr uint32_t kTextToday = 274341;
-constexpr uint32_t kMethodTexts[] = {107737, 415616, 143001};
 constexpr double kDoubleMax = 99999999999999.0;
 constexpr int32_t kLongMax = 2147483647;
-constexpr uint8_t kEventAppearance = 2;
 constexpr int kTopFormat = 5;  // "HH:MM"
 
 double Round2(double v) { return RoundFloat(2, v); }
@@ -251,7 +245,7 @@ bool TNodRessHVAC_DJU::Store(int32_t index, V& member, V v) {
 }
 
 void TNodRessHVAC_DJU::Event(int8_t level, std::string_view text) {
-  if (level > 0) JournalEvent(kEventAppearance, level, text, 0, false);
+  if (level > 0) JournalEvent(kHeatEventAppearance, level, text, 0, false);
 }
 
 double TNodRessHVAC_DJU::OutDoor() {
@@ -267,8 +261,8 @@ int32_t TNodRessHVAC_DJU::CycleDayForNow() const {
 void TNodRessHVAC_DJU::SetTotal(int32_t total) {
   Store(kDJUTotal, total_, total);
   Store(kDJUFullTotal, full_total_, double(total));
-  Event(event_total_, Lang(kTextTotaliserSet) + ": " + Lang(kTextTotaliser) + "= " +
-                          FloatToTextTrim(double(total_)) + " " + Lang(kTextDJU));
+  Event(event_total_, Lang(kHeatTextTotaliserSet) + ": " + Lang(kHeatTextTotaliser) + "= " +
+                          FloatToTextTrim(double(total_)) + " " + Lang(kHeatTextDJU));
 }
 
 void TNodRessHVAC_DJU::WriteOutputText(bool raw, std::string_view text) {
@@ -292,10 +286,11 @@ void TNodRessHVAC_DJU::ResetCycle(bool mode_change) {
     Store(kDJUCount, count_, int32_t{0});
     Store(kDJUOldValue, old_value_, 0.0);
     cycle_day_ = CycleDayForNow();
-    Event(event_mode_, Lang(kTextModeChange) + ": " + Lang(kMethodTexts[std::clamp<int>(mode_, 0, 2)]));
+    Event(event_mode_,
+          Lang(kHeatTextModeChange) + ": " + Lang(kHeatMethodTexts[std::clamp<int>(mode_, 0, 2)]));
   } else {
-    Event(event_calcul_, Lang(kTextCalculStart) + ": " + Lang(kTextTotaliser) + "= " +
-                             FloatToTextTrim(double(total_)) + " " + Lang(kTextDJU));
+    Event(event_calcul_, Lang(kHeatTextCalculStart) + ": " + Lang(kHeatTextTotaliser) + "= " +
+                             FloatToTextTrim(double(total_)) + " " + Lang(kHeatTextDJU));
   }
 }
 
@@ -349,9 +344,10 @@ void TNodRessHVAC_DJU::MinuteStep() {
 }
 
 std::string TNodRessHVAC_DJU::ValueText() {
-  const std::string today = Lang(kTextToday) + "= " + FloatToTextTrim(value_) + " " + Lang(kTextDJU);
+  const std::string today =
+      Lang(kTextToday) + "= " + FloatToTextTrim(value_) + " " + Lang(kHeatTextDJU);
   const std::string total =
-      Lang(kTextTotaliser) + "= " + FloatToTextTrim(double(total_)) + " " + Lang(kTextDJU);
+      Lang(kHeatTextTotaliser) + "= " + FloatToTextTrim(double(total_)) + " " + Lang(kHeatTextDJU);
   if (state_kind_ == 1) return today;
   if (state_kind_ == 2) return total;
   return today + " ; " + total;
@@ -359,14 +355,14 @@ std::string TNodRessHVAC_DJU::ValueText() {
 
 std::string TNodRessHVAC_DJU::ValueText16() {
   const bool value = state_kind_ == 1;
-  std::string unit = Lang(kTextDJU);
+  std::string unit = Lang(kHeatTextDJU);
   unit.resize(4, ' ');
   return (unit + (value ? "R" : "T") + ":" + Number10(value ? value_ : double(total_))).substr(0, 16);
 }
 
 void TNodRessHVAC_DJU::AdjustIconRecord(TRessIconRecord& rec) {
   rec.Picture = kPictureDJU;
-  rec.KindTextId = kTextHVAC;
+  rec.KindTextId = kHeatTextHVAC;
 }
 
 const TNodClass* TNodRessHVAC_DJU::SpriteClass() const { return &TNodSpriteHVACDJU::StaticClass(); }

@@ -3,6 +3,8 @@
 // the button that starts the calculation again, the totaliser to set on
 // "Initialisation" (installers).
 #include "energy/heat/degree_days.h"
+#include "energy/heat/heat_resource_kit.h"
+#include "energy/heat/heat_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "resources/pages/ress_page_texts.h"
 #include "resources/ress_page.h"
@@ -11,29 +13,15 @@
 
 namespace {
 
-constexpr int32_t kSecParameters = 13;
-constexpr int32_t kSecInitialisation = 38;
 constexpr uint8_t kCmdStartCalcul = 25;
-constexpr uint32_t kTextParametersTab = 99461;
-constexpr uint32_t kTextInitialisation = 102613;
-constexpr uint32_t kTextStatusColon = 137365;
 constexpr uint32_t kTextType = 101146;
-constexpr uint32_t kTextMode = 92830;
-constexpr uint32_t kTextThreshold = 14010;
-constexpr uint32_t kTextCycleStart = 143501;
 constexpr uint32_t kTextStateFormat = 259793;
 constexpr uint32_t kTextLegendChoice = 257201;
-constexpr uint32_t kTextEventOn = 180701;
-constexpr uint32_t kTextModeChange = 143101;
 constexpr uint32_t kTextCycleChange = 143601;
-constexpr uint32_t kTextCalculStart = 180301;
-constexpr uint32_t kTextTotaliserSet = 143301;
 constexpr uint32_t kTextTotal = 143201;
 constexpr uint32_t kTypeTexts[] = {142801, 142901};
-constexpr uint32_t kMethodTexts[] = {107737, 415616, 143001};
 constexpr uint32_t kStateTexts[] = {143401, 94132, 143201};
 constexpr uint32_t kPicStart = 15990;
-constexpr int32_t kLabelWidth = 300;
 
 void Select(THTMLBuffer& html, TNod* node, bool edit, int current, const uint32_t* texts,
             int count) {
@@ -49,19 +37,19 @@ void Select(THTMLBuffer& html, TNod* node, bool edit, int current, const uint32_
 void TNodRessHVAC_DJU::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   if (page.UserLevel() < kUserLevelInstaller) return;
-  page.Html.WriteTabId(kTextParametersTab, this, kSecParameters, 0, {});
-  page.Html.WriteTabId(kTextInitialisation, this, kSecInitialisation, 0, {});
+  page.Html.WriteTabId(kHeatTextParametersTab, this, kHeatSecParameters, 0, {});
+  page.Html.WriteTabId(kHeatTextInitialisation, this, kHeatSecInitialisation, 0, {});
 }
 
 void TNodRessHVAC_DJU::HtmlToolButtons(TRessPage& page) {
   TNodRess::HtmlToolButtons(page);
-  if (page.Section() == kSecParameters && page.UserLevel() >= kUserLevelInstaller)
-    page.Html.AddTitleSubmitButton(kPicStart, Lang(kTextCalculStart), kCmdStartCalcul);
+  if (page.Section() == kHeatSecParameters && page.UserLevel() >= kUserLevelInstaller)
+    page.Html.AddTitleSubmitButton(kPicStart, Lang(kHeatTextCalculStart), kCmdStartCalcul);
 }
 
 bool TNodRessHVAC_DJU::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
-  if (argument == kSecParameters && code == kCmdStartCalcul &&
+  if (argument == kHeatSecParameters && code == kCmdStartCalcul &&
       page.MayPostSetting(*this, kUserLevelInstaller))
     ResetCycle(false);
   return false;
@@ -74,39 +62,40 @@ void TNodRessHVAC_DJU::HtmlPageSection(TRessPage& page) {
   const bool edit = page.Editable();
   switch (page.Section()) {
     case kRessSecStatus:
-      html.BeginFormTable(kLabelWidth, 0);
-      html.WriteTextRowId(kTextStatusColon, StatusValueText());
+      html.BeginFormTable(kHeatLabelWidth, 0);
+      html.WriteTextRowId(kHeatTextStatusColon, StatusValueText());
       html.WriteRuleRow();
       html.EndTable();
       return;
-    case kSecParameters:
+    case kHeatSecParameters:
       if (page.UserLevel() < kUserLevelInstaller) return;
-      html.BeginFormTable(kLabelWidth, 0);
+      html.BeginFormTable(kHeatLabelWidth, 0);
       html.BeginLabelRow(Lang(kTextType), 0);
       Select(html, PropertyNode(kDJUType), edit, ChildSmall(kDJUType), kTypeTexts, 2);
       html.EndLabelRow();
-      html.BeginLabelRow(Lang(kTextMode), 0);
-      Select(html, PropertyNode(kDJUMode), edit, ChildSmall(kDJUMode), kMethodTexts, 3);
+      html.BeginLabelRow(Lang(kHeatTextMode), 0);
+      Select(html, PropertyNode(kDJUMode), edit, ChildSmall(kDJUMode), kHeatMethodTexts, 3);
       html.EndLabelRow();
-      html.WritePropInputRowId(kTextThreshold, kDJUReference, 10);
-      html.WritePropInputRowId(kTextCycleStart, kDJUTop, 6);
+      html.WritePropInputRowId(kHeatTextThreshold, kDJUReference, 10);
+      html.WritePropInputRowId(kHeatTextCycleStart, kDJUTop, 6);
       html.WriteSectionRowId(kTextStateFormat);
       html.BeginLabelRow(Lang(kTextLegendChoice), 0);
       Select(html, PropertyNode(kDJUStateKind), edit, ChildSmall(kDJUStateKind), kStateTexts, 3);
       html.EndLabelRow();
-      html.WriteSectionRowId(kTextEventOn);
-      page.PropertyRow(kTextModeChange, PropertyNode(kDJUEventMode), false, edit, false, nullptr);
-      page.PropertyRow(kTextCycleChange, PropertyNode(kDJUEventTop), false, edit, false, nullptr);
-      page.PropertyRow(kTextCalculStart, PropertyNode(kDJUEventInitCalcul), false, edit, false,
+      html.WriteSectionRowId(kHeatTextEventOn);
+      page.PropertyRow(kHeatTextModeChange, PropertyNode(kDJUEventMode), false, edit, false,
                        nullptr);
-      page.PropertyRow(kTextTotaliserSet, PropertyNode(kDJUEventInitTotal), false, edit, false,
+      page.PropertyRow(kTextCycleChange, PropertyNode(kDJUEventTop), false, edit, false, nullptr);
+      page.PropertyRow(kHeatTextCalculStart, PropertyNode(kDJUEventInitCalcul), false, edit, false,
+                       nullptr);
+      page.PropertyRow(kHeatTextTotaliserSet, PropertyNode(kDJUEventInitTotal), false, edit, false,
                        nullptr);
       html.EndTable();
       return;
-    case kSecInitialisation:
+    case kHeatSecInitialisation:
       if (page.UserLevel() < kUserLevelInstaller) return;
-      html.BeginFormTable(kLabelWidth, 0);
-      html.WriteSectionRowId(kTextTotaliserSet);
+      html.BeginFormTable(kHeatLabelWidth, 0);
+      html.WriteSectionRowId(kHeatTextTotaliserSet);
       html.WritePropInputRowId(kTextTotal, kDJUTotal, 15);
       html.EndTable();
       return;

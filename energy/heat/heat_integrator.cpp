@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "energy/heat/heat_resource_kit.h"
 #include "energy/heat/heat_sprites.h"
+#include "energy/heat/heat_texts.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
@@ -18,18 +20,10 @@ namespace {
 constexpr uint32_t kIconIET = 4141016;
 constexpr uint32_t kPictureIET = 4141214;
 constexpr uint32_t kTextIETLabel = 180001;
-constexpr uint32_t kTextHVAC = 181001;
-constexpr uint32_t kTextCalculStart = 180301;
-constexpr uint32_t kTextTotalEnergy = 180401;
-constexpr uint32_t kTextTotalVolume = 180501;
-constexpr uint32_t kTextInitialisation = 102613;
 constexpr uint32_t kTextLitre = 336798;
-constexpr uint32_t kTextEnergy = 248141;
-constexpr uint32_t kTextFlow = 248688;
 constexpr double kTotalMax = 99999999999999.0;
 constexpr double kWhPerLitreKelvin = 0.001163;
 constexpr int32_t kVolumeMax = 2147483647;
-constexpr uint8_t kEventAppearance = 2;
 
 struct TSegment {
   float a;
@@ -57,8 +51,6 @@ constexpr TSegment kSegments[51] = {
     {-0.9118652f, 1031.4395f},   {0.06773329f, 983.4391f},    {19.736515f, 0.0f},
 };
 
-constexpr std::string_view kUnitTexts[] = {"Wh", "kWh", "MWh"};
-constexpr double kDivisors[] = {1, 1000, 1000000};
 
 int32_t Trunc(double v) { return FloatToIntSat(v); }
 
@@ -105,16 +97,16 @@ struct TIETRows {
         n.Store(kIETTotalEnergyRaw, n.total_energy_raw_, double(v) * div);
         n.NotifyChildChange(index);
         n.Event(n.event_total_energy_,
-                Lang(kTextInitialisation) + ": " + Lang(kTextTotalEnergy) + " = " +
+                Lang(kHeatTextInitialisation) + ": " + Lang(kHeatTextTotalEnergy) + " = " +
                     IntToText(Trunc(n.total_energy_raw_ / div)) + " " + n.UnitText());
         return true;
       }
       case kIETTotalVolume: {
         const int32_t v = std::clamp(ValueAsLong(rec), 0, kVolumeMax);
         if (n.Store(index, n.total_volume_, v) && !n.Loading())
-          n.Event(n.event_total_volume_, Lang(kTextInitialisation) + ": " +
-                                             Lang(kTextTotalVolume) + " = " + IntToText(v) + " " +
-                                             Lang(kTextLitre));
+          n.Event(n.event_total_volume_, Lang(kHeatTextInitialisation) + ": " +
+                                             Lang(kHeatTextTotalVolume) + " = " + IntToText(v) +
+                                             " " + Lang(kTextLitre));
         return true;
       }
       case kIETCountVolume:
@@ -261,19 +253,19 @@ bool TNodRessHVAC_IET::Store(int32_t index, V& member, V v) {
   return true;
 }
 
-double TNodRessHVAC_IET::Divisor() const { return kDivisors[std::clamp<int>(unit_, 0, 2)]; }
+double TNodRessHVAC_IET::Divisor() const { return kIETUnitDivisors[std::clamp<int>(unit_, 0, 2)]; }
 
 std::string TNodRessHVAC_IET::UnitText() const {
-  return std::string(kUnitTexts[std::clamp<int>(unit_, 0, 2)]);
+  return std::string(kIETUnitTexts[std::clamp<int>(unit_, 0, 2)]);
 }
 
 void TNodRessHVAC_IET::Event(int8_t level, std::string_view text) {
-  if (level > 0) JournalEvent(kEventAppearance, level, text, 0, false);
+  if (level > 0) JournalEvent(kHeatEventAppearance, level, text, 0, false);
 }
 
 std::string TNodRessHVAC_IET::TotaliserText() const {
-  return Lang(kTextTotalEnergy) + " = " + IntToText(Trunc(total_energy_raw_ / Divisor())) + " " +
-         UnitText() + " ; " + Lang(kTextTotalVolume) + " = " +
+  return Lang(kHeatTextTotalEnergy) + " = " + IntToText(Trunc(total_energy_raw_ / Divisor())) +
+         " " + UnitText() + " ; " + Lang(kHeatTextTotalVolume) + " = " +
          FloatToTextTrim(double(total_volume_)) + " " + Lang(kTextLitre);
 }
 
@@ -286,7 +278,7 @@ void TNodRessHVAC_IET::Cycle() {
   }
   if (start_event_) {
     start_event_ = false;
-    Event(event_calcul_, Lang(kTextCalculStart) + ": " + TotaliserText());
+    Event(event_calcul_, Lang(kHeatTextCalculStart) + ": " + TotaliserText());
   }
   const TDateRec now = SecsToDateRec(LocalNow());
   const int bucket = period_ == 0 ? now.second : now.minute;
@@ -327,8 +319,8 @@ void TNodRessHVAC_IET::Step() {
 }
 
 std::string TNodRessHVAC_IET::ValueText() {
-  return Lang(kTextEnergy) + " = " + IntToText(Trunc(energy_raw_ / Divisor())) + " " + UnitText() +
-         " ; " + Lang(kTextFlow) + " = " + IntToText(flow_) + " L/h";
+  return Lang(kHeatTextEnergy) + " = " + IntToText(Trunc(energy_raw_ / Divisor())) + " " +
+         UnitText() + " ; " + Lang(kHeatTextFlow) + " = " + IntToText(flow_) + " L/h";
 }
 
 std::string TNodRessHVAC_IET::ValueText16() {
@@ -340,7 +332,7 @@ std::string TNodRessHVAC_IET::ValueText16() {
 void TNodRessHVAC_IET::AdjustIconRecord(TRessIconRecord& rec) {
   rec.Picture = kPictureIET;
   rec.Height = 23;
-  rec.KindTextId = kTextHVAC;
+  rec.KindTextId = kHeatTextHVAC;
 }
 
 const TNodClass* TNodRessHVAC_IET::SpriteClass() const { return &TNodSpriteHVACIET::StaticClass(); }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "resources/ress_base.h"
 #include "tree/core/prop_table.h"
@@ -35,6 +36,11 @@ inline constexpr int32_t kIETPeriod = 50;
 inline constexpr int32_t kIETEventInitCalcul = 51;
 inline constexpr int32_t kIETEventInitTEnergy = 52;
 inline constexpr int32_t kIETEventInitTVolume = 53;
+
+// The energy units by Unit (kIETUnit) and what a raw Wh value is divided by
+// for each.
+inline constexpr std::string_view kIETUnitTexts[] = {"Wh", "kWh", "MWh"};
+inline constexpr double kIETUnitDivisors[] = {1, 1000, 1000000};
 
 // The coefficient of the integration at a temperature difference dT:
 // segment |dT| (0..50) of the table, a x dT + b.

@@ -2,6 +2,8 @@
 // and the journal levels of its events on "Parameters", the totalisers to
 // set on "Initialisation" (installers).
 #include "energy/heat/heat_integrator.h"
+#include "energy/heat/heat_resource_kit.h"
+#include "energy/heat/heat_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "resources/pages/ress_page_texts.h"
 #include "resources/ress_page.h"
@@ -10,22 +12,8 @@
 
 namespace {
 
-constexpr int32_t kSecParameters = 13;
-constexpr int32_t kSecInitialisation = 38;
-constexpr uint32_t kTextParametersTab = 99461;
-constexpr uint32_t kTextInitialisation = 102613;
-constexpr uint32_t kTextPeriod = 251401;
-constexpr uint32_t kTextUnit = 101266;
-constexpr uint32_t kTextTenSeconds = 384613;
-constexpr uint32_t kTextMinute = 1060;
-constexpr uint32_t kTextEventOn = 180701;
-constexpr uint32_t kTextCalculStart = 180301;
 constexpr uint32_t kTextTotalEnergySet = 180801;
 constexpr uint32_t kTextTotalVolumeSet = 180901;
-constexpr uint32_t kTextTotalEnergy = 180401;
-constexpr uint32_t kTextTotalVolume = 180501;
-constexpr uint32_t kTextStatusColon = 137365;
-constexpr int32_t kLabelWidth = 300;
 
 void Select(THTMLBuffer& html, TNod* node, bool edit, int current,
             std::initializer_list<std::string> captions) {
@@ -44,8 +32,8 @@ void Select(THTMLBuffer& html, TNod* node, bool edit, int current,
 void TNodRessHVAC_IET::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   if (page.UserLevel() < kUserLevelInstaller) return;
-  page.Html.WriteTabId(kTextParametersTab, this, kSecParameters, 0, {});
-  page.Html.WriteTabId(kTextInitialisation, this, kSecInitialisation, 0, {});
+  page.Html.WriteTabId(kHeatTextParametersTab, this, kHeatSecParameters, 0, {});
+  page.Html.WriteTabId(kHeatTextInitialisation, this, kHeatSecInitialisation, 0, {});
 }
 
 void TNodRessHVAC_IET::HtmlPageSection(TRessPage& page) {
@@ -55,23 +43,23 @@ void TNodRessHVAC_IET::HtmlPageSection(TRessPage& page) {
   const bool edit = page.Editable();
   switch (page.Section()) {
     case kRessSecStatus:
-      html.BeginFormTable(kLabelWidth, 0);
-      html.WriteTextRowId(kTextStatusColon, StatusValueText());
+      html.BeginFormTable(kHeatLabelWidth, 0);
+      html.WriteTextRowId(kHeatTextStatusColon, StatusValueText());
       html.WriteRuleRow();
       html.EndTable();
       return;
-    case kSecParameters:
+    case kHeatSecParameters:
       if (page.UserLevel() < kUserLevelInstaller) return;
-      html.BeginFormTable(kLabelWidth, 0);
-      html.BeginLabelRow(Lang(kTextPeriod), 0);
+      html.BeginFormTable(kHeatLabelWidth, 0);
+      html.BeginLabelRow(Lang(kHeatTextPeriod), 0);
       Select(html, PropertyNode(kIETPeriod), edit, period_,
-             {Lang(kTextTenSeconds), Lang(kTextMinute)});
+             {Lang(kHeatTextTenSeconds), Lang(kHeatTextMinute)});
       html.EndLabelRow();
-      html.BeginLabelRow(Lang(kTextUnit), 0);
+      html.BeginLabelRow(Lang(kHeatTextUnit), 0);
       Select(html, PropertyNode(kIETUnit), edit, unit_, {"Wh", "kWh", "MWh"});
       html.EndLabelRow();
-      html.WriteSectionRowId(kTextEventOn);
-      page.PropertyRow(kTextCalculStart, PropertyNode(kIETEventInitCalcul), false, edit, false,
+      html.WriteSectionRowId(kHeatTextEventOn);
+      page.PropertyRow(kHeatTextCalculStart, PropertyNode(kIETEventInitCalcul), false, edit, false,
                        nullptr);
       page.PropertyRow(kTextTotalEnergySet, PropertyNode(kIETEventInitTEnergy), false, edit,
                        false, nullptr);
@@ -79,12 +67,12 @@ void TNodRessHVAC_IET::HtmlPageSection(TRessPage& page) {
                        false, nullptr);
       html.EndTable();
       return;
-    case kSecInitialisation:
+    case kHeatSecInitialisation:
       if (page.UserLevel() < kUserLevelInstaller) return;
-      html.BeginFormTable(kLabelWidth, 0);
-      html.WriteSectionRowId(kTextInitialisation);
-      html.WritePropInputRowId(kTextTotalEnergy, kIETTotalEnergy, 15);
-      html.WritePropInputRowId(kTextTotalVolume, kIETTotalVolume, 15);
+      html.BeginFormTable(kHeatLabelWidth, 0);
+      html.WriteSectionRowId(kHeatTextInitialisation);
+      html.WritePropInputRowId(kHeatTextTotalEnergy, kIETTotalEnergy, 15);
+      html.WritePropInputRowId(kHeatTextTotalVolume, kIETTotalVolume, 15);
       html.EndTable();
       return;
     default:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "energy/heat/heat_integrator.h"
+#include "energy/heat/heat_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "tree/values/typed_props.h"
@@ -12,30 +14,16 @@ BRIXY_NOD_CLASS_DEFINE(TNodSpriteHVACIET, TNodSprite)
 
 namespace {
 
-constexpr uint32_t kTextOutdoor = 143901;
-constexpr uint32_t kTextCurrent = 144001;
-constexpr uint32_t kTextYesterday = 144101;
-constexpr uint32_t kTextTotaliser = 143201;
-constexpr uint32_t kTextDJU = 143701;
 constexpr uint32_t kTextEnergyConsumed = 144201;
 constexpr uint32_t kTextTemperatures = 144301;
 constexpr uint32_t kTextOutAndIn = 144401;
-constexpr uint32_t kTextTotalEnergy = 180401;
-constexpr uint32_t kTextCountEnergy = 180601;
-constexpr uint32_t kTextSupply = 180101;
-constexpr uint32_t kTextReturn = 180201;
-constexpr uint32_t kTextEnergy = 248141;
-constexpr uint32_t kTextFlow = 248688;
-constexpr uint32_t kTextDelta = 92399;
-constexpr uint32_t kTextNo = 98876;
+constexpr uint32_t kTextNoOption = 98876;
 constexpr uint32_t kTextRepresentation = 5312;
 constexpr uint32_t kTextIcon = 101516;
-constexpr uint32_t kTextCounter = 143801;
 constexpr uint32_t kTextBackColour = 101199;
 constexpr uint32_t kTextTextColour = 101235;
 constexpr uint32_t kTextIntegers = 29322;
 constexpr uint32_t kTextDecimals = 96652;
-constexpr uint32_t kTextUnit = 101266;
 
 // Pictures of the lines.
 constexpr uint32_t kPicThermometer = 3527799;
@@ -43,9 +31,6 @@ constexpr uint32_t kPicDegreeDays = 4141412;
 constexpr uint32_t kPicEnergy = 3528717;
 constexpr uint32_t kPicCounter = 3519278;
 constexpr uint32_t kPicFlow = 3523479;
-
-constexpr std::string_view kUnits[] = {"Wh", "kWh", "MWh"};
-constexpr double kDivisors[] = {1, 1000, 1000000};
 
 enum : int32_t {
   kDJUSprOutdoor = 2,
@@ -107,28 +92,28 @@ bool TNodSpriteHVACDJU::SetProperty(int32_t index, const TVODRecord& rec) {
 }
 
 void TNodSpriteHVACDJU::HtmlSettings(THTMLBuffer& page) {
-  page.WritePropRowId(kTextOutdoor, kDJUSprOutdoor);
-  page.WritePropRowId(kTextCurrent, kDJUSprValue);
-  page.WritePropRowId(kTextYesterday, kDJUSprOldValue);
-  page.WritePropRowId(kTextTotaliser, kDJUSprTotal);
+  page.WritePropRowId(kHeatTextOutdoor, kDJUSprOutdoor);
+  page.WritePropRowId(kHeatTextCurrent, kDJUSprValue);
+  page.WritePropRowId(kHeatTextYesterday, kDJUSprOldValue);
+  page.WritePropRowId(kHeatTextTotaliser, kDJUSprTotal);
 }
 
 void TNodSpriteHVACDJU::Refresh(THTMLBuffer& page, double outdoor, double value,
                                 double old_value, double total) {
-  const std::string dju = Lang(kTextDJU);
+  const std::string dju = Lang(kHeatTextDJU);
   const auto in_dju = [&](uint32_t id) { return Lang(id) + " (" + dju + ")"; };
   BeginRow(page);
   if (outdoor_)
-    ImageHintLabelCells(page, kPicThermometer, Celsius(Lang(kTextOutdoor)),
+    ImageHintLabelCells(page, kPicThermometer, Celsius(Lang(kHeatTextOutdoor)),
                         FloatToTextDec(1, outdoor) + "\xB0" "C");
   if (value_)
-    ImageHintLabelCells(page, kPicDegreeDays, in_dju(kTextCurrent),
+    ImageHintLabelCells(page, kPicDegreeDays, in_dju(kHeatTextCurrent),
                         FloatToTextDec(1, value) + " " + dju);
   if (old_value_)
-    ImageHintLabelCells(page, kPicDegreeDays, in_dju(kTextYesterday),
+    ImageHintLabelCells(page, kPicDegreeDays, in_dju(kHeatTextYesterday),
                         FloatToTextDec(1, old_value) + " " + dju);
   if (total_)
-    ImageHintLabelCells(page, kPicCounter, in_dju(kTextTotaliser),
+    ImageHintLabelCells(page, kPicCounter, in_dju(kHeatTextTotaliser),
                         FloatToTextDec(0, total) + " " + dju);
   EndRow(page);
 }
@@ -194,13 +179,14 @@ void TNodSpriteHVACIET::HtmlSettings(THTMLBuffer& page) {
   };
   page.BeginFieldsRow(Lang(kTextEnergyConsumed), 0);
   page.WriteMarkup("<td>");
-  select(kIETSprCount, count_, {Lang(kTextNo), Lang(kTextTotalEnergy), Lang(kTextCountEnergy)});
+  select(kIETSprCount, count_,
+         {Lang(kTextNoOption), Lang(kHeatTextTotalEnergy), Lang(kHeatTextCountEnergy)});
   page.WriteMarkup("</td>");
   if (count_ != 0) {
     page.WriteMarkup("<td>");
     page.WriteLabel("   " + Lang(kTextRepresentation) + " ", true, false);
     page.WriteMarkup("</td><td>");
-    select(kIETSprKind, kind_ ? 1 : 0, {Lang(kTextIcon), Lang(kTextCounter)});
+    select(kIETSprKind, kind_ ? 1 : 0, {Lang(kTextIcon), Lang(kHeatTextCounter)});
     page.WriteMarkup("</td>");
   }
   page.EndFieldsRow();
@@ -211,21 +197,21 @@ void TNodSpriteHVACIET::HtmlSettings(THTMLBuffer& page) {
     page.WritePropFieldId(0, kIETSprInteger, page.CanEdit, false);
     page.WritePropFieldId(kTextDecimals, kIETSprDecimal, page.CanEdit, true);
   }
-  page.WritePropRowId(kTextEnergy, kIETSprEnergy);
-  page.BeginLabelRow(Lang(kTextUnit), 0);
+  page.WritePropRowId(kHeatTextEnergy, kIETSprEnergy);
+  page.BeginLabelRow(Lang(kHeatTextUnit), 0);
   select(kIETSprUnit, unit_, {"Wh", "kWh", "MWh"});
   page.EndLabelRow();
   page.BeginLabelRow(Lang(kTextTemperatures), 0);
-  select(kIETSprTemp, temp_, {Lang(kTextNo), Lang(kTextOutAndIn), Lang(kTextDelta)});
+  select(kIETSprTemp, temp_, {Lang(kTextNoOption), Lang(kTextOutAndIn), Lang(kHeatTextDelta)});
   page.EndLabelRow();
-  page.WritePropRowId(kTextFlow, kIETSprFlow);
+  page.WritePropRowId(kHeatTextFlow, kIETSprFlow);
 }
 
 void TNodSpriteHVACIET::Refresh(THTMLBuffer& page, double delta, double flow, double temp_out,
                                 double temp_in, double power, double total, double count) {
   const int u = std::clamp<int>(unit_, 0, 2);
-  const std::string unit(kUnits[u]);
-  const double q = kDivisors[u];
+  const std::string unit(kIETUnitTexts[u]);
+  const double q = kIETUnitDivisors[u];
   BeginRow(page);
   if (count_ == 1 || count_ == 2) {
     const double v = (count_ == 1 ? total : count) / q;
@@ -236,24 +222,25 @@ void TNodSpriteHVACIET::Refresh(THTMLBuffer& page, double delta, double flow, do
                   true);
       LabelCell(page, unit);
     } else {
-      const uint32_t label = count_ == 1 ? kTextTotalEnergy : kTextCountEnergy;
+      const uint32_t label = count_ == 1 ? kHeatTextTotalEnergy : kHeatTextCountEnergy;
       ImageHintLabelCells(page, kPicCounter, Lang(label) + " (" + unit + ")",
                           FloatToTextDec(1, v) + " " + unit);
     }
   }
   if (energy_)
-    ImageHintLabelCells(page, kPicEnergy, Lang(kTextEnergy) + " (" + unit + ")",
+    ImageHintLabelCells(page, kPicEnergy, Lang(kHeatTextEnergy) + " (" + unit + ")",
                         FloatToTextDec(1, power / q) + " " + unit);
   if (temp_ == 1) {
-    ImageHintLabelCells(page, kPicThermometer, Celsius(Lang(kTextSupply)),
+    ImageHintLabelCells(page, kPicThermometer, Celsius(Lang(kHeatTextSupply)),
                         FloatToTextDec(1, temp_out) + "\xB0" "C");
-    ImageHintLabelCells(page, kPicThermometer, Celsius(Lang(kTextReturn)),
+    ImageHintLabelCells(page, kPicThermometer, Celsius(Lang(kHeatTextReturn)),
                         FloatToTextDec(1, temp_in) + "\xB0" "C");
   } else if (temp_ == 2) {
-    ImageHintLabelCells(page, kPicThermometer, Celsius(Lang(kTextDelta)),
+    ImageHintLabelCells(page, kPicThermometer, Celsius(Lang(kHeatTextDelta)),
                         FloatToTextTrim(delta) + "\xB0" "C");
   }
   if (flow_)
-    ImageHintLabelCells(page, kPicFlow, Lang(kTextFlow) + " (L/h)", FloatToTextTrim(flow) + " L/h");
+    ImageHintLabelCells(page, kPicFlow, Lang(kHeatTextFlow) + " (L/h)",
+                        FloatToTextTrim(flow) + " L/h");
   EndRow(page);
 }

@@ -2,13 +2,13 @@
 
 #include "energy/production/up_reflection.h"
 #include "energy/production/up_sequence.h"
+#include "energy/production/up_texts.h"
 #include "energy/production/up_unit.h"
 #include "resources/grid/ress_kinds.h"
 #include "tree/core/class_registry.h"
 
 namespace {
 
-constexpr uint32_t kTextSmartGrid = 296101;
 constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "synoptics_sprites",
                                       "services_reflections"};
 
@@ -17,7 +17,7 @@ constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "syno
 void RegisterEnergyProductionClasses() {
   RegisterNodClass(TNodRessUP::StaticClass());
   RegisterUnitOfProdReflection();
-  RegisterRessKindCategory(TNodRessUP::StaticClass(), kTextSmartGrid);
+  RegisterRessKindCategory(TNodRessUP::StaticClass(), kUPTextSmartGrid);
 }
 
 constinit const TSubsystem kEnergyProductionSubsystem{"energy_production", kNeeds,

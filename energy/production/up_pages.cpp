@@ -7,6 +7,7 @@
 
 #include "energy/production/up_sequence.h"
 #include "energy/production/up_sequence_grid.h"
+#include "energy/production/up_texts.h"
 #include "energy/production/up_unit.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
@@ -41,16 +42,9 @@ constexpr uint32_t kTextStatusColon = 137365;
 constexpr uint32_t kTextUnit = 296001;
 constexpr uint32_t kTextAvailable = 298801;
 constexpr uint32_t kTextUnavailable = 297601;
-constexpr uint32_t kTextRunTime = 95124;
-constexpr uint32_t kTextTotalRunTime = 27577;
-constexpr uint32_t kTextAttempts = 95926;
-constexpr uint32_t kTextFault = 297001;
 constexpr uint32_t kTextAcknowledge = 146101;
 constexpr uint32_t kTextNotAcknowledged = 146201;
 constexpr uint32_t kTextImmediate = 297701;
-constexpr uint32_t kTextStop = 92160;
-constexpr uint32_t kTextStandby = 92494;
-constexpr uint32_t kTextRun = 92276;
 constexpr uint32_t kTextProduction = 298901;
 constexpr uint32_t kTextCurtailment = 299001;
 constexpr uint32_t kTextPreheat = 297501;
@@ -72,7 +66,9 @@ constexpr uint32_t kTextRunTimeMin = 277901;
 constexpr uint32_t kTextEngine = 93269;
 
 std::string CommandText(uint8_t command) {
-  return Lang(command == kUPRun ? kTextRun : command == kUPStandby ? kTextStandby : kTextStop);
+  return Lang(command == kUPRun       ? kUPTextRun
+              : command == kUPStandby ? kUPTextStandby
+                                      : kUPTextStop);
 }
 
 }  // namespace
@@ -117,8 +113,8 @@ void TNodRessUP::HtmlPageSection(TRessPage& page) {
       html.WriteText(Lang(kTextPermanentReturn));
       html.WriteMarkup("</b></td><td>");
       html.BeginSelect(1, 0, false, {}, false, FieldKey(2, 4));
-      html.WriteOption("0", Lang(kTextStop), {}, false);
-      html.WriteOption("1", Lang(kTextStandby), {}, true);
+      html.WriteOption("0", Lang(kUPTextStop), {}, false);
+      html.WriteOption("1", Lang(kUPTextStandby), {}, true);
       html.EndSelect();
       html.WriteMarkup("</td></tr>");
       html.EndTable();
@@ -164,12 +160,12 @@ void TNodRessUP::HtmlPageSection(TRessPage& page) {
         html.EndSelect();
       }
       html.EndLabelRow();
-      html.WriteTextRow(Lang(kTextRun), StatusText(6) + " / " + StatusText(7) + " (" +
+      html.WriteTextRow(Lang(kUPTextRun), StatusText(6) + " / " + StatusText(7) + " (" +
                                             FloatToTextDec(2, perf_ratio_) + " %)");
       html.WriteTextRow("", StatusText(9));
-      html.WriteTextRowId(kTextRunTime, FormatSecs(run_time_, 12));
-      html.WriteTextRowId(kTextTotalRunTime, FormatSecs(total_run_time_, 12));
-      html.WriteTextRowId(kTextAttempts, IntToText(RetryCount()) + "/" + IntToText(retry_max_));
+      html.WriteTextRowId(kUPTextRunTime, FormatSecs(run_time_, 12));
+      html.WriteTextRowId(kUPTextTotalRunTime, FormatSecs(total_run_time_, 12));
+      html.WriteTextRowId(kUPTextAttempts, IntToText(RetryCount()) + "/" + IntToText(retry_max_));
       html.EndTable();
       return;
     }
@@ -178,14 +174,14 @@ void TNodRessUP::HtmlPageSection(TRessPage& page) {
       html.WriteTextRowId(kTextStatusColon, StatusValueText());
       if (edit && step_ == -50 && !ack_request_) {
         if (Linked(kUPAck))
-          html.WriteTextRowId(kTextFault, Lang(kTextNotAcknowledged));
+          html.WriteTextRowId(kUPTextFault, Lang(kTextNotAcknowledged));
         else
-          html.WriteButtonRow(Lang(kTextFault), Lang(kTextAcknowledge), kButtonWidth, kCmdAck);
+          html.WriteButtonRow(Lang(kUPTextFault), Lang(kTextAcknowledge), kButtonWidth, kCmdAck);
       } else if (edit && step_ >= 0 && step_ <= 100) {
         html.BeginLabelRow(Lang(kTextImmediate), 0);
         for (const auto& [section_code, text] :
-             {std::pair{kSecDialogStop, kTextStop}, std::pair{kSecDialogStandby, kTextStandby},
-              std::pair{kSecDialogRun, kTextRun}}) {
+             {std::pair{kSecDialogStop, kUPTextStop}, std::pair{kSecDialogStandby, kUPTextStandby},
+              std::pair{kSecDialogRun, kUPTextRun}}) {
           html.WriteScriptButton(
               OpenSubWindowScript(JSEscapeUrl(html.NodURL(this, section_code, {})), "", 550, 150,
                                   true, false),
@@ -241,8 +237,8 @@ void TNodRessUP::HtmlPageSection(TRessPage& page) {
       html.WriteSectionRowId(kTextEngine);
       html.BeginFieldsRowId(kTextReturnDelay, 0);
       html.WritePropSecondsField(0, kUPReturnRun, false);
-      html.WritePropSecondsField(kTextStop, kUPReturnStop, true);
-      html.WritePropInputRowId(kTextAttempts, kUPRetryMax, 4);
+      html.WritePropSecondsField(kUPTextStop, kUPReturnStop, true);
+      html.WritePropInputRowId(kUPTextAttempts, kUPRetryMax, 4);
       html.WritePropSecondsRowId(kTextRunTimeMin, kUPRunTimeMin);
       html.EndTable();
       return;

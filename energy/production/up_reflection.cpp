@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "energy/production/up_sequence.h"
+#include "energy/production/up_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "services/codes/id_code.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr uint32_t kTextPtcUnitOfProd = 147001;
 // The unit states 0..8, as the unit's own status text names them.
-constexpr uint32_t kStateTexts[] = {297101, 92160,  297501, 92494, 92276,
-                                    408251, 297601, 297701, 297801};
 constexpr uint32_t kTextCoupled = 298101;
 constexpr uint32_t kTextNotCoupled = 298201;
 constexpr uint32_t kTextNotUncoupled = 298301;
@@ -115,7 +114,7 @@ uint8_t TNodPTC_UnitOfProd::AcceptCommand(int32_t date, int32_t id, std::string_
 
 void TNodPTC_UnitOfProd::WriteDescription(std::string& out) {
   const std::string commands = PipeTexts(kCommandTexts);
-  PtcLine(out, IntToText(reported_state_), FieldUnit(1), PipeTexts(kStateTexts));
+  PtcLine(out, IntToText(reported_state_), FieldUnit(1), PipeTexts(kUPStateTexts));
   DateFieldLine(out, reported_state_time_, FieldUnit(2));
   PtcFloatLine(out, 2, std::nullopt, settings_.PowerUnitCode, reported_power_);
   const std::string coupling = settings_.CurtailMode

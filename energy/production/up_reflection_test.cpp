@@ -10,6 +10,7 @@
 #include <string>
 
 #include "energy/production/energy_production_subsystem.h"
+#include "energy/production/up_ptc_test_commands.h"
 #include "energy/production/up_sequence.h"
 #include "energy/production/up_unit.h"
 #include "kernel/lib/clock.h"
@@ -25,7 +26,6 @@ namespace {
 
 using ptc_test::Answer;
 
-constexpr uint8_t kPTPAR = 6, kPTVAL = 7;
 const std::string kCan = "\x18";
 
 // A unit code of kind 0 from its function and unit key, in decimal.

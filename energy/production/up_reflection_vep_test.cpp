@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "energy/production/energy_production_subsystem.h"
+#include "energy/production/up_ptc_test_commands.h"
 #include "energy/production/up_reflection.h"
 #include "energy/production/up_sequence.h"
 #include "energy/production/up_unit.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr uint32_t kSerial = 4343;
-constexpr uint8_t kPTPAR = 6, kPTVAL = 7;
 
 // A data centre: the server's unit identifies the station and ends the
 // exchange; the unit of production's point, a kind the server's shared

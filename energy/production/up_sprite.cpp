@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "energy/production/up_texts.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
@@ -17,10 +18,7 @@ constexpr int32_t kSprRetry = 3;
 constexpr int32_t kSprRunTime = 4;
 constexpr int32_t kSprTotalRunTime = 5;
 constexpr uint32_t kTextPhase = 27040;
-constexpr uint32_t kTextAttempts = 95926;
-constexpr uint32_t kTextRunTime = 95124;
-constexpr uint32_t kTextTotalRunTime = 27577;
-constexpr uint32_t kTextNo = 98876;
+constexpr uint32_t kTextNoOption = 98876;
 constexpr uint32_t kDurationTexts[] = {219203, 219269, 219353, 219414};
 constexpr int kDurationFormats[] = {13, 16, 17, 12};
 constexpr uint32_t kPicAttempts = 2613713;
@@ -82,20 +80,20 @@ bool TNodSpriteUP::SetProperty(int32_t index, const TVODRecord& rec) {
 
 void TNodSpriteUP::HtmlSettings(THTMLBuffer& page) {
   page.WritePropRowId(kTextPhase, kSprPhase);
-  page.WritePropRowId(kTextAttempts, kSprRetry);
+  page.WritePropRowId(kUPTextAttempts, kSprRetry);
   const auto duration_row = [&](uint32_t label, int32_t index, int current) {
     TNod* node = PropertyNode(index);
     if (node == nullptr) return;
     page.BeginLabelRow(Lang(label), 0);
     page.BeginSelect(1, 0, !page.CanEdit, {}, false, node->FullPath());
-    page.WriteOption("0", Lang(kTextNo), {}, current == 0);
+    page.WriteOption("0", Lang(kTextNoOption), {}, current == 0);
     for (int v = 1; v <= 4; ++v)
       page.WriteOption(IntToText(v), Lang(kDurationTexts[v - 1]), {}, current == v);
     page.EndSelect();
     page.EndLabelRow();
   };
-  duration_row(kTextRunTime, kSprRunTime, run_time_);
-  duration_row(kTextTotalRunTime, kSprTotalRunTime, total_run_time_);
+  duration_row(kUPTextRunTime, kSprRunTime, run_time_);
+  duration_row(kUPTextTotalRunTime, kSprTotalRunTime, total_run_time_);
 }
 
 void TNodSpriteUP::Refresh(THTMLBuffer& page, int step, int32_t run_time, int32_t total_run_time,
@@ -112,15 +110,15 @@ void TNodSpriteUP::Refresh(THTMLBuffer& page, int step, int32_t run_time, int32_
     ImageHintLabelCells(page, picture, title, texts.step);
   }
   if (retries_)
-    ImageHintLabelCells(page, kPicAttempts, Lang(kTextAttempts) + " : " + texts.attempts,
+    ImageHintLabelCells(page, kPicAttempts, Lang(kUPTextAttempts) + " : " + texts.attempts,
                         texts.attempts);
   if (run_time_ >= 1 && run_time_ <= 4) {
     const std::string t = Duration(run_time_, run_time);
-    ImageHintLabelCells(page, kPicRunTime, Lang(kTextRunTime) + " : " + t, t);
+    ImageHintLabelCells(page, kPicRunTime, Lang(kUPTextRunTime) + " : " + t, t);
   }
   if (total_run_time_ >= 1 && total_run_time_ <= 4) {
     const std::string t = Duration(total_run_time_, total_run_time);
-    ImageHintLabelCells(page, kPicTotalRunTime, Lang(kTextTotalRunTime) + " : " + t, t);
+    ImageHintLabelCells(page, kPicTotalRunTime, Lang(kUPTextTotalRunTime) + " : " + t, t);
   }
   EndRow(page);
 }

@@ -5,6 +5,7 @@
 
 #include "energy/production/up_sequence.h"
 #include "energy/production/up_sprite.h"
+#include "energy/production/up_texts.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
@@ -27,7 +28,6 @@ constexpr uint32_t kTextUPLabel = 296001;
 // The captions of the record table's recording rows.
 constexpr uint32_t kTextUPAutoRecord = 147100;      // "Relevé automatique sur changement des données"
 constexpr uint32_t kTextUPPeriodicRecord = 147250;  // "Relevé périodique pendant la production"
-constexpr uint32_t kTextSmartGrid = 296101;
 constexpr uint32_t kTextWitness = 298701;
 constexpr uint32_t kTextCommands = 11626;
 constexpr uint32_t kTextWarning = 298501;
@@ -36,18 +36,15 @@ constexpr uint32_t kTextStopped = 296201;
 constexpr uint32_t kTextStopCommand = 296301;
 constexpr uint32_t kTextStopWait = 296401;
 constexpr uint32_t kTextPreheating = 296501;
-constexpr uint32_t kTextStandby = 296601;
+constexpr uint32_t kTextStepStandby = 296601;
 constexpr uint32_t kTextRunCommand = 296701;
 constexpr uint32_t kTextRunWait = 296801;
 constexpr uint32_t kTextRunning = 296901;
-constexpr uint32_t kTextFault = 297001;
 constexpr uint32_t kTextBoot = 297101;
-constexpr uint32_t kTextUnavailable = 297201;
+constexpr uint32_t kTextStepUnavailable = 297201;
 constexpr uint32_t kTextEngineRunning = 297301;
 constexpr uint32_t kTextEngineStopped = 297401;
 constexpr uint32_t kTextInit = 102613;
-constexpr uint32_t kStateTexts[] = {297101, 92160, 297501, 92494, 92276,
-                                    408251, 297601, 297701, 297801};
 constexpr uint32_t kTextAbort = 297901;
 constexpr uint32_t kTextDiscordance = 298001;
 constexpr uint32_t kCouplingTexts[] = {298201, 298101, 298401, 298301};
@@ -68,19 +65,19 @@ std::string UPStepText(int step, bool return_linked, bool running) {
     case 30: return Lang(kTextStopWait);
     case 40:
     case 50: return Lang(kTextPreheating);
-    case 60: return Lang(kTextStandby);
+    case 60: return Lang(kTextStepStandby);
     case 70:
     case 80: return Lang(kTextRunCommand);
     case 90: return Lang(kTextRunWait);
     case 100: return Lang(kTextRunning);
-    case -60: return Lang(kTextFault) + ": " + Lang(kTextStopCommand);
+    case -60: return Lang(kUPTextFault) + ": " + Lang(kTextStopCommand);
     case -80:
     case -70:
     case -50:
-    case -40: return Lang(kTextFault);
+    case -40: return Lang(kUPTextFault);
     case -30: return Lang(kTextBoot);
     case -20:
-      return Lang(kTextUnavailable) +
+      return Lang(kTextStepUnavailable) +
              (return_linked ? " (" + Lang(running ? kTextEngineRunning : kTextEngineStopped) + ")"
                             : std::string());
     case -10: return Lang(kTextInit);
@@ -621,7 +618,7 @@ std::string TNodRessUP::StatusText(int n) {
     return "---";
   };
   switch (n) {
-    case 1: return Lang(kStateTexts[std::min<int>(unit_state_, 8)]);
+    case 1: return Lang(kUPStateTexts[std::min<int>(unit_state_, 8)]);
     case 2: return UPStepText(step_, Linked(kUPReturn), InBool(kUPReturn));
     case 3:
       return error_kind_ == kErrorAbort          ? Lang(kTextAbort)
@@ -666,7 +663,7 @@ void TNodRessUP::AdjustIconRecord(TRessIconRecord& rec) {
   rec.Picture = kPictureUP;
   rec.Width = 27;
   rec.Height = 22;
-  rec.KindTextId = kTextSmartGrid;
+  rec.KindTextId = kUPTextSmartGrid;
 }
 
 void TNodRessUP::RefreshCommands() {

@@ -18,9 +18,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessFlow, TNodRess)
 namespace {
 
 constexpr uint8_t kFlags = kPropFlagsStored;
-constexpr double kLimit = 99999999999999.0;
-constexpr int32_t kUnitFactor[] = {1, 60, 3600, 86400};
-constexpr const char* kUnitSuffix[] = {"s", "min", "h", "d"};
 // The flow meter steps once the station has been up this long.
 constexpr int32_t kFlowStartUptime = 6;
 
@@ -57,18 +54,19 @@ const TPropTable<TNodRessFlow>& TNodRessFlow::Props() {
       P::Small({kPropTimeUnit, kVSmall, kFlags, 0}, &T::time_unit_, 0, 3).OnChange(&T::Output),
       P::Declared({kPropInteger, &TNodPropIntegerCount::StaticClass, kFlags, 0}),
       P::Declared({kPropDecimal, &TNodPropDecimalCount::StaticClass, kFlags, 0}),
-      P::Double({kPropMinLimit, kVDouble, kFlags, 0}, &T::min_limit_, 0, kLimit)
+      P::Double({kPropMinLimit, kVDouble, kFlags, 0}, &T::min_limit_, 0, kFnctValueLimit)
           .Then(&T::KeepLimitsInOrder),
-      P::Double({kPropMaxLimit, kVDouble, kFlags, 0}, &T::max_limit_, 0, kLimit)
+      P::Double({kPropMaxLimit, kVDouble, kFlags, 0}, &T::max_limit_, 0, kFnctValueLimit)
           .Then(&T::KeepLimitsInOrder),
       P::Double({kPropWMin, kVDouble, kFlags, 0}, [](T& n) -> double& { return n.thresholds_.Low; },
-                -kLimit, kLimit)
+                -kFnctValueLimit, kFnctValueLimit)
           .Then(&T::UpdateThresholds),
       P::Double({kPropWMax, kVDouble, kFlags, 0},
-                [](T& n) -> double& { return n.thresholds_.High; }, -kLimit, kLimit)
+                [](T& n) -> double& { return n.thresholds_.High; }, -kFnctValueLimit,
+                kFnctValueLimit)
           .Then(&T::UpdateThresholds),
       P::Double({kPropWHysteresis, kVDouble, kFlags, 0},
-                [](T& n) -> double& { return n.thresholds_.Hysteresis; }, 0, kLimit)
+                [](T& n) -> double& { return n.thresholds_.Hysteresis; }, 0, kFnctValueLimit)
           .Then(&T::UpdateThresholds),
   };
   static constexpr TPropTable<TNodRessFlow> kTable(kRows);
@@ -121,7 +119,7 @@ void TNodRessFlow::UpdateThresholds() {
 }
 
 void TNodRessFlow::Output() {
-  double flow = rate_ * kUnitFactor[time_unit_ & 3];
+  double flow = rate_ * kFlowTimeUnitSeconds[time_unit_ & 3];
   if (min_limit_ != 0 || max_limit_ != 0) flow = std::clamp(flow, min_limit_, max_limit_);
   StoreDouble(kPropFlow, flow, flow_);
   UpdateThresholds();
@@ -180,6 +178,6 @@ std::string TNodRessFlow::ValueText() {
   text += ' ';
   text += unit_;
   text += '/';
-  text += kUnitSuffix[time_unit_ & 3];
+  text += kFlowTimeUnitSuffix[time_unit_ & 3];
   return text;
 }

@@ -5,6 +5,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "logic/blocks/flow_meter.h"
+#include "logic/blocks/fnct_flow.h"
 #include "logic/blocks/fnct_ids.h"
 #include "resources/ress_plugin_classes.h"
 #include "resources/ress_sprite.h"
@@ -35,7 +36,6 @@ constexpr uint32_t kTextFlowConfirmation = 208200;    // "Confirmation"
 constexpr uint32_t kTextFlowYes = 7472;
 constexpr uint32_t kTextFlowNo = 7451;
 constexpr uint32_t kPictureRessFlow = 3351875;
-constexpr const char* kUnitSuffix[] = {"s", "min", "h", "d"};
 
 // A select of dictionary texts on property n (option values 0..).
 void SelectField(TRessPage& page, TNod& owner, int32_t n, std::span<const uint32_t> texts) {
@@ -68,7 +68,7 @@ const TNodClass* TNodRessFlow::SpriteClass() const {
 void TNodRessFlow::UpdateSprite(THTMLBuffer& page) {
   if (SpriteChild() == nullptr) return;
   UpdateThresholds();
-  const std::string unit = unit_ + "/" + kUnitSuffix[time_unit_ & 3];
+  const std::string unit = unit_ + "/" + kFlowTimeUnitSuffix[time_unit_ & 3];
   TRessAnalogShow show;
   show.IntegerDigits = integer_ != nullptr ? integer_->Value() : 0;
   show.Decimals = decimal_ != nullptr ? decimal_->Value() : 2;

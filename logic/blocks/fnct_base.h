@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -59,8 +60,18 @@ const TNodClass* FnctViewClass();
 // delays): the root's local clock field of that base; -1 for another base.
 int32_t FnctClockField(const TNod& node, int base);
 
+// A double truncated toward zero into 32 bits, saturating.
+inline int32_t FnctTruncLong(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
+  return int32_t(v);
+}
+
 // Flags of the blocks' parameters: shown, saved, settable.
 inline constexpr uint8_t kFnctParamFlags = kPropFlagsStored;
+// The bound of the blocks' numeric parameters.
+inline constexpr double kFnctValueLimit = 99999999999999.0;
 
 class TNodFnct : public TRessFunctionBlock {
   BRIXY_NOD_CLASS(TNodFnct)

@@ -13,17 +13,6 @@ BRIXY_FNCT_SUBCLASS_DEFINE(TNodFnctConvAnaGray, TNodFnctConv, 637)
 BRIXY_FNCT_SUBCLASS_DEFINE(TNodFnctConvGrayAna, TNodFnctConv, 636)
 BRIXY_NOD_CLASS_DEFINE(TNodFnctConvDebVol, TNodFnct)
 
-namespace {
-
-int32_t TruncLong(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
-  return int32_t(v);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Bits
 
@@ -97,7 +86,7 @@ void TNodFnctConv::Compute() {
   const int n = DynCount();
   const int32_t top = (int32_t(1) << n) - 1;
   if (ToBits()) {
-    const int32_t a = TruncLong(ChildDouble(kPropInput));
+    const int32_t a = FnctTruncLong(ChildDouble(kPropInput));
     const bool fault = a > top || a < 0;
     if (IsGray() && fault) {
       StoreBoolean(kPropFault, true, fault_);

@@ -11,12 +11,6 @@ using namespace virtual_prop_classes;
 
 BRIXY_NOD_CLASS_DEFINE(TNodFnctFlow, TNodFnct)
 
-namespace {
-
-constexpr int32_t kUnitFactor[] = {1, 60, 3600, 86400};
-
-}  // namespace
-
 void TNodFnctFlow::Describe(TNodDescriptor& d) { FnctDescribe(d, 691); }
 
 BRIXY_FNCT_NAMES(TNodFnctFlow, TNodFnct)
@@ -88,7 +82,7 @@ int32_t TNodFnctFlow::PeriodCounter(int period, const TDateRec& local) {
 }
 
 void TNodFnctFlow::Output() {
-  StoreDouble(kPropFlow, rate_ * kUnitFactor[time_unit_ & 3], flow_);
+  StoreDouble(kPropFlow, rate_ * kFlowTimeUnitSeconds[time_unit_ & 3], flow_);
 }
 
 void TNodFnctFlow::Changed(TNod* node) {

@@ -5,6 +5,11 @@
 
 #include "logic/blocks/fnct_base.h"
 
+// The time units of a rate (second, minute, hour, day): their seconds and
+// their suffixes.
+inline constexpr int32_t kFlowTimeUnitSeconds[] = {1, 60, 3600, 86400};
+inline constexpr const char* kFlowTimeUnitSuffix[] = {"s", "min", "h", "d"};
+
 class TNodFnctFlow : public TNodFnct {
   BRIXY_NOD_CLASS(TNodFnctFlow)
 

@@ -6,6 +6,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "logic/blocks/fnct_formula.h"
+#include "logic/blocks/fnct_markup.h"
 #include "logic/formula/formula_prop.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -16,8 +17,6 @@ namespace {
 // The editor window of the formula: 800 x 300, not resizable.
 constexpr int32_t kEditorWidth = 800;
 constexpr int32_t kEditorHeight = 300;
-
-void Markup(THTMLBuffer& page, std::string_view text) { page.WriteMarkup(text); }
 
 void ReadOnlyArea(THTMLBuffer& page, std::string_view text) {
   Markup(page, "<textarea cols=\"60\" rows=\"5\" readonly>");

@@ -6,6 +6,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "logic/blocks/fnct_base.h"
+#include "logic/blocks/fnct_markup.h"
 #include "logic/blocks/fnct_timing.h"
 #include "tree/core/class_registry.h"
 #include "web/gui/gui_node.h"
@@ -30,8 +31,6 @@ bool IsOutputPin(const TNod* node) { return node->IsA(TNodPropIOOut::StaticClass
 TNodLinkR* LinkOf(const TNod* node) {
   return NodCast<TNodLinkR>(node->FirstChildOfClass(TNodLinkR::StaticClass()));
 }
-
-void Markup(THTMLBuffer& page, std::string_view text) { page.WriteMarkup(text); }
 
 // The sibling block chosen by commands 1 to 4 (first, previous, next, last).
 TNod* SiblingBlock(TNod* self, int code) {

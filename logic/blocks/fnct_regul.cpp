@@ -13,12 +13,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodFnctIntegrAnalog, TNodFnct)
 BRIXY_NOD_CLASS_DEFINE(TNodFnctLinearisation, TNodFnct)
 BRIXY_NOD_CLASS_DEFINE(TNodFnctPID, TNodFnct)
 
-namespace {
-
-constexpr double kLimit = 99999999999999.0;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Analog integrator
 
@@ -298,11 +292,11 @@ const TPropTable<TNodFnctPID>& TNodFnctPID::Props() {
                   })
           .Named("Kind"),
       P::Double({kPropCoefP, kVDouble, kF, 0}, [](T& b) -> double& { return b.pid_.CoefP; },
-                kCoefMin, kLimit).Named("CoefP"),
+                kCoefMin, kFnctValueLimit).Named("CoefP"),
       P::Double({kPropCoefI, kVDouble, kF, 0}, [](T& b) -> double& { return b.pid_.CoefI; },
-                kCoefMin, kLimit).Named("CoefI"),
+                kCoefMin, kFnctValueLimit).Named("CoefI"),
       P::Double({kPropCoefD, kVDouble, kF, 0}, [](T& b) -> double& { return b.pid_.CoefD; },
-                kCoefMin, kLimit).Named("CoefD"),
+                kCoefMin, kFnctValueLimit).Named("CoefD"),
       P::Short({kPropLoopTime, kVShort, kF, 0}, [](T& b) -> int16_t& { return b.pid_.LoopTime; },
                1, 3600).Named("LoopTime"),
       // Maximum and minimum bound each other.

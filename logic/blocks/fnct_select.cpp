@@ -28,15 +28,13 @@ BRIXY_NOD_CLASS_DEFINE(TNodFnctDimmer, TNodFnct)
 
 namespace {
 
-constexpr double kLimit = 99999999999999.0;
-
 // An index as an 8-bit number: truncated toward zero, within -128..127.
 int Index8(double v) {
   if (std::isnan(v)) return 0;
   return int(std::clamp(std::trunc(v), -128.0, 127.0));
 }
 
-int32_t TruncLong(double v) {
+int32_t TruncClampLong(double v) {
   if (std::isnan(v)) return 0;
   return int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
@@ -52,7 +50,7 @@ const TNodClass& OutputOfKind(int kind) {
   if (kind == 1) return TNodPropIOOutAnalog::StaticClass();
   return TNodPropIOOutString::StaticClass();
 }
-int KindOf(int32_t id) {
+int ValueKindOf(int32_t id) {
   if (id == 578 || id == 644) return 0;
   if (id == 580 || id == 645) return 1;
   return 2;
@@ -94,7 +92,7 @@ BRIXY_FNCT_NAMES(TNodFnctMultiplexeur, TNodFnctDynIO)
 void TNodFnctMultiplexeur::Action(int action) {
   TNodFnctDynIO::Action(action);
   if (action == kActCreate) {
-    const int kind = KindOf(ClassID());
+    const int kind = ValueKindOf(ClassID());
     DeclarePin(kPropIndex, TNodPropIOInAnalog::StaticClass(), 1);
     DeclarePin(kPropOut, OutputOfKind(kind), 3);
     SetDynPins(InputOfKind(kind), 5, 2, 3);
@@ -128,7 +126,7 @@ BRIXY_FNCT_NAMES(TNodFnctDemulti, TNodFnctDynIO)
 void TNodFnctDemulti::Action(int action) {
   TNodFnctDynIO::Action(action);
   if (action == kActCreate) {
-    const int kind = KindOf(ClassID());
+    const int kind = ValueKindOf(ClassID());
     DeclarePin(kPropIndex, TNodPropIOInAnalog::StaticClass(), 1);
     DeclarePin(kPropInput, InputOfKind(kind), 3);
     SetDynPins(OutputOfKind(kind), 5, 2, 1);
@@ -256,11 +254,13 @@ const TPropTable<TNodFnctGRampe>& TNodFnctGRampe::Props() {
   using P = TProps<TNodFnctGRampe>;
   using T = TNodFnctGRampe;
   static constexpr P::Row kRows[] = {
-      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &T::maximum_, -kLimit, kLimit)
+      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &T::maximum_, -kFnctValueLimit,
+                kFnctValueLimit)
           .Named("Maximum"),
-      P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &T::minimum_, -kLimit, kLimit)
+      P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &T::minimum_, -kFnctValueLimit,
+                kFnctValueLimit)
           .Named("Minimum"),
-      P::Double({kPropOffset, kVDouble, kFnctParamFlags, 0}, &T::offset_, 0, kLimit)
+      P::Double({kPropOffset, kVDouble, kFnctParamFlags, 0}, &T::offset_, 0, kFnctValueLimit)
           .Named("Offset"),
       P::Declared(PropByHand(kPropRisingTime)).Named("RisingTime"),
       P::Declared(PropByHand(kPropFallingTime)).Named("FallingTime"),
@@ -304,8 +304,8 @@ void TNodFnctGRampe::Compute() {
   if (reset) {
     value_ = rise_first ? minimum_ : maximum_;
   } else {
-    int32_t rising = TruncLong(ChildDouble(kPropRisingTime));
-    int32_t falling = TruncLong(ChildDouble(kPropFallingTime));
+    int32_t rising = TruncClampLong(ChildDouble(kPropRisingTime));
+    int32_t falling = TruncClampLong(ChildDouble(kPropFallingTime));
     if (previous_reset_) {
       rise_next_ = rise_first;
       fall_next_ = !rise_first;
@@ -344,7 +344,7 @@ const TPropTable<TNodFnctGenerateurs>& TNodFnctGenerateurs::Props() {
   using P = TProps<TNodFnctGenerateurs>;
   static constexpr P::Row kRows[] = {
       P::Double({kPropOffset, kVDouble, kFnctParamFlags, 0}, &TNodFnctGenerateurs::offset_,
-                -kLimit, kLimit).Named("Offset"),
+                -kFnctValueLimit, kFnctValueLimit).Named("Offset"),
       P::Declared(PropByHand(kPropGain)).Named("Gain"),
       P::Declared(PropByHand(kPropPeriod)).Named("Period"),
       P::Declared(PropByHand(kPropReset)).Named("Reset"),
@@ -426,11 +426,12 @@ const TPropTable<TNodFnctVTendance>& TNodFnctVTendance::Props() {
   using P = TProps<TNodFnctVTendance>;
   using T = TNodFnctVTendance;
   static constexpr P::Row kRows[] = {
-      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &T::maximum_, 0, kLimit)
+      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &T::maximum_, 0, kFnctValueLimit)
           .Named("Maximum"),
-      P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &T::minimum_, 0, kLimit)
+      P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &T::minimum_, 0, kFnctValueLimit)
           .Named("Minimum"),
-      P::Double({kPropCoef, kVDouble, kFnctParamFlags, 0}, &T::coef_, 0, kLimit).Named("Coef"),
+      P::Double({kPropCoef, kVDouble, kFnctParamFlags, 0}, &T::coef_, 0, kFnctValueLimit)
+          .Named("Coef"),
       P::Double(PropByHand(kPropOut), &T::out_).Named("Out"),
       P::Declared(PropByHand(kPropSet)).Named("Set"),
       P::Declared(PropByHand(kPropUp)).Named("Up"),

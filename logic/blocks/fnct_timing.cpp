@@ -21,14 +21,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodFnctChronoProp, TNodFnct)
 
 namespace {
 
-// A double truncated toward zero into 32 bits, saturating.
-int32_t TruncLong(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
-  return int32_t(v);
-}
-
 bool IsPinOf(const TNod* self, const TNod* node, int32_t index) {
   return node != nullptr && node->Parent() == self && node->PropertyIndex() == index;
 }
@@ -197,7 +189,7 @@ void TNodFnctGPulseSync::UpdateTop(bool lower_period) {
 
 void TNodFnctGPulseSync::ApplyOffset() {
   const double in = ChildDouble(kPropOffset);
-  int32_t o = TruncLong(in);
+  int32_t o = FnctTruncLong(in);
   if (top_unit_ != 0) o = std::clamp(o, 1 - top_period_, top_period_ - 1);
   offset_ = o;
   auto* pin = NodCast<TNodPropIOIn>(PropertyNode(kPropOffset));
@@ -630,7 +622,7 @@ void TNodFnctChronoProp::Compute() {
     return;
   }
   const double span = maximum_ - minimum_;
-  int32_t p = span > 0 ? TruncLong((ChildDouble(kPropIn) - minimum_) * 100 / span) : 0;
+  int32_t p = span > 0 ? FnctTruncLong((ChildDouble(kPropIn) - minimum_) * 100 / span) : 0;
   bool out = false;
   if (p >= 100) {
     p = 100;

@@ -16,7 +16,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessChrono, TNodRess)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr size_t kChronoTextMax = 31;
 
 }  // namespace
@@ -62,11 +61,11 @@ const TPropTable<TNodRessChrono>& TNodRessChrono::Props() {
   using P = TProps<TNodRessChrono>;
   using T = TNodRessChrono;
   static constexpr P::Row kRows[] = {
-      P::Text({kPropTrueStr, kVString, kFlags, 0}, &T::true_str_, kChronoTextMax),
-      P::Text({kPropFalseStr, kVString, kFlags, 0}, &T::false_str_, kChronoTextMax),
-      P::Long({kPropSetPoint, kVLong, kFlags, 0}, &T::set_point_, 0, kValueMax),
-      P::Bool({kPropModulo, kVBool, kFlags, 0}, &T::modulo_),
-      P::Small({kPropTimeMode, kVSmall, kFlags, 0}, &T::time_mode_, 0, 20),
+      P::Text({kPropTrueStr, kVString, kComputedFlags, 0}, &T::true_str_, kChronoTextMax),
+      P::Text({kPropFalseStr, kVString, kComputedFlags, 0}, &T::false_str_, kChronoTextMax),
+      P::Long({kPropSetPoint, kVLong, kComputedFlags, 0}, &T::set_point_, 0, kValueMax),
+      P::Bool({kPropModulo, kVBool, kComputedFlags, 0}, &T::modulo_),
+      P::Small({kPropTimeMode, kVSmall, kComputedFlags, 0}, &T::time_mode_, 0, 20),
       P::Long(PropByHand(kPropValue), &T::value_, 0, kValueMax),
       P::Text(PropByHand(kPropOutput), &T::output_, kChronoTextMax).ReadOnly(),
   };

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tree/core/node_props.h"
+
 // ---- Class ids -------------------------------------------------------------
 
 inline constexpr int32_t kClassIdRessCounter = 307;
@@ -20,6 +22,8 @@ inline constexpr int32_t kClassIdRessSnapShot = 649;
 // Counter values and thresholds: 14 nines.
 inline constexpr double kComputedLimit = 99999999999999.0;
 inline constexpr size_t kComputedUnitMax = 15;
+// Flags of their stored properties.
+inline constexpr uint8_t kComputedFlags = kPropFlagsStored;
 
 // ---- Texts ---------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "kernel/lib/lang_text.h"
 #include "resources/ress_base.h"
 
 inline constexpr int32_t kComputedSecStatus = 10;
@@ -14,6 +15,11 @@ inline constexpr int32_t kComputedSecParameters = 13;
 inline constexpr int kComputedLevelInstaller = 3;
 
 namespace computed_rows {
+
+// Captions and the width of value fields that several sections show.
+inline constexpr TLangText kTextUnit{101266};
+inline constexpr TLangText kTextIntegers{29322};
+inline constexpr int32_t kValueWidth = 10;
 
 struct TSelectChoice {
   int32_t Value = 0;

@@ -81,10 +81,7 @@ constexpr TLangText kTextRefusedLine{94685};
 constexpr TLangText kTextLastPhoto{94715};
 constexpr TLangText kTextReceptionVariable{94643};
 constexpr TLangText kTextAnalogueValue{101078};
-constexpr TLangText kTextUnit{101266};
-constexpr TLangText kTextIntegers{29322};
 
-constexpr int32_t kWidth = 10;
 constexpr int32_t kSecInitialization = 38;
 
 }  // namespace
@@ -107,8 +104,8 @@ void TNodRessCptDcpt::HtmlPageSection(TRessPage& page) {
       return;
     case kComputedSecParameters: {
       if (page.UserLevel() < kComputedLevelInstaller) return;
-      ValueRow(page, *this, kPropCoef, kTextCoefficient, kWidth);
-      ValueRow(page, *this, kPropSetPoint, kTextSetValue, kWidth);
+      ValueRow(page, *this, kPropCoef, kTextCoefficient, kValueWidth);
+      ValueRow(page, *this, kPropSetPoint, kTextSetValue, kValueWidth);
       const TSelectChoice kKinds[] = {
           {0, kTextRisingEdge}, {1, kTextFallingEdge}, {2, kTextAnalogueValue}};
       SelectRow(page, *this, kPropFall, kTextCountingKind, kKinds, true);
@@ -121,7 +118,7 @@ void TNodRessCptDcpt::HtmlPageSection(TRessPage& page) {
     case kSecInitialization:
       if (page.UserLevel() < kComputedLevelInstaller) return;
       page.Html.WriteSectionRow(kTextCounterInit);
-      ValueRow(page, *this, kPropValue, kTextValueRow, kWidth);
+      ValueRow(page, *this, kPropValue, kTextValueRow, kValueWidth);
       return;
     default:
       return;
@@ -149,8 +146,8 @@ void TNodRessChrono::HtmlPageSection(TRessPage& page) {
   for (size_t i = 0; i < std::size(kFormats); ++i)
     choices[i] = {kFormats[i], DateFormatName(kFormats[i])};
   SelectRow(page, *this, kPropTimeMode, kTextTimeFormat, choices, false);
-  ValueRow(page, *this, kPropSetPoint, kTextChronoInit, kWidth);
-  ValueRow(page, *this, kPropModulo, kTextCycleInit, kWidth);
+  ValueRow(page, *this, kPropSetPoint, kTextChronoInit, kValueWidth);
+  ValueRow(page, *this, kPropModulo, kTextCycleInit, kValueWidth);
 }
 
 // ---- action schedule -------------------------------------------------------------
@@ -179,7 +176,7 @@ void TNodRessPlanningAction::HtmlPageSection(TRessPage& page) {
       return;
     case kComputedSecParameters: {
       if (page.UserLevel() < kComputedLevelInstaller) return;
-      ValueRow(page, *this, kPropCaptAndValue, kTextValueInStatus, kWidth);
+      ValueRow(page, *this, kPropCaptAndValue, kTextValueInStatus, kValueWidth);
       page.Html.WriteSectionRow(kTextEditActions);
       page.Html.WriteTextRow(kTextActionCount,
                              list_ != nullptr ? IntToText(int32_t(list_->List().Count())) : "---");
@@ -284,6 +281,6 @@ void TNodRessSnapShot::HtmlPageSection(TRessPage& page) {
   }
   if (page.Section() != kComputedSecParameters || page.UserLevel() < kComputedLevelInstaller)
     return;
-  ValueRow(page, *this, kPropMaxCount, kTextMaxPhotos, kWidth);
+  ValueRow(page, *this, kPropMaxCount, kTextMaxPhotos, kValueWidth);
   if (snapshot_ != nullptr) html.WriteTextRow(kTextReceptionVariable, NodPathURL(html, snapshot_, 0));
 }

@@ -17,12 +17,6 @@ using namespace virtual_prop_classes;
 
 BRIXY_NOD_CLASS_DEFINE(TNodRessCptDcpt, TNodRess)
 
-namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
-
-}  // namespace
-
 double CounterStep(double value, double increment) {
   const double sum = std::clamp(value + increment, 0.0, kComputedLimit);
   // Through its text: ten steps of 0.1 give exactly 1.
@@ -49,13 +43,13 @@ const TPropTable<TNodRessCptDcpt>& TNodRessCptDcpt::Props() {
       P::Double(PropByHand(kPropValue), &T::value_, 0, kComputedLimit),
       P::Double(PropByHand(kPropDelta), &T::delta_, 0, kComputedLimit),
       P::Double(PropByHand(kPropShot), &T::shot_, 0, kComputedLimit),
-      P::Double({kPropCoef, kVDouble, kFlags, 0}, &T::coef_, 0, kComputedLimit),
-      P::Double({kPropSetPoint, kVDouble, kFlags, 0}, &T::set_point_, 0, kComputedLimit),
-      P::Small({kPropFall, kVSmall, kFlags, 0}, &T::fall_, 0, 2),
-      P::Text({kPropUnit, kVString, kFlags, 0}, &T::unit_, kComputedUnitMax),
-      P::Declared({kPropInteger, &TNodPropIntegerCount::StaticClass, kFlags, 0}),
-      P::Declared({kPropDecimal, &TNodPropDecimalCount::StaticClass, kFlags, 0}),
-      P::Small({kPropKind, kVSmall, kFlags, 0}, &T::kind_, 0, 3),
+      P::Double({kPropCoef, kVDouble, kComputedFlags, 0}, &T::coef_, 0, kComputedLimit),
+      P::Double({kPropSetPoint, kVDouble, kComputedFlags, 0}, &T::set_point_, 0, kComputedLimit),
+      P::Small({kPropFall, kVSmall, kComputedFlags, 0}, &T::fall_, 0, 2),
+      P::Text({kPropUnit, kVString, kComputedFlags, 0}, &T::unit_, kComputedUnitMax),
+      P::Declared({kPropInteger, &TNodPropIntegerCount::StaticClass, kComputedFlags, 0}),
+      P::Declared({kPropDecimal, &TNodPropDecimalCount::StaticClass, kComputedFlags, 0}),
+      P::Small({kPropKind, kVSmall, kComputedFlags, 0}, &T::kind_, 0, 3),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -13,7 +13,7 @@ namespace {
 // 100 records a growth step.
 constexpr uint32_t kPlanningGranule = 3600;
 
-std::string TwoDigits(int value) { return StrPadLeft(IntToText(value), 2, '0'); }
+std::string PaddedTwoDigits(int value) { return StrPadLeft(IntToText(value), 2, '0'); }
 
 // A field of the date: empty keeps the previous value; otherwise digits
 // only (blanks around them allowed).
@@ -173,9 +173,10 @@ std::string TPlanningList::ExportText() const {
   for (uint32_t n = 1; n <= Count(); ++n) {
     const TPlanningRecord r = RecordAt(n - 1);
     const TDateRec d = SecsToDateRec(int32_t(r.Moment));
-    text += IntToText(kCalendarFirstYear + d.year) + '\t' + TwoDigits(d.month) + '\t' +
-            TwoDigits(d.day) + '\t' + TwoDigits(d.hour) + '\t' + TwoDigits(d.minute) + '\t' +
-            TwoDigits(d.second) + '\t' + r.Text + '\t' + IntToText(int32_t(n)) + "\r\n";
+    text += IntToText(kCalendarFirstYear + d.year) + '\t' + PaddedTwoDigits(d.month) + '\t' +
+            PaddedTwoDigits(d.day) + '\t' + PaddedTwoDigits(d.hour) + '\t' +
+            PaddedTwoDigits(d.minute) + '\t' + PaddedTwoDigits(d.second) + '\t' + r.Text + '\t' +
+            IntToText(int32_t(n)) + "\r\n";
   }
   return text;
 }

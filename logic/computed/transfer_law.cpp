@@ -17,7 +17,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessLT, TNodRess)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr size_t kColorMax = 255;
 
 }  // namespace
@@ -57,36 +56,38 @@ const TPropTable<TNodRessLT>& TNodRessLT::Props() {
   using P = TProps<TNodRessLT>;
   using T = TNodRessLT;
   static constexpr P::Row kRows[] = {
-      P::Small({kPropModel, kVSmall, kFlags, 0}, &T::model_, 0, 2),
-      P::Text({kPropUniteX, kVString, kFlags, 0}, &T::unite_x_, kComputedUnitMax),
-      P::Double({kPropStepX, kVDouble, kFlags, 0}, &T::step_x_).Then(&T::ClampStepX),
-      P::Double({kPropMinLimit, kVDouble, kFlags, 0}, &T::min_limit_).Then(&T::LimitsChanged),
-      P::Double({kPropMaxLimit, kVDouble, kFlags, 0}, &T::max_limit_).Then(&T::LimitsChanged),
-      P::Double({kPropWMin, kVDouble, kFlags, 0},
+      P::Small({kPropModel, kVSmall, kComputedFlags, 0}, &T::model_, 0, 2),
+      P::Text({kPropUniteX, kVString, kComputedFlags, 0}, &T::unite_x_, kComputedUnitMax),
+      P::Double({kPropStepX, kVDouble, kComputedFlags, 0}, &T::step_x_).Then(&T::ClampStepX),
+      P::Double({kPropMinLimit, kVDouble, kComputedFlags, 0}, &T::min_limit_)
+          .Then(&T::LimitsChanged),
+      P::Double({kPropMaxLimit, kVDouble, kComputedFlags, 0}, &T::max_limit_)
+          .Then(&T::LimitsChanged),
+      P::Double({kPropWMin, kVDouble, kComputedFlags, 0},
                 [](T& n) -> double& { return n.thresholds_.Low; }, -kComputedLimit,
                 kComputedLimit),
-      P::Double({kPropWMax, kVDouble, kFlags, 0},
+      P::Double({kPropWMax, kVDouble, kComputedFlags, 0},
                 [](T& n) -> double& { return n.thresholds_.High; }, -kComputedLimit,
                 kComputedLimit),
-      P::Double({kPropWHysteresis, kVDouble, kFlags, 0},
+      P::Double({kPropWHysteresis, kVDouble, kComputedFlags, 0},
                 [](T& n) -> double& { return n.thresholds_.Hysteresis; }, 0, kComputedLimit),
-      P::Small({kPropManual, kVSmall, kFlags, 0}, &T::manual_, 0, 2),
-      P::Double({kPropManualVal, kVDouble, kFlags, 0}, &T::manual_val_),
-      P::Bool({kPropShowMinLevel, kVBool, kFlags, 0}, &T::show_min_),
-      P::Bool({kPropShowMaxLevel, kVBool, kFlags, 0}, &T::show_max_),
-      P::Text({kPropColorCurve, kVString, kFlags, 0}, &T::color_curve_, kColorMax),
-      P::Text({kPropColorValue, kVString, kFlags, 0}, &T::color_value_, kColorMax),
-      P::Text({kPropColorGridX, kVString, kFlags, 0}, &T::color_grid_x_, kColorMax),
-      P::Text({kPropColorGridY, kVString, kFlags, 0}, &T::color_grid_y_, kColorMax),
-      P::Text({kPropColorLevel, kVString, kFlags, 0}, &T::color_level_, kColorMax),
-      P::Text({kPropUniteY, kVString, kFlags, 0}, &T::unite_y_, kComputedUnitMax),
-      P::Double({kPropStepY, kVDouble, kFlags, 0}, &T::step_y_).Then(&T::ClampStepY),
-      P::Computed({kPropCurve, kVString, kFlags, 0}, &T::GetCurve, &T::SetCurve),
+      P::Small({kPropManual, kVSmall, kComputedFlags, 0}, &T::manual_, 0, 2),
+      P::Double({kPropManualVal, kVDouble, kComputedFlags, 0}, &T::manual_val_),
+      P::Bool({kPropShowMinLevel, kVBool, kComputedFlags, 0}, &T::show_min_),
+      P::Bool({kPropShowMaxLevel, kVBool, kComputedFlags, 0}, &T::show_max_),
+      P::Text({kPropColorCurve, kVString, kComputedFlags, 0}, &T::color_curve_, kColorMax),
+      P::Text({kPropColorValue, kVString, kComputedFlags, 0}, &T::color_value_, kColorMax),
+      P::Text({kPropColorGridX, kVString, kComputedFlags, 0}, &T::color_grid_x_, kColorMax),
+      P::Text({kPropColorGridY, kVString, kComputedFlags, 0}, &T::color_grid_y_, kColorMax),
+      P::Text({kPropColorLevel, kVString, kComputedFlags, 0}, &T::color_level_, kColorMax),
+      P::Text({kPropUniteY, kVString, kComputedFlags, 0}, &T::unite_y_, kComputedUnitMax),
+      P::Double({kPropStepY, kVDouble, kComputedFlags, 0}, &T::step_y_).Then(&T::ClampStepY),
+      P::Computed({kPropCurve, kVString, kComputedFlags, 0}, &T::GetCurve, &T::SetCurve),
       P::Double(PropByHand(kPropY), &T::y_).ReadOnly(),
       P::Bool(PropByHand(kPropMinLevel), &T::min_level_).ReadOnly(),
       P::Bool(PropByHand(kPropMaxLevel), &T::max_level_).ReadOnly(),
-      P::Declared({kPropInteger, &TNodPropIntegerCount::StaticClass, kFlags, 0}),
-      P::Declared({kPropDecimal, &TNodPropDecimalCount::StaticClass, kFlags, 0}),
+      P::Declared({kPropInteger, &TNodPropIntegerCount::StaticClass, kComputedFlags, 0}),
+      P::Declared({kPropDecimal, &TNodPropDecimalCount::StaticClass, kComputedFlags, 0}),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -32,12 +32,9 @@ constexpr TLangText kTextThresholdColour{95017};
 constexpr TLangText kTextMinThreshold{14354};
 constexpr TLangText kTextMaximum{107575};
 constexpr TLangText kTextHysteresis{96742};
-constexpr TLangText kTextUnit{101266};
 constexpr TLangText kTextLimitValues{208040};
-constexpr TLangText kTextIntegers{29322};
 constexpr TLangText kTextValueColour{94132};
 
-constexpr int32_t kWidth = 10;
 constexpr uint16_t kGroup = 1;
 
 std::string Num(double v) { return FloatToTextTrim(v); }
@@ -201,7 +198,7 @@ void TNodRessLT::WriteCoordinatesTable(THTMLBuffer& html, const TTransferTableLo
         html.WriteLibImage(kPictureTransferLock);
         html.WriteMarkup("</td>" + td + ">");
         if (look.Editable && !locked)
-          html.WriteLabelledInput(kWidth, false, Num(v), key(value_col), {}, false);
+          html.WriteLabelledInput(kValueWidth, false, Num(v), key(value_col), {}, false);
         else
           html.WriteText(Num(v));
         html.WriteMarkup("</td>");

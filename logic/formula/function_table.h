@@ -108,6 +108,11 @@ struct TEvalFnImpl {
   uint8_t Index;
   TEvalFn Fn;
 };
+// The implementation of a function of one number that F computes.
+template <double (*F)(double)>
+void FnUnary(TEvalCall& c) {
+  if (c.NextArg()) c.Out.SetNumber(F(ValFloat(c.Arg())));
+}
 // Puts the implementations into their slots (a later one replaces).
 void RegisterEvalFunctions(std::span<const TEvalFnImpl> impls);
 // The implementation in a slot; nil when empty.

@@ -349,7 +349,7 @@ void FnBlobTestCrc(TEvalCall& c) {
   c.Out.SetBool(ok);
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kBlobImpls[] = {
     {55, FnBlob},           {56, FnBlobLoad},           {57, FnBlobSave},
     {58, FnBlobClear},      {59, FnBlobCompact},        {60, FnBlobSize},
     {61, FnBlobSwap},       {62, FnBlobWrite},          {63, FnBlobWriteFromBlob},
@@ -373,5 +373,5 @@ void CallDefault(TEvalCall& c) {
 }
 
 void RegisterBlobFunctions() {
-  RegisterEvalFunctions(kImpls);
+  RegisterEvalFunctions(kBlobImpls);
 }

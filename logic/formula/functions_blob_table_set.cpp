@@ -31,12 +31,12 @@ void FnTraceExportBlob(TEvalCall& c) {
   c.Out.SetNumber(count);
 }
 
-constexpr TEvalFnImpl kImpls[] = {{224, FnTraceExportBlob}};
+constexpr TEvalFnImpl kBlobTableSetImpls[] = {{224, FnTraceExportBlob}};
 
 }  // namespace
 
 void RegisterBlobTableSetFunctions() {
   RegisterBlobFunctions();
   RegisterTableSetFunctions();
-  RegisterEvalFunctions(kImpls);
+  RegisterEvalFunctions(kBlobTableSetImpls);
 }

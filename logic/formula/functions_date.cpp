@@ -97,7 +97,7 @@ void FnParse(TEvalCall& c) {
   c.Out.SetNumber(ParseSecs(c.NextText(s), Format));
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kDateImpls[] = {
     {112, FnField<YearOf>},
     {113, FnField<MonthOf>},
     {114, FnField<DayOf>},
@@ -127,5 +127,5 @@ constexpr TEvalFnImpl kImpls[] = {
 }  // namespace
 
 void RegisterDateFunctions() {
-  RegisterEvalFunctions(kImpls);
+  RegisterEvalFunctions(kDateImpls);
 }

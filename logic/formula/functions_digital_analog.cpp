@@ -87,11 +87,6 @@ void FnExp(TEvalCall& c) {
   c.Out.SetNumber(FloatPower(x, e));
 }
 
-template <double (*F)(double)>
-void FnUnary(TEvalCall& c) {
-  if (c.NextArg()) c.Out.SetNumber(F(ValFloat(c.Arg())));
-}
-
 // Halves to the even neighbour.
 void FnRound(TEvalCall& c) {
   if (!c.NextArg()) return;
@@ -106,7 +101,7 @@ void FnRoundHalfUp(TEvalCall& c) {
   c.Out.SetNumber(RoundFloat(decimals, x));
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kDigitalAnalogImpls[] = {
     {14, FnNot},
     {15, FnBitTest},
     {16, FnBitOp<SetBit32>},
@@ -129,4 +124,4 @@ constexpr TEvalFnImpl kImpls[] = {
 
 }  // namespace
 
-void RegisterDigitalAnalogFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterDigitalAnalogFunctions() { RegisterEvalFunctions(kDigitalAnalogImpls); }

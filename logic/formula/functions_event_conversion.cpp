@@ -40,7 +40,7 @@ void FnString(TEvalCall& c) {
   AppendValText(a, c.Out.Text);
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kEventConversionImpls[] = {
     {1, FnOnInit},  {2, FnOnEvent}, {3, FnOnEvent},  {4, FnOnEvent}, {5, FnOnEvent},
     {6, FnOnEvent}, {7, FnBoolean}, {8, FnSmall},    {9, FnShort},   {10, FnLong},
     {11, FnSingle}, {12, FnDouble}, {13, FnString},
@@ -48,4 +48,4 @@ constexpr TEvalFnImpl kImpls[] = {
 
 }  // namespace
 
-void RegisterEventConversionFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterEventConversionFunctions() { RegisterEvalFunctions(kEventConversionImpls); }

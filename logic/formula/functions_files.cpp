@@ -249,7 +249,7 @@ void FnFlashFileConfig(TEvalCall& c) {
   c.Out.SetBool(true);
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kFilesImpls[] = {
     {200, FnFileExist},         {201, FnFileDate},         {202, FnFileSize},
     {203, FnFileCopy<false>},   {204, FnFileCopy<true>},   {205, FnFileClear},
     {206, FnFileDelete},        {207, FnFileRename},       {208, FnFileWrite},
@@ -263,5 +263,5 @@ constexpr TEvalFnImpl kImpls[] = {
 }  // namespace
 
 void RegisterFileFunctions() {
-  RegisterEvalFunctions(kImpls);
+  RegisterEvalFunctions(kFilesImpls);
 }

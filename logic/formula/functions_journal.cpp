@@ -174,7 +174,7 @@ void FnEventKillJointFile(TEvalCall& c) {
   if (TNodJrnl* jrnl = Journal(c)) c.Out.SetBool(jrnl->DeleteAttachedFiles(c.NextLong()));
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kJournalImpls[] = {
     {169, FnEventNew},
     {170, FnEventEnd<true>},
     {171, FnEventStep<true>},
@@ -198,5 +198,5 @@ constexpr TEvalFnImpl kImpls[] = {
 }  // namespace
 
 void RegisterJournalFunctions() {
-  RegisterEvalFunctions(kImpls);
+  RegisterEvalFunctions(kJournalImpls);
 }

@@ -228,7 +228,7 @@ void FnVodAppendFromFile(TEvalCall& c) {
   c.Out.SetBool(read && AppendInto(c, bytes, dest, name));
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kNodeCopyImpls[] = {
     {85, FnWebFileCreate},
     {86, FnWebFolderCreate},
     {87, FnWebExists},
@@ -253,5 +253,5 @@ constexpr TEvalFnImpl kImpls[] = {
 }  // namespace
 
 void RegisterNodeCopyFunctions() {
-  RegisterEvalFunctions(kImpls);
+  RegisterEvalFunctions(kNodeCopyImpls);
 }

@@ -232,7 +232,7 @@ void FnSetMonthPA(TEvalCall& c) {
   c.Out.SetBool(plannings->SetMonth(*node, month, year, std::span<const int8_t>(days, n)));
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kObjectImpls[] = {
     {136, FnSelf},
     {137, FnNodeText<ParentNameOf>},
     {138, FnNodeText<ParentPathOf>},
@@ -264,5 +264,5 @@ constexpr TEvalFnImpl kImpls[] = {
 }  // namespace
 
 void RegisterObjectFunctions() {
-  RegisterEvalFunctions(kImpls);
+  RegisterEvalFunctions(kObjectImpls);
 }

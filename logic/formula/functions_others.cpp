@@ -32,8 +32,8 @@ void FnSelect(TEvalCall& c) {
   c.Out = *chosen;
 }
 
-constexpr TEvalFnImpl kImpls[] = {{246, FnIndex}, {247, FnSelect}};
+constexpr TEvalFnImpl kOthersImpls[] = {{246, FnIndex}, {247, FnSelect}};
 
 }  // namespace
 
-void RegisterOtherFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterOtherFunctions() { RegisterEvalFunctions(kOthersImpls); }

@@ -172,7 +172,7 @@ void FnTx(TEvalCall& c) {
   c.Out.SetBool(ok);
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kSessionChannelImpls[] = {
     {225, FnSessStop},     {226, FnSessStartDate}, {227, FnSessUserPath}, {228, FnSessVarExiste},
     {229, FnSessVarWrite}, {230, FnSessVarRead},   {231, FnSessVarClear}, {232, FnConnected},
     {233, FnDisconnect},   {234, FnRxSize},        {235, FnRxFree},       {236, FnRxClear},
@@ -201,5 +201,5 @@ TChannelContext& ChannelContext() {
 }
 
 void RegisterSessionChannelFunctions() {
-  RegisterEvalFunctions(kImpls);
+  RegisterEvalFunctions(kSessionChannelImpls);
 }

@@ -341,7 +341,7 @@ void FnStrJsonEscapeChar(TEvalCall& c) {
   }
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kStringImpls[] = {
     {32, FnMapCase<AsciiLower>}, {33, FnMapCase<AsciiUpper>}, {34, FnStrFind},
     {35, FnStrPos},              {36, FnStrCopy},             {37, FnStrField},
     {38, FnStrFieldCount},       {39, FnStrRec},              {40, FnStrLength},
@@ -354,4 +354,4 @@ constexpr TEvalFnImpl kImpls[] = {
 
 }  // namespace
 
-void RegisterStringFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterStringFunctions() { RegisterEvalFunctions(kStringImpls); }

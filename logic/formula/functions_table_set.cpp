@@ -198,7 +198,7 @@ void FnSetCount(TEvalCall& c) {
   if (TNodSet* set = ScriptSet(c)) c.Out.SetNumber(set->MemberCount());
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kTableSetImpls[] = {
     {76, FnTable},     {77, FnTableDim},     {78, FnTableClear},   {79, FnTableSize},
     {80, FnCellValid}, {81, FnCellClear},    {82, FnCellFill},     {83, FnCellRead},
     {84, FnCellWrite}, {159, FnSetScanInit}, {160, FnSetScanNext}, {161, FnSetClear},
@@ -208,5 +208,5 @@ constexpr TEvalFnImpl kImpls[] = {
 }  // namespace
 
 void RegisterTableSetFunctions() {
-  RegisterEvalFunctions(kImpls);
+  RegisterEvalFunctions(kTableSetImpls);
 }

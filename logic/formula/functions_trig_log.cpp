@@ -7,11 +7,6 @@
 
 namespace {
 
-template <double (*F)(double)>
-void FnUnary(TEvalCall& c) {
-  if (c.NextArg()) c.Out.SetNumber(F(ValFloat(c.Arg())));
-}
-
 void FnHypot(TEvalCall& c) {
   if (!c.NextArg()) return;
   const double x = ValFloat(c.Arg());
@@ -31,7 +26,7 @@ void FnLog(TEvalCall& c) {
   c.Out.SetNumber(x <= 0 || base <= 0 || base == 1 ? 0.0 : FloatLogN(base, x));
 }
 
-constexpr TEvalFnImpl kImpls[] = {
+constexpr TEvalFnImpl kTrigLogImpls[] = {
     {91, FnUnary<DegToRad>},      {92, FnUnary<RadToDeg>},      {93, FnUnary<GradToRad>},
     {94, FnUnary<RadToGrad>},     {95, FnUnary<NumSin>},           {96, FnUnary<NumCos>},
     {97, FnUnary<FloatTan>},      {98, FnUnary<FloatArcSin>},   {99, FnUnary<FloatArcCos>},
@@ -43,4 +38,4 @@ constexpr TEvalFnImpl kImpls[] = {
 
 }  // namespace
 
-void RegisterTrigLogFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterTrigLogFunctions() { RegisterEvalFunctions(kTrigLogImpls); }

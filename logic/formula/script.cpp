@@ -1,17 +1,11 @@
 #include "logic/formula/script.h"
 
-#include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "logic/formula/eval_call.h"
+#include "logic/formula/script_clock.h"
 #include "logic/formula/script_texts.h"
 #include "tree/core/node.h"
 #include "tree/values/array_var.h"
-
-namespace {
-
-int64_t MonotonicMs() { return KernelClock().Source().Read().monotonicMs; }
-
-}  // namespace
 
 std::string_view ScriptStateText(uint8_t state) {
   if (state >= kTextScriptStates.size()) return {};
@@ -51,7 +45,7 @@ void TScript::RunTaskStep(uint8_t flags) {
 void TScript::RunEvent(uint8_t event_code, uint8_t flags, THTMLBuffer* request) {
   if (running_) return;
   running_ = true;
-  const int64_t start = MonotonicMs();
+  const int64_t start = ScriptMonotonicMs();
   ++run_count_;
   Restart();
   event_code_ = event_code;
@@ -66,7 +60,7 @@ void TScript::CallRoutine(TEvalCall& call) {
     return;
   }
   running_ = true;
-  const int64_t start = MonotonicMs();
+  const int64_t start = ScriptMonotonicMs();
   ++run_count_;
   Restart();
   // The ARG variables take the arguments in order; those without one are
@@ -93,7 +87,7 @@ void TScript::CallRoutine(TEvalCall& call) {
 }
 
 void TScript::RecordDuration(int64_t start_ms) {
-  const int64_t ms = MonotonicMs() - start_ms;
+  const int64_t ms = ScriptMonotonicMs() - start_ms;
   last_ms_ = ms >= 40000 || ms > 65535 ? 65535 : uint16_t(ms < 0 ? 0 : ms);
   if (last_ms_ > longest_ms_) longest_ms_ = last_ms_;
   if (run_count_ <= 1 || last_ms_ < shortest_ms_) shortest_ms_ = last_ms_;

@@ -1,14 +1,8 @@
 // Execution of a script's pack: the block stack, the loop table, the time
 // budget and the statements.
-#include "kernel/lib/clock.h"
 #include "logic/formula/script.h"
+#include "logic/formula/script_clock.h"
 #include "tree/core/node.h"
-
-namespace {
-
-int64_t MonotonicMs() { return KernelClock().Source().Read().monotonicMs; }
-
-}  // namespace
 
 void TScript::Restart() {
   event_code_ = 0;
@@ -39,7 +33,7 @@ void TScript::MarkFailed(TScriptInstr& in, uint8_t state) {
 
 void TScript::Execute(uint8_t flags, THTMLBuffer* request) {
   const TEvalContext ctx{this, flags, request};
-  const int64_t start = MonotonicMs();
+  const int64_t start = ScriptMonotonicMs();
   const int64_t budget = no_task_ ? kScriptRunBudgetMs : kScriptTaskSliceMs;
   run_state_ = kScriptOk;
   for (;;) {
@@ -68,7 +62,7 @@ void TScript::Execute(uint8_t flags, THTMLBuffer* request) {
       run_state_ = kScriptOk;
       return;
     }
-    if (MonotonicMs() - start >= budget) {
+    if (ScriptMonotonicMs() - start >= budget) {
       run_state_ = no_task_ ? kScriptEndless : kScriptRunning;
       return;
     }

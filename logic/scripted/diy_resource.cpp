@@ -5,6 +5,7 @@
 #include "kernel/lib/text_ids.h"
 #include "logic/blocks/script_node.h"
 #include "logic/scripted/scripted_ids.h"
+#include "logic/scripted/scripted_pin.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
 #include "web/toolkit/html_buffer.h"
@@ -15,12 +16,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessScript, TNodRessDIY)
 namespace {
 
 constexpr size_t kStatusMax = 255;
-constexpr int32_t kSecStatus = 10;
-
-template <class P>
-P* Pin(TNod* owner, int32_t index, uint32_t text, int16_t row) {
-  return NodCast<P>(NodDeclarePin(owner, index, P::StaticClass(), text, false, true, row));
-}
 
 }  // namespace
 
@@ -35,16 +30,16 @@ void TNodRessDIY::Action(int action) {
   TNodRess::Action(action);
   if (action != kActCreate) return;
   if ((suppress_ & kDIYNoInStatus) == 0) {
-    in_status_ = Pin<TNodPropIOInString>(this, kDIYPropInStatus, kTextPropInStatus, 3);
+    in_status_ = ScriptedPin<TNodPropIOInString>(this, kDIYPropInStatus, kTextPropInStatus, 3);
   }
   if ((suppress_ & kDIYNoInFault) == 0) {
-    in_fault_ = Pin<TNodPropIOInBoolean>(this, kDIYPropInFault, kTextPropInFault, 5);
+    in_fault_ = ScriptedPin<TNodPropIOInBoolean>(this, kDIYPropInFault, kTextPropInFault, 5);
   }
   if ((suppress_ & kDIYNoInSynchro) == 0) {
-    in_synchro_ = Pin<TNodPropIOInBoolean>(this, kDIYPropInSynchro, kTextPropInSynchro, 7);
+    in_synchro_ = ScriptedPin<TNodPropIOInBoolean>(this, kDIYPropInSynchro, kTextPropInSynchro, 7);
   }
   if ((suppress_ & kDIYNoInWitness) == 0) {
-    in_witness_ = Pin<TNodPropIOInBoolean>(this, kDIYPropInWitness, kTextPropInWitness, 9);
+    in_witness_ = ScriptedPin<TNodPropIOInBoolean>(this, kDIYPropInWitness, kTextPropInWitness, 9);
   }
   if ((suppress_ & kDIYNoStatus) == 0) {
     NodDeclarePin(this, kDIYPropStatus, TNodPropIOOutVirtualString::StaticClass(),
@@ -120,7 +115,7 @@ void TNodRessDIY::AdjustIconRecord(TRessIconRecord& rec) {
 
 void TNodRessDIY::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
-  if (page.Section() != kSecStatus) return;
+  if (page.Section() != kScriptedSecStatus) return;
   page.Html.PageNode = this;
   page.Html.BeginFormTable(300, 0);
   page.StatusRow(*this, false);

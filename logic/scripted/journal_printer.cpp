@@ -7,6 +7,7 @@
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
 #include "logic/scripted/scripted_ids.h"
+#include "logic/scripted/scripted_pin.h"
 #include "logic/scripted/text_printer_driver.h"
 #include "tree/core/node_props.h"
 #include "tree/journal/jrnl_node.h"
@@ -27,12 +28,8 @@ constexpr uint16_t kIdleDelayMs = 5000;
 constexpr uint16_t kNextDelayMs = 100;
 constexpr uint16_t kRetryDelayMs = 2000;
 constexpr int32_t kReadySecs = 30;
-constexpr int32_t kSecStatus = 10;
-constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecFormat = 38;
 constexpr int32_t kActionSample = 40;
-constexpr uint32_t kTxtParameters = 10179;
-constexpr uint32_t kTxtCommunication = 112281;
 constexpr std::string_view kTxtFormat = "Format";
 constexpr TLangText kTxtPrintedEvents{102672};
 constexpr TLangText kTxtGroup{102709};
@@ -54,11 +51,6 @@ constexpr TPlaceholder kPlaceholders[] = {
     {"^1", {103152}}, {"^2", {103185}}, {"^3", {103197}}, {"^4", {103209}},
     {"^5", {103225}}, {"^6", {103239}}, {"^7", {103269}}, {"^8", {103307}},
 };
-
-template <class P>
-P* Pin(TNod* owner, int32_t index, uint32_t text, int16_t row) {
-  return NodCast<P>(NodDeclarePin(owner, index, P::StaticClass(), text, false, true, row));
-}
 
 std::string DefaultTemplate() {
   return "^2  \"^8\"^R^L ^TRess: \"^4\" " + std::string(GetLangText(kTextStatusWord)) + ": ^5^R^L^L";
@@ -89,10 +81,10 @@ void TNodRessPrintJrnl::Action(int action) {
   alias_ = NodCast<TNodAlias>(Props().Declare(*this, kPrnPropConnexion));
   if (alias_ != nullptr) alias_->SetTargetClass(TNodConnexion::StaticClass());
   Props().Declare(*this, kPrnPropHyperText, kPrnPropToDiff);
-  print_all_ = Pin<TNodPropIOInBoolean>(this, kPrnPropPrintAll, kTextPropPrintAll, 4);
-  print_hold_ = Pin<TNodPropIOInBoolean>(this, kPrnPropPrintHold, kTextPropPrintHold, 7);
-  print_ack_ = Pin<TNodPropIOInBoolean>(this, kPrnPropPrintAck, kTextPropPrintAck, 10);
-  new_page_ = Pin<TNodPropIOInBoolean>(this, kPrnPropNewPage, kTextPropNewPage, 15);
+  print_all_ = ScriptedPin<TNodPropIOInBoolean>(this, kPrnPropPrintAll, kTextPropPrintAll, 4);
+  print_hold_ = ScriptedPin<TNodPropIOInBoolean>(this, kPrnPropPrintHold, kTextPropPrintHold, 7);
+  print_ack_ = ScriptedPin<TNodPropIOInBoolean>(this, kPrnPropPrintAck, kTextPropPrintAck, 10);
+  new_page_ = ScriptedPin<TNodPropIOInBoolean>(this, kPrnPropNewPage, kTextPropNewPage, 15);
   NodSetPinState(this, kRessPropFault, false, true, 7);
 }
 
@@ -274,7 +266,7 @@ uint32_t TNodRessPrintJrnl::IconId() { return kPictureRessPrintJrnl; }
 void TNodRessPrintJrnl::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   if (!page.Installer()) return;
-  page.Html.WriteTabId(kTxtParameters, this, kSecParameters, 0, {});
+  page.Html.WriteTabId(kTextScriptedParameters, this, kScriptedSecParameters, 0, {});
   page.Html.WriteTab(kTxtFormat, this, kSecFormat, 0, {});
 }
 
@@ -299,16 +291,16 @@ void TNodRessPrintJrnl::HtmlPageSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   const int32_t section = page.Section();
-  if (section == kSecStatus) {
+  if (section == kScriptedSecStatus) {
     html.BeginFormTable(300, 0);
     page.StatusRow(*this);
     html.EndTable();
     return;
   }
   if (!page.Installer()) return;
-  if (section == kSecParameters) {
+  if (section == kScriptedSecParameters) {
     html.BeginWideFormTable();
-    html.WriteSectionRowId(kTxtCommunication);
+    html.WriteSectionRowId(kTextScriptedCommunication);
     if (alias_ != nullptr) {
       HtmlConnexionSelect(html, kTextPrinterConnexion, alias_,
                           TProtocolSet(1) << kProtocolTextPrinter, TNodConnexion::StaticClass(), 0,

@@ -6,6 +6,7 @@
 #include "links/core/connexion.h"
 #include "kernel/lib/text_ids.h"
 #include "logic/scripted/scripted_ids.h"
+#include "logic/scripted/scripted_pin.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
@@ -15,15 +16,8 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessScriptPOP3, TNodRessScriptDriver)
 
 namespace {
 
-constexpr int32_t kSecParameters = 13;
 constexpr std::string_view kTxtTempo = "Intervalle entre r\xE9" "ceptions (s)";
-constexpr int32_t kCountMax = 2000000000;
 constexpr int32_t kTempoMax = 2000000000;
-
-template <class P>
-P* Pin(TNod* owner, int32_t index, uint32_t text, int16_t row) {
-  return NodCast<P>(NodDeclarePin(owner, index, P::StaticClass(), text, false, true, row));
-}
 
 std::string WithoutSpaces(std::string_view text) {
   std::string out;
@@ -45,12 +39,12 @@ void TNodRessScriptPOP3::Action(int action) {
   switch (action) {
     case kActCreate:
       tempo_ = 60;
-      login_ = Pin<TNodPropIOInString>(this, kPopPropLogin, kTextPropLogin, 13);
-      psw_ = Pin<TNodPropIOInString>(this, kPopPropPSW, kTextPropPSW, 15);
-      filter_ = Pin<TNodPropIOInString>(this, kPopPropFilter, kTextPropFilter, 17);
+      login_ = ScriptedPin<TNodPropIOInString>(this, kPopPropLogin, kTextPropLogin, 13);
+      psw_ = ScriptedPin<TNodPropIOInString>(this, kPopPropPSW, kTextPropPSW, 15);
+      filter_ = ScriptedPin<TNodPropIOInString>(this, kPopPropFilter, kTextPropFilter, 17);
       Props().Declare(*this, kPopPropTempo);
-      ack_ = Pin<TNodPropIOInBoolean>(this, kPopPropAck, kTextPropAck, 19);
-      manual_ = Pin<TNodPropIOInBoolean>(this, kPopPropManual, kTextPropManual, 21);
+      ack_ = ScriptedPin<TNodPropIOInBoolean>(this, kPopPropAck, kTextPropAck, 19);
+      manual_ = ScriptedPin<TNodPropIOInBoolean>(this, kPopPropManual, kTextPropManual, 21);
       NodDeclarePin(this, kPopPropTxNak, TNodPropIOOutVirtualDigital::StaticClass(),
                     kTextPropTxNak, false, true, 23);
       NodDeclarePin(this, kPopPropRxReady, TNodPropIOOutVirtualDigital::StaticClass(),
@@ -120,7 +114,7 @@ const TPropTable<TNodRessScriptPOP3>& TNodRessScriptPOP3::Props() {
                     pop.PutDateText(index, rec, pop.rx_date_);
                     return true;
                   }),
-      P::Long(PropByHand(kPopPropRxCount), &T::rx_count_, 0, kCountMax),
+      P::Long(PropByHand(kPopPropRxCount), &T::rx_count_, 0, kScriptedCountMax),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -383,7 +377,7 @@ void TNodRessScriptPOP3::Examine() {
   NotifyChildChange(kPopPropRxDate);
   NotifyChildChange(kPopPropRxAdd);
   NotifyChildChange(kPopPropRxInfo);
-  if (rx_count_ < kCountMax) StoreLong(kPopPropRxCount, rx_count_ + 1, rx_count_);
+  if (rx_count_ < kScriptedCountMax) StoreLong(kPopPropRxCount, rx_count_ + 1, rx_count_);
   SetPinFalse(ack_);
   StoreBoolean(kPopPropRxReady, true, rx_ready_);
 }
@@ -397,7 +391,7 @@ void TNodRessScriptPOP3::AdjustIconRecord(TRessIconRecord& rec) {
 
 void TNodRessScriptPOP3::HtmlPageSection(TRessPage& page) {
   TNodRessScriptDriver::HtmlPageSection(page);
-  if (page.Section() != kSecParameters || !page.Installer()) return;
+  if (page.Section() != kScriptedSecParameters || !page.Installer()) return;
   page.Html.PageNode = this;
   page.Html.BeginFormTable(300, 0);
   page.Html.WritePropInputRow(kTxtTempo, kPopPropTempo, 10);

@@ -18,9 +18,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessScriptDriver, TNodRessScript)
 
 namespace {
 
-constexpr int32_t kSecParameters = 13;
-constexpr uint32_t kTxtParameters = 10179;
-constexpr uint32_t kTxtCommunication = 112281;
 constexpr TLangText kTxtRxSize{103325};
 constexpr TLangText kTxtTxSize{103393};
 constexpr TLangText kTxtRxStrip{103460};
@@ -177,16 +174,16 @@ void TNodRessScriptDriver::AdjustIconRecord(TRessIconRecord& rec) {
 void TNodRessScriptDriver::HtmlPageTabs(TRessPage& page) {
   TNodRessScript::HtmlPageTabs(page);
   if (!page.Installer()) return;
-  page.Html.WriteTabId(kTxtParameters, this, kSecParameters, 0, {});
+  page.Html.WriteTabId(kTextScriptedParameters, this, kScriptedSecParameters, 0, {});
 }
 
 void TNodRessScriptDriver::HtmlPageSection(TRessPage& page) {
   TNodRessScript::HtmlPageSection(page);
-  if (page.Section() != kSecParameters || !page.Installer()) return;
+  if (page.Section() != kScriptedSecParameters || !page.Installer()) return;
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   html.BeginFormTable(300, 0);
-  html.WriteSectionRowId(kTxtCommunication);
+  html.WriteSectionRowId(kTextScriptedCommunication);
   if (alias_ != nullptr) {
     HtmlConnexionSelect(html, kTextScriptConnexion, alias_,
                         TProtocolSet(1) << kProtocolNumberScriptDriver,

@@ -85,6 +85,12 @@ inline constexpr int32_t kScriptStartSecs = 5;
 inline constexpr uint8_t kProtocolNumberScriptDriver = 5;
 inline constexpr uint8_t kScriptCtxChannel = 0x10;  // context 4
 
+// Sections of the resources' pages.
+inline constexpr int32_t kScriptedSecStatus = 10;
+inline constexpr int32_t kScriptedSecParameters = 13;
+// The bound of the reception and sending counters.
+inline constexpr int32_t kScriptedCountMax = 2000000000;
+
 // ---- Dictionary texts ----------------------------------------------------------
 // (Status, Login and PSW are the link layer's: kernel/lib/text_ids.h.)
 
@@ -101,6 +107,8 @@ inline constexpr uint32_t kTextFamilyPeripheral = 27798;     // "Peripheral"
 inline constexpr uint32_t kTextActivationDIY = 262801;       // When "InWitness" = True
 inline constexpr uint32_t kTextActivationVCA = 262881;       // "Quand erreur de communication"
 inline constexpr uint32_t kTextStatusWord = 8132;            // "Status"
+inline constexpr uint32_t kTextScriptedParameters = 10179;   // "Parameters"
+inline constexpr uint32_t kTextScriptedCommunication = 112281;
 
 inline constexpr uint32_t kTextPropInStatus = 262961;
 inline constexpr uint32_t kTextPropInFault = 262991;

@@ -3,6 +3,7 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "logic/scripted/scripted_ids.h"
+#include "logic/scripted/scripted_pin.h"
 #include "tree/core/node_props.h"
 #include "tree/values/links.h"
 #include "tree/values/pins.h"
@@ -11,13 +12,6 @@
 BRIXY_NOD_CLASS_DEFINE(TNodRessScriptSMS, TNodRessScript)
 
 namespace {
-
-constexpr int32_t kCountMax = 2000000000;
-
-template <class P>
-P* Pin(TNod* owner, int32_t index, uint32_t text, int16_t row) {
-  return NodCast<P>(NodDeclarePin(owner, index, P::StaticClass(), text, false, true, row));
-}
 
 std::string WithoutSpaces(std::string_view text, size_t length) {
   std::string out;
@@ -42,7 +36,7 @@ void TNodRessScriptSMS::Action(int action) {
       net_alias_ = NodCast<TNodAlias>(Props().Declare(*this, kSmsPropNet));
       if (net_alias_ != nullptr) net_alias_->SetTargetClass(TNodNetU::StaticClass());
       Props().Declare(*this, kSmsPropRxFilter);
-      rx_ack_ = Pin<TNodPropIOInBoolean>(this, kSmsPropRxAck, kTextPropRxAck, 13);
+      rx_ack_ = ScriptedPin<TNodPropIOInBoolean>(this, kSmsPropRxAck, kTextPropRxAck, 13);
       NodDeclarePin(this, kSmsPropRxReady, TNodPropIOOutVirtualDigital::StaticClass(),
                     kTextPropRxReady, false, true, 13);
       NodDeclarePin(this, kSmsPropRxAdd, TNodPropIOOutVirtualString::StaticClass(),
@@ -53,9 +47,9 @@ void TNodRessScriptSMS::Action(int action) {
                     kTextPropRxDate, false, true, 19);
       NodDeclarePin(this, kSmsPropRxCount, TNodPropIOOutVirtualInteger::StaticClass(),
                     kTextPropRxCount, false, true, 21);
-      tx_add_ = Pin<TNodPropIOInString>(this, kSmsPropTxAdd, kTextPropTxAdd, 23);
-      tx_info_ = Pin<TNodPropIOInString>(this, kSmsPropTxInfo, kTextPropTxInfo, 25);
-      tx_send_ = Pin<TNodPropIOInBoolean>(this, kSmsPropTxSend, kTextPropTxSend, 27);
+      tx_add_ = ScriptedPin<TNodPropIOInString>(this, kSmsPropTxAdd, kTextPropTxAdd, 23);
+      tx_info_ = ScriptedPin<TNodPropIOInString>(this, kSmsPropTxInfo, kTextPropTxInfo, 25);
+      tx_send_ = ScriptedPin<TNodPropIOInBoolean>(this, kSmsPropTxSend, kTextPropTxSend, 27);
       NodDeclarePin(this, kSmsPropTxCount, TNodPropIOOutVirtualInteger::StaticClass(),
                     kTextPropTxCount, false, true, 23);
       NodDeclarePin(this, kSmsPropTxBusy, TNodPropIOOutVirtualDigital::StaticClass(),
@@ -112,8 +106,8 @@ const TPropTable<TNodRessScriptSMS>& TNodRessScriptSMS::Props() {
                     sms.PutDateText(index, rec, sms.rx_date_);
                     return true;
                   }),
-      P::Long(PropByHand(kSmsPropRxCount), &T::rx_count_, 0, kCountMax),
-      P::Long(PropByHand(kSmsPropTxCount), &T::tx_count_, 0, kCountMax),
+      P::Long(PropByHand(kSmsPropRxCount), &T::rx_count_, 0, kScriptedCountMax),
+      P::Long(PropByHand(kSmsPropTxCount), &T::tx_count_, 0, kScriptedCountMax),
       P::Computed(PropByHand(kSmsPropTxBusy),
                   [](T& sms, TVODRecord& rec) {
                     MakeValueBoolean(rec, sms.ticket_ != 0);
@@ -122,7 +116,7 @@ const TPropTable<TNodRessScriptSMS>& TNodRessScriptSMS::Props() {
       P::Bool(PropByHand(kSmsPropTxAck), &T::tx_ack_).ReadOnly(),
       P::Bool(PropByHand(kSmsPropTxNak), &T::tx_nak_).ReadOnly(),
       P::Long({kSmsPropTxMax, &TNodPropVirtualLong::StaticClass, kF, kTextPropTxMax}, &T::tx_max_, 0,
-              kCountMax),
+              kScriptedCountMax),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -192,7 +186,7 @@ bool TNodRessScriptSMS::TakeSMS(const TSmsRecord& sms) {
   NotifyChildChange(kSmsPropRxDate);
   StoreString(kSmsPropRxAdd, sender, rx_add_, kSmsPhoneMax);
   StoreString(kSmsPropRxInfo, sms.Text, rx_info_, kSmsTextMax);
-  StoreLong(kSmsPropRxCount, rx_count_ < kCountMax ? rx_count_ + 1 : rx_count_, rx_count_);
+  StoreLong(kSmsPropRxCount, rx_count_ < kScriptedCountMax ? rx_count_ + 1 : rx_count_, rx_count_);
   StoreBoolean(kSmsPropRxReady, true, rx_ready_);
   return true;
 }
@@ -222,7 +216,8 @@ void TNodRessScriptSMS::SendStep() {
         net->ReleaseSMSRequest(ticket_);
         ticket_ = 0;
         if (status == kSmsSent) {
-          StoreLong(kSmsPropTxCount, tx_count_ < kCountMax ? tx_count_ + 1 : tx_count_, tx_count_);
+          StoreLong(kSmsPropTxCount, tx_count_ < kScriptedCountMax ? tx_count_ + 1 : tx_count_,
+                    tx_count_);
         }
         StoreBoolean(kSmsPropTxAck, status == kSmsSent, tx_ack_);
         StoreBoolean(kSmsPropTxNak, status != kSmsSent, tx_nak_);

@@ -10,7 +10,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodPropPlanningDay, TNodPropVirtualString)
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -18,8 +17,8 @@ std::string DayProfileToHex(const TDayProfile& profile) {
   std::string text;
   text.reserve(kDaySlots);
   for (uint8_t b : profile) {
-    text += kHex[b >> 4];
-    text += kHex[b & 15];
+    text += kPlanningHexDigits[b >> 4];
+    text += kPlanningHexDigits[b & 15];
   }
   return text;
 }

@@ -11,6 +11,7 @@
 #include "kernel/lib/number_text.h"
 #include "schedules/planning/planning.h"
 #include "schedules/planning/planning_ids.h"
+#include "schedules/planning/planning_text.h"
 #include "tree/core/root.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -20,12 +21,8 @@ namespace {
 
 constexpr int kLibKindGif = 2;  // LibFileURLOfKind's ".gif"
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
 std::string Key(int code, int n) { return FieldKey(uint16_t(code), uint16_t(n)); }
 std::string Num4(int v) { return IntToTextPadded(v, 4); }
-std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
-
 // The editor's script block: the colour function of its periods, WPInitn
 // (paints every row) and WPSAn (the "All" button).
 class TInitScript {
@@ -34,7 +31,7 @@ class TInitScript {
     init_ = "<script type=\"text/javascript\">\r\nfunction VUMOoC_" + std::to_string(n) +
             "(TheItem){";
     for (int p = 0; p < std::min(planning.PeriodCount(), 15); ++p)
-      init_ += "if(TheItem==\"" + std::string(1, kHex[p]) + "\")return \"" +
+      init_ += "if(TheItem==\"" + std::string(1, kPlanningHexDigits[p]) + "\")return \"" +
                planning.PeriodColor(p) + "\";";
     init_ += "return \"#FFFFFF\";}\r\nfunction WPInit" + std::to_string(n) + "(){\r\n";
     all_ = "function WPSA" + std::to_string(n) + "(){\r\n";
@@ -80,7 +77,7 @@ void DayRow(THTMLBuffer& page, TInitScript& script, int n, int code, std::string
   std::string digits;
   for (int s = 1; s <= kDaySlots; ++s) {
     const int v = std::min<int>(profile != nullptr ? DayProfileSlot(*profile, s) : 0, 14);
-    digits += kHex[v];
+    digits += kPlanningHexDigits[v];
     std::string cell = "<td class=\"WHR" + std::to_string(n) + "\" id=\"" + Num4(code) + Num4(n) +
                        ":" + std::to_string(s) + "\"";
     if (editable)
@@ -121,7 +118,7 @@ void TNodPlanning::HtmlHourHeader(THTMLBuffer& page, int n) {
 void TNodPlanning::HtmlPalette(THTMLBuffer& page, int n, bool editable) {
   page.WriteMarkup("<tr><td colspan=\"97\"><table><tr><td><input type=\"hidden\" id=\"CCH" +
                    std::to_string(n) + "\" name=\"" + Key(9999, n) + "\" value=\"" +
-                   std::string(1, kHex[std::clamp<int>(brush_, 0, 15)]) + "\"></td>");
+                   std::string(1, kPlanningHexDigits[std::clamp<int>(brush_, 0, 15)]) + "\"></td>");
   for (int p = 0; p < std::min(PeriodCount(), 15); ++p) {
     const std::string legend = LegendText(p);
     if (legend.empty()) continue;
@@ -129,8 +126,8 @@ void TNodPlanning::HtmlPalette(THTMLBuffer& page, int n, bool editable) {
     std::string cell = "<td class=\"CHM" + std::to_string(n) + "\" style=\"background-color:" +
                        colour + ";padding:2px 8px\"";
     if (editable)
-      cell += " onClick=\"WPM(this,'" + std::string(1, kHex[p]) + "','" + std::to_string(n) +
-              "')\"";
+      cell += " onClick=\"WPM(this,'" + std::string(1, kPlanningHexDigits[p]) + "','" +
+              std::to_string(n) + "')\"";
     page.WriteMarkup(cell + ">");
     page.WriteText(legend);
     page.WriteMarkup("</td>");
@@ -288,7 +285,7 @@ void TNodPlanningYear::HtmlYearGrid(THTMLBuffer& page, int n, bool editable) {
       page.WriteMarkup("</td>");
       std::string digits;
       for (int d = 1; d <= DaysInMonth(2000 + year, m); ++d) {
-        digits += kHex[std::min(DayType(year, DayOfYearYMD(2000 + year, m, d)), 14)];
+        digits += kPlanningHexDigits[std::min(DayType(year, DayOfYearYMD(2000 + year, m, d)), 14)];
         std::string cell = "<td class=\"WHA" + std::to_string(n) + "\" id=\"" + Num4(code) +
                            Num4(n) + ":" + std::to_string(d) + "\"";
         if (editable)
@@ -307,8 +304,8 @@ void TNodPlanningYear::HtmlYearGrid(THTMLBuffer& page, int n, bool editable) {
       std::string cell = "<td class=\"CHT" + std::to_string(n) + "\" style=\"background-color:" +
                          DayTypeColor(t) + ";padding:2px 8px\"";
       if (editable)
-        cell += " onClick=\"WPM(this,'" + std::string(1, kHex[t]) + "','" + std::to_string(n) +
-                "')\"";
+        cell += " onClick=\"WPM(this,'" + std::string(1, kPlanningHexDigits[t]) + "','" +
+                std::to_string(n) + "')\"";
       page.WriteMarkup(cell + ">");
       page.WriteText(DayTypeNode(t) != nullptr ? DayTypeNode(t)->AsText() : std::string());
       page.WriteMarkup("</td>");

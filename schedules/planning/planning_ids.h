@@ -24,6 +24,9 @@ inline constexpr int32_t kClassIdRessPlanningPA = 358;
 
 // ---- Kinds and limits ----------------------------------------------------------
 
+// The digits of a day type or period number in the texts of a programme.
+inline constexpr char kPlanningHexDigits[] = "0123456789ABCDEF";
+
 inline constexpr uint8_t kPlanningKindDay = 0;
 inline constexpr uint8_t kPlanningKindWeek = 1;
 inline constexpr uint8_t kPlanningKindYear = 3;

@@ -15,13 +15,13 @@ BRIXY_NOD_CLASS_DEFINE(TNodPlanningPlages, TNodPlanning)
 
 namespace {
 
-std::string TwoDigits(int v) {
+std::string LastTwoDigits(int v) {
   return std::string(1, char('0' + v / 10 % 10)) + char('0' + v % 10);
 }
 
 std::string HourMinute(int32_t secs) {
   secs = (secs % 86400 + 86400) % 86400;
-  return TwoDigits(secs / 3600) + ":" + TwoDigits(secs / 60 % 60);
+  return LastTwoDigits(secs / 3600) + ":" + LastTwoDigits(secs / 60 % 60);
 }
 
 // Field i (0-based) of a text cut at sep; empty past the end.

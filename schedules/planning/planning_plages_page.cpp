@@ -10,13 +10,12 @@
 #include "kernel/lib/number_text.h"
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_plages.h"
+#include "schedules/planning/planning_text.h"
 #include "tree/core/root.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
-
-std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 
 std::string HourMinuteOf(int32_t secs) {
   return IntToTextPadded(secs / 3600, 2) + ":" + IntToTextPadded(secs / 60 % 60, 2);

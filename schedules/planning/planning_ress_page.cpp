@@ -9,7 +9,9 @@
 #include "kernel/lib/number_text.h"
 #include "schedules/planning/planning.h"
 #include "schedules/planning/planning_ids.h"
+#include "schedules/planning/planning_page_post.h"
 #include "schedules/planning/planning_ress.h"
+#include "schedules/planning/planning_text.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/page_access.h"
 
@@ -17,18 +19,6 @@ namespace {
 
 constexpr uint8_t kButtonAddPeriod = 25;
 constexpr uint8_t kButtonRemovePeriod = 26;
-constexpr uint8_t kButtonAddDayType = 27;
-constexpr uint8_t kButtonRemoveDayType = 28;
-
-std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
-
-// A request that changes the programme: a POST carrying the session's
-// token, by a user for whom the page writes editors (installers on the
-// configuration page, users who may command the resource on the other).
-bool MayChange(TRessPage& page) {
-  THTMLBuffer& html = page.Html;
-  return page.Editable() && page_access::IsGenuinePost(html);
-}
 
 }  // namespace
 

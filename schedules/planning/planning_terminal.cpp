@@ -20,6 +20,8 @@
 #include "schedules/planning/planning.h"
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_ress.h"
+#include "schedules/planning/planning_terminal_screens.h"
+#include "schedules/planning/planning_text.h"
 #include "tree/users/user.h"
 
 namespace {
@@ -36,14 +38,6 @@ enum : int16_t {
 };
 
 enum : uint8_t {
-  kScreenHome = 1,
-  kScreenPeriods = 2,
-  kScreenReturn = 3,
-  kScreenDays = 4,
-  kScreenRange = 5,
-};
-
-enum : uint8_t {
   kKeyPrevious = 3,
   kKeyNext = 4,
   kKeyFirst = 8,
@@ -56,25 +50,13 @@ enum : uint8_t {
   kFieldEndMinute = 21,
 };
 
-constexpr int kUnset = 99;
 constexpr int kPeriodsPerPage = 8;
 constexpr uint32_t kBandColour = 0x303030;
-constexpr uint16_t kKeyImage = 108;
-constexpr uint16_t kKeyPressed = 109;
 constexpr int kBarX = 40;
 constexpr int kBoxWidth = 2;
 constexpr int kBarHeight = 14;
 
-std::string Text(uint32_t id) {
-  return std::string(GetLangText(id));
-}
-
-uint32_t ColourOf(const std::string& hex) {
-  return hex.size() == 7 && hex[0] == '#' ? uint32_t(std::strtoul(hex.c_str() + 1, nullptr, 16))
-                                          : 0xFFFFFF;
-}
-
-std::string TwoDigits(int v) {
+std::string FieldDigits(int v) {
   if (v == kUnset) return "--";
   char text[8];
   std::snprintf(text, sizeof text, "%02d", v);
@@ -288,7 +270,7 @@ void TNodRessPlanning::TermRangeScreen(TVUIDisplay& display, std::string_view wh
     VUISoftKey(xs[k], 120, 50, 24, display, uint8_t(10 + k), 118, 122, "+");
     VUISoftKey(xs[k], 200, 50, 24, display, uint8_t(14 + k), 117, 121, "-");
     VUIAddEditField(xs[k], 150, 50, display, false, true, kKeyImage, kKeyPressed, fields[k],
-                    TwoDigits(values[k]), 40);
+                    FieldDigits(values[k]), 40);
   }
   display.TextAt(72, 162, 0, ":");
   display.TextAt(222, 162, 0, ":");

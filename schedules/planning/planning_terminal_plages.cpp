@@ -14,6 +14,8 @@
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_plages.h"
 #include "schedules/planning/planning_ress.h"
+#include "schedules/planning/planning_terminal_screens.h"
+#include "schedules/planning/planning_text.h"
 #include "tree/users/user.h"
 
 namespace {
@@ -27,18 +29,9 @@ enum : int16_t {
   kStepPeriods = 32,
 };
 
-enum : uint8_t { kScreenPeriods = 2, kScreenWeek = 6, kScreenRanges = 7, kScreenPlage = 8 };
-
-constexpr int kUnset = 99;
-constexpr uint16_t kKeyImage = 108;
-constexpr uint16_t kKeyPressed = 109;
 constexpr uint32_t kErrorColour = 0xFC1315;
 constexpr uint32_t kTodayColour = 0x346EC2;
 constexpr uint32_t kTextColour = 0xB0B0B0;
-
-std::string Text(uint32_t id) {
-  return std::string(GetLangText(id));
-}
 
 // "hh:mm", "--:--" when unset.
 std::string Time(int h, int m) {

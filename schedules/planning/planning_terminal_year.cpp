@@ -15,6 +15,8 @@
 #include "schedules/planning/planning.h"
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_ress.h"
+#include "schedules/planning/planning_terminal_screens.h"
+#include "schedules/planning/planning_text.h"
 #include "tree/users/user.h"
 
 namespace {
@@ -27,35 +29,15 @@ enum : int16_t {
   kStepWeekDaysRedraw = 36,
   kStepDayType = 37,
   kStepDayTypeRedraw = 38,
-  kStepRange = 39,
-  kStepRangeRedraw = 40,
+  kStepDayTypeRange = 39,
+  kStepDayTypeRangeRedraw = 40,
   kStepList = 41,
   kStepListRedraw = 42,
 };
 
-enum : uint8_t {
-  kScreenHome = 1,
-  kScreenPeriods = 2,
-  kScreenRange = 5,
-  kScreenMonth = 9,
-  kScreenWeekDays = 10,
-  kScreenDayType = 11,
-};
-
-constexpr uint16_t kKeyImage = 108;
-constexpr uint16_t kKeyPressed = 109;
 constexpr int32_t kDay = 86400;
 constexpr int kFirstYear = 2007;
 constexpr int kLastYear = 2049;
-
-std::string Text(uint32_t id) {
-  return std::string(GetLangText(id));
-}
-
-uint32_t ColourOf(const std::string& hex) {
-  return hex.size() == 7 && hex[0] == '#' ? uint32_t(std::strtoul(hex.c_str() + 1, nullptr, 16))
-                                          : 0xFFFFFF;
-}
 
 std::string ShortDate(int32_t t) {
   const TDateRec d = SecsToDateRec(t);
@@ -90,11 +72,11 @@ bool TNodRessPlanningA::TermOwnStep(TTerminalStep& step, TVUIDisplay& display) {
     case kStepDayTypeRedraw:
       TermDayTypePage(step, display);
       break;
-    case kStepRange:
-    case kStepRangeRedraw:
+    case kStepDayTypeRange:
+    case kStepDayTypeRangeRedraw:
       term_.Title = Text(kPlnTextEdition) + " (2/2)";
       TermRangeScreen(display, Text(kPlnTextPeriod) + ": " + TermPeriodText(term_.Period));
-      term_.ReturnStep = kStepRangeRedraw;
+      term_.ReturnStep = kStepDayTypeRangeRedraw;
       step.BackStep = kStepDayType;
       break;
     case kStepList:
@@ -265,10 +247,10 @@ bool TNodRessPlanningA::TermOwnKey(TTerminalStep& step, TVUIDisplay& display) {
       if (term_.ReturnStep != kStepListRedraw || key < 8 || key > 15 || !term_.Pick) return false;
       term_.Period = key + 8 * term_.ListPage - 16;
       term_.StartHour = term_.StartMinute = term_.EndHour = term_.EndMinute = 0;
-      step.Step = kStepRange;
+      step.Step = kStepDayTypeRange;
       return true;
     case kScreenRange: {
-      if (term_.ReturnStep != kStepRangeRedraw || key != 9) return false;
+      if (term_.ReturnStep != kStepDayTypeRangeRedraw || key != 9) return false;
       if (!step.MayCommand) return true;
       TNodPlanningDayType* type = year->DayTypeNode(term_day_type_ - 1);
       TNodPropPlanningDay* profile = type != nullptr ? type->Profile() : nullptr;

@@ -16,7 +16,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessVNPA, TNodRessImportExport_)
 
 namespace {
 
-constexpr uint32_t kTextVNPALabel = 205000;  // "DORLE: Yearly planning"
 constexpr uint32_t kTextResourceWord = 8654;
 constexpr int kLastGridDay = 371;
 constexpr int32_t kReplyNumberMax = 16;

@@ -17,6 +17,7 @@
 class TNodPlanningYear;
 
 inline constexpr int32_t kClassIdRessVNPA = 496;
+inline constexpr uint32_t kTextVNPALabel = 205000;  // "DORLE: Yearly planning"
 
 // The grid position of 1 January of year (its weekday, Monday 1, less 1).
 int32_t VNPlanGridStart(int year);

@@ -7,6 +7,7 @@
 #include "remote/core/vn_site.h"
 #include "resources/pages/ress_pages.h"
 #include "schedules/planning/planning.h"
+#include "schedules/planning/planning_page_post.h"
 #include "schedules/planning/planning_ress.h"
 #include "schedules/planning/planning_vn_point.h"
 #include "web/toolkit/html_buffer.h"
@@ -19,17 +20,10 @@ constexpr int32_t kSecDayTypes = 38;
 constexpr int32_t kSecParameters = 13;
 constexpr uint32_t kTextDays = 102560;       // "Days"
 constexpr uint32_t kTextYears = 102518;      // "Years"
-constexpr uint32_t kTextVNPALabel = 205000;  // "DORLE: Yearly planning"
 constexpr int32_t kNumberWidth = 50;
-constexpr uint8_t kButtonAddDayType = 27;
-constexpr uint8_t kButtonRemoveDayType = 28;
 
 bool PlanningSection(int32_t s) {
   return s == kSecYear || s == kSecDayTypes;
-}
-
-bool MayChange(TRessPage& page) {
-  return page.Editable() && page_access::IsGenuinePost(page.Html);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // because index 0 names a node itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int32_t kClassIdRessSetPointsPlannedList = 376;
@@ -21,6 +22,10 @@ inline constexpr int32_t kSpAdvMinutesMax = 1440;
 inline constexpr int32_t kSpNever = 2147483647;
 inline constexpr int32_t kSpApplyEvery = 5;
 inline constexpr int32_t kSpWitnessPulseMs = 2000;
+// Labels, descriptions and captions.
+inline constexpr size_t kSetPointTextMax = 255;
+// Long loops let the station breathe every this many items.
+inline constexpr int kSpLoopHookEvery = 100;
 
 // ---- Period (TNodPeriod) -------------------------------------------------------
 

@@ -20,14 +20,12 @@
 namespace {
 
 constexpr int kUtcFormat = 20;
-constexpr size_t kTextMax = 255;
-constexpr int kLoopHookEvery = 100;
 constexpr const char* kCR = "\r";
 constexpr const char* kUnknownUser = "Unknown_User";
 constexpr const char* kRuleNames[] = {"NONE", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
 
 std::string Str(std::string_view text) {
-  return "\"" + StrEscapeJson(text.substr(0, kTextMax)) + "\"";
+  return "\"" + StrEscapeJson(text.substr(0, kSetPointTextMax)) + "\"";
 }
 std::string Date(int32_t utc) {
   return Str(FormatSecs(utc, kUtcFormat));
@@ -177,7 +175,7 @@ std::string InstructionsJson(TNodRessSetPointsPlannedList& list) {
   std::string out = "{" + std::string(kCR) + Member("instructions", "[") + kCR;
   const std::vector<TInstruction>& items = list.Timeline().Items();
   for (size_t k = 0; k < items.size(); ++k) {
-    if (k > 0 && k % kLoopHookEvery == 0) LoopHook();
+    if (k > 0 && k % kSpLoopHookEvery == 0) LoopHook();
     if (k > 0) out += "," + std::string(kCR);
     out += "{" + Member("d", Date(LocalToUTC(items[k].Time))) + "," +
            Member("v", Number(items[k].Value)) + "}";
@@ -205,7 +203,7 @@ TField FieldOf(const TJsonValue& object, std::string_view name) {
   if (v->IsNull()) {
     f.Null = true;
   } else if (v->IsString() || v->IsNumber()) {
-    f.Text = v->Text().substr(0, kTextMax);
+    f.Text = v->Text().substr(0, kSetPointTextMax);
   } else if (v->IsBool()) {
     f.Text = v->Bool() ? "true" : "false";
   }

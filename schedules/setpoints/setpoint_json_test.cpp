@@ -10,16 +10,14 @@
 #include "schedules/setpoints/agenda_service.h"
 #include "schedules/setpoints/setpoint_json.h"
 #include "schedules/setpoints/setpoint_test_fixture.h"
+#include "schedules/setpoints/setpoint_test_times.h"
 
 namespace {
 
 using setpoint_test::SetPointFixture;
+using setpoint_test::kH;
+using setpoint_test::Midnight;
 
-constexpr int32_t kH = 3600;
-
-int32_t Midnight() {
-  return LocalToUTC(EncodeSecs(2026, 12, 16, 0, 0, 0));
-}
 std::string Id(const TNod* n) {
   return std::to_string(n->NodId());
 }

@@ -20,9 +20,7 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessSetPointsPlannedList, TNodRessScheduling)
 
 namespace {
 
-constexpr size_t kTextMax = 255;
 constexpr size_t kKindMax = 127;
-constexpr int kLoopHookEvery = 100;
 
 std::string Undefined() {
   return "*" + std::string(GetLangText(kSpTextUndefined)) + "*";
@@ -323,7 +321,7 @@ void TNodRessSetPointsPlannedList::SetOutValue(double v) {
 }
 
 void TNodRessSetPointsPlannedList::SetOutCaption(std::string_view text) {
-  StoreString(kSplPropCaption, text, caption_, kTextMax);
+  StoreString(kSplPropCaption, text, caption_, kSetPointTextMax);
 }
 
 void TNodRessSetPointsPlannedList::SetAdvOutputs(int n) {
@@ -331,7 +329,8 @@ void TNodRessSetPointsPlannedList::SetAdvOutputs(int n) {
   double v = 0;
   if (SetPointValue(n, v)) StoreDouble(kSplPropAdvValue, v, adv_value_);
   std::string caption;
-  if (SetPointCaption(n, caption)) StoreString(kSplPropAdvCaption, caption, adv_caption_, kTextMax);
+  if (SetPointCaption(n, caption))
+    StoreString(kSplPropAdvCaption, caption, adv_caption_, kSetPointTextMax);
 }
 
 // ---- setpoints ----------------------------------------------------------------------------
@@ -362,7 +361,7 @@ bool TNodRessSetPointsPlannedList::SetPointCaption(int n, std::string& caption) 
     caption = Undefined();
     return false;
   }
-  caption = child->AsText().substr(0, kTextMax);
+  caption = child->AsText().substr(0, kSetPointTextMax);
   return true;
 }
 
@@ -592,7 +591,7 @@ void TNodRessSetPointsPlannedList::ComputeAnticipation() {
   int f = -1;
   int result = index_;
   for (size_t k = 0; k < items.size(); ++k) {
-    if (k > 0 && k % kLoopHookEvery == 0) LoopHook();
+    if (k > 0 && k % kSpLoopHookEvery == 0) LoopHook();
     const TInstruction& it = items[k];
     if (it.Index == anticipation_mode_) {
       if (it.Time - start <= now) {
@@ -726,14 +725,15 @@ int TNodRessSetPointsPlannedList::AdvanceMode() {
 
 void TNodRessSetPointsPlannedList::AddParseError(uint8_t kind, std::string_view text,
                                                  int32_t id_item, int32_t id_origin) {
-  parse_errors_.push_back({kind, std::string(text.substr(0, kTextMax)), id_origin, id_item});
+  parse_errors_.push_back(
+      {kind, std::string(text.substr(0, kSetPointTextMax)), id_origin, id_item});
 }
 
 std::string TNodRessSetPointsPlannedList::InstructionsText() {
   std::string out;
   const std::vector<TInstruction>& items = timeline_.Items();
   for (size_t k = 0; k < items.size(); ++k) {
-    if (k > 0 && k % kLoopHookEvery == 0) LoopHook();
+    if (k > 0 && k % kSpLoopHookEvery == 0) LoopHook();
     if (k > 0) out += '\r';
     out += FormatSecs(items[k].Time, 2) + "\t" + FloatToTextTrim(items[k].Value) + "\t" +
            SetPointCaptionText(items[k].Index);

@@ -10,6 +10,7 @@
 #include "schedules/setpoints/agenda_service.h"
 #include "schedules/setpoints/setpoint_list.h"
 #include "schedules/setpoints/setpoint_period.h"
+#include "schedules/setpoints/setpoint_pages.h"
 #include "schedules/setpoints/setpoint_status_row.h"
 #include "tree/users/user_levels.h"
 #include "tree/values/pins.h"
@@ -18,32 +19,18 @@
 
 namespace {
 
-constexpr int kLevelOperator = kUserLevelUser;
-constexpr int32_t kSecValue = 10;
-constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecStatusFormat = 38;
 constexpr int32_t kSecInstructions = 41;
-constexpr uint8_t kButtonAddInput = 25;
-constexpr uint8_t kButtonRemoveInput = 26;
 constexpr uint8_t kContentTextPlain = 2;
 constexpr size_t kDownloadCaptionMax = 76;
 // The colour pickers open below their field.
 constexpr int kPickerPosition = 2;
-
-std::string Text(uint32_t id) {
-  return std::string(GetLangText(id));
-}
 
 // A choice text ("value=caption|..."): captions lose the separators.
 std::string Choice(int value, std::string caption, bool selected) {
   for (char& c : caption)
     if (c == '|') c = '/';
   return (selected ? "#" : "") + IntToText(value) + "=" + caption + "|";
-}
-
-bool MayChange(TRessPage& page) {
-  THTMLBuffer& html = page.Html;
-  return page.Editable() && page_access::IsGenuinePost(html);
 }
 
 }  // namespace

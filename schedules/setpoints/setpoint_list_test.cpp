@@ -10,6 +10,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "schedules/setpoints/setpoint_test_fixture.h"
+#include "schedules/setpoints/setpoint_test_times.h"
 #include "synoptics/sprites/sprite_setpoint.h"
 #include "tree/core/class_registry.h"
 #include "web/toolkit/html_buffer.h"
@@ -19,14 +20,10 @@
 namespace {
 
 using setpoint_test::SetPointFixture;
+using setpoint_test::kH;
+using setpoint_test::Midnight;
 
-constexpr int32_t kH = 3600;
 constexpr int32_t kDay = 86400;
-
-// Wednesday 16 December 2026, local midnight (UTC+1).
-int32_t Midnight() {
-  return LocalToUTC(EncodeSecs(2026, 12, 16, 0, 0, 0));
-}
 
 TEST_F(SetPointFixture, ANewListHasItsDefaultAndEventPeriods) {
   auto* list = MakeList({17, 21});

@@ -18,7 +18,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodPeriodEvt, TNodPeriod)
 
 namespace {
 
-constexpr size_t kTextMax = 255;
 constexpr const char* kSetPointPrefix = "SetPoint";
 
 // The number after the prefix's length in a name; 0 without digits.
@@ -116,8 +115,9 @@ const TPropTable<TNodSetPoint>& TNodSetPoint::Props() {
       P::Long({kSptPropDuration, kVLong, kPropFlagsStored, 0}, &T::duration_),
       P::Double({kSptPropValue, kVDouble, kPropFlagsStored, 0}, &T::value_)
           .ReadBy(&T::GetLiveValue),
-      P::Text({kSptPropLabel, kVString, kPropFlagsStored, 0}, &T::label_, kTextMax),
-      P::Text({kSptPropDescription, kVString, kPropFlagsStored, 0}, &T::description_, kTextMax),
+      P::Text({kSptPropLabel, kVString, kPropFlagsStored, 0}, &T::label_, kSetPointTextMax),
+      P::Text({kSptPropDescription, kVString, kPropFlagsStored, 0}, &T::description_,
+              kSetPointTextMax),
       P::Short({kSptPropIndex, kVShort, kPropFlagsStored, 0}, &T::index_, 0, 255),
       P::Long({kSptPropColor, kVLong, kPropFlagsStored, 0}, &T::color_).WrittenBy(&T::SetColorRow),
   };
@@ -164,11 +164,11 @@ int TNodSetPoint::Number() const {
 }
 
 void TNodSetPoint::SetLabel(std::string_view v) {
-  StoreString(kSptPropLabel, v.substr(0, kTextMax), label_, kTextMax);
+  StoreString(kSptPropLabel, v.substr(0, kSetPointTextMax), label_, kSetPointTextMax);
 }
 
 void TNodSetPoint::SetDescription(std::string_view v) {
-  StoreString(kSptPropDescription, v.substr(0, kTextMax), description_, kTextMax);
+  StoreString(kSptPropDescription, v.substr(0, kSetPointTextMax), description_, kSetPointTextMax);
 }
 
 void TNodSetPoint::SetIndex(int v) {
@@ -200,8 +200,9 @@ const TPropTable<TNodPeriod>& TNodPeriod::Props() {
   using P = TProps<TNodPeriod>;
   using T = TNodPeriod;
   static constexpr P::Row kRows[] = {
-      P::Text({kPerPropLabel, kVString, kPropFlagsStored, 0}, &T::label_, kTextMax),
-      P::Text({kPerPropDescription, kVString, kPropFlagsStored, 0}, &T::description_, kTextMax),
+      P::Text({kPerPropLabel, kVString, kPropFlagsStored, 0}, &T::label_, kSetPointTextMax),
+      P::Text({kPerPropDescription, kVString, kPropFlagsStored, 0}, &T::description_,
+              kSetPointTextMax),
       P::Long({kPerPropDateStart, kVLong, kPropFlagsStored, 0}, &T::date_start_),
       P::Long({kPerPropDateEnd, kVLong, kPropFlagsStored, 0}, &T::date_end_),
       P::Short({kPerPropPriority, kVShort, kPropFlagsStored, 0}, &T::priority_, 0, kSpMaxPeriods),
@@ -272,10 +273,10 @@ void TNodPeriod::ChildRemoved(TNod* child) {
 }
 
 void TNodPeriod::SetLabel(std::string_view v) {
-  StoreString(kPerPropLabel, v.substr(0, kTextMax), label_, kTextMax);
+  StoreString(kPerPropLabel, v.substr(0, kSetPointTextMax), label_, kSetPointTextMax);
 }
 void TNodPeriod::SetDescription(std::string_view v) {
-  StoreString(kPerPropDescription, v.substr(0, kTextMax), description_, kTextMax);
+  StoreString(kPerPropDescription, v.substr(0, kSetPointTextMax), description_, kSetPointTextMax);
 }
 void TNodPeriod::SetDateStart(int32_t v) {
   StoreLong(kPerPropDateStart, v, date_start_);

@@ -6,6 +6,7 @@
 #include "kernel/lib/number_text.h"
 #include "resources/small_screen/ppc_resource_parts.h"
 #include "schedules/planning/planning_ids.h"
+#include "schedules/setpoints/setpoint_pages.h"
 #include "schedules/setpoints/setpoint_status_row.h"
 #include "schedules/setpoints/setpoint_table.h"
 #include "tree/users/user_levels.h"
@@ -16,21 +17,7 @@
 
 namespace {
 
-constexpr int kLevelOperator = kUserLevelUser;
-constexpr int32_t kSecValue = 10;
-constexpr int32_t kSecParameters = 13;
-constexpr uint8_t kButtonAddInput = 25;
-constexpr uint8_t kButtonRemoveInput = 26;
 constexpr int32_t kSelectWidth = 250;
-
-std::string Text(uint32_t id) {
-  return std::string(GetLangText(id));
-}
-
-bool MayChange(TRessPage& page) {
-  THTMLBuffer& html = page.Html;
-  return page.Editable() && page_access::IsGenuinePost(html);
-}
 
 }  // namespace
 

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "kernel/lib/clock.h"
+#include "schedules/setpoints/setpoint_test_times.h"
 #include "schedules/setpoints/setpoint_timeline.h"
 
 namespace {
 
-constexpr int32_t kH = 3600;
+using setpoint_test::kH;
 
 std::string Show(const TInstructionTimeline& t) {
   std::string out;

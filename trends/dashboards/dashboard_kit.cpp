@@ -9,6 +9,7 @@
 #include "kernel/lib/encodings.h"
 #include "kernel/lib/number_text.h"
 #include "resources/ress_record_table.h"
+#include "trends/dashboards/dashboard_markup.h"
 #include "trends/dashboards/dashboard_resource.h"
 #include "trends/dashboards/dashboard_texts.h"
 #include "web/toolkit/html_buffer.h"
@@ -27,8 +28,6 @@ std::string HtmlLang(uint32_t id) { return TDBHtml(GetLangText(id)); }
 std::string LibUrl(uint32_t id, int kind) {
   return HtmlAttrEscapeRaw(LibFileURLOfKind(id, kind) + FrameBuildQuery());
 }
-
-void Put(THTMLBuffer& page, std::string_view markup) { page.AppendStr(markup); }
 
 std::string Sup(std::string_view unit) { return "<sup>" + TDBHtml(unit) + "</sup>"; }
 

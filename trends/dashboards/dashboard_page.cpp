@@ -9,6 +9,7 @@
 #include "tree/users/rights_set.h"
 #include "tree/users/user.h"
 #include "trends/dashboards/dashboard_kit.h"
+#include "trends/dashboards/dashboard_markup.h"
 #include "trends/dashboards/dashboard_resource.h"
 #include "trends/dashboards/dashboard_texts.h"
 #include "web/gui/gui_menu.h"
@@ -21,8 +22,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodDashboard, TNodVarBoolean)
 namespace {
 
 constexpr std::string_view kSessNodId = "TDB_NodId";
-
-void Put(THTMLBuffer& page, std::string_view markup) { page.AppendStr(markup); }
 
 TNodRessTDB_* FirstOffered(TNod* folder, const THTMLBuffer& page, const TAttribSet& view) {
   for (TNod* n = folder->NextInTree(folder, false); n != nullptr; n = n->NextInTree(folder, false))

@@ -7,6 +7,7 @@
 #include "kernel/lib/text_ops.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
+#include "trends/explorer/explorer_ids.h"
 #include "trends/explorer/node_pickers.h"
 #include "trends/explorer/public_var_tree.h"
 #include "web/gui/library_files.h"
@@ -18,18 +19,13 @@
 namespace {
 
 constexpr int32_t kClassIdExplore = 546;
-constexpr uint32_t kPicExplorer = 158810;
 constexpr uint32_t kPicForm = 158938;
 constexpr uint32_t kPicParent = 159066;
 constexpr uint32_t kPicLibrary = 46073;
 constexpr uint32_t kPicFolder = 159384;
 constexpr uint32_t kPicSound = 161313;
 constexpr uint32_t kPicFtp = 281781;
-constexpr uint32_t kPicPictures = 159650;
-constexpr uint32_t kTextExplorer = 3685;
 constexpr uint32_t kTextFtp = 110464;
-constexpr uint32_t kTextPictureExplorer = 286925;
-constexpr uint32_t kTextPictureLibrary = 48222;
 constexpr int32_t kArgPictures = 7;
 constexpr uint8_t kTreeScripts = 128;
 

@@ -11,6 +11,7 @@
 #include "tree/groups/groups_resources.h"
 #include "tree/values/links.h"
 #include "trends/explorer/explorer_folder.h"
+#include "trends/explorer/explorer_ids.h"
 #include "trends/explorer/public_var_tree.h"
 #include "web/gui/library_files.h"
 #include "web/toolkit/html_buffer.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kPicExplorer = 158810;
-constexpr uint32_t kPicPictures = 159650;
 constexpr uint32_t kPicURL = 154593;
 constexpr uint32_t kPicObjectType = 26442;
 constexpr uint32_t kPicResourceType = 351888;
@@ -28,9 +27,6 @@ constexpr uint32_t kPicResource = 353173;
 constexpr uint32_t kPicLinkExplorer = 160649;
 constexpr uint32_t kPicLinkResource = 160816;
 constexpr uint32_t kPicLinkNoResource = 160742;
-constexpr uint32_t kTextExplorer = 3685;
-constexpr uint32_t kTextPictureExplorer = 286925;
-constexpr uint32_t kTextPictureLibrary = 48222;
 constexpr uint32_t kTextURLExplorer = 90509;
 constexpr uint32_t kTextKind = 9458;
 constexpr uint32_t kTextObjectTypeExplorer = 89690;

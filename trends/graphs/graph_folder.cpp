@@ -12,8 +12,10 @@
 #include "tree/system/standard_classes.h"
 #include "tree/system/system_children.h"
 #include "tree/values/typed_props.h"
+#include "trends/graphs/graph_edit_rights.h"
 #include "trends/graphs/grapher_service.h"
 #include "trends/graphs/graph_prep.h"
+#include "trends/graphs/graph_texts.h"
 #include "trends/graphs/trend_graph.h"
 #include "trends/traces/trace_blocks.h"
 #include "web/gui/gui_menu.h"
@@ -30,10 +32,8 @@ TNodGraphFolder* g_folder = nullptr;
 
 constexpr uint32_t kTextBrixGraphX = 129125;
 constexpr uint32_t kTextPrefTraces = 129137;
-constexpr uint32_t kTextHistories = 9286;
 constexpr uint32_t kTextGraphic = 9185;
 constexpr uint32_t kTextGraphGenerator = 9129;
-constexpr uint32_t kTextCustomGraph = 304648;
 constexpr uint32_t kPicFolder = 4272;
 constexpr uint16_t kMenuTop1 = 0x0100;
 constexpr uint16_t kMenuTop2 = 0x0200;
@@ -58,12 +58,6 @@ constexpr TColumnDef kColumns[kGFColumnKinds] = {
     {"cREquipment", 15117},
     {"cRZone", 14954},
 };
-
-// Preparations and trace ids are an installer's (level 3), on top of the
-// right to change the folder itself.
-bool MayChange(const THTMLBuffer& page, const TNod& node) {
-  return page.UserLevel >= 3 && page_access::MayChange(page, node);
-}
 
 void RegisterGraphFolderMenuEntries(TNod& node) {
   RegisterGUIMenuItem(kMenuTop1, 1, 0, int32_t(kTextHistories), &node, kGraphFolderArgTraces,

@@ -3,6 +3,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
@@ -11,6 +12,7 @@
 #include "tree/system/process_node.h"
 #include "trends/graphs/graph_folder.h"
 #include "trends/graphs/graph_prep.h"
+#include "trends/graphs/graph_texts.h"
 #include "trends/traces/trace_blocks.h"
 #include "web/controls/grid.h"
 #include "web/gui/gui_menu.h"
@@ -20,18 +22,12 @@
 
 namespace {
 
-constexpr uint32_t kTextHistories = 9286;
-constexpr uint32_t kTextLegend = 6981;
 constexpr uint32_t kTextRessource = 8654;
-constexpr uint32_t kTextLabel = 15623;
 constexpr uint32_t kTextSeeHistorical = 129724;
 constexpr uint32_t kTextSeeInTable = 129815;
 constexpr uint32_t kTextSeeOrigin = 90351;
 constexpr uint32_t kTextEdit = 16802;
-constexpr uint32_t kTextDuplicate = 16692;
-constexpr uint32_t kPicHistory = 146986;
 constexpr uint32_t kPicEdit = 15622;
-constexpr uint32_t kPicDuplicate = 15827;
 constexpr int32_t kNegativeIdRank = 10000;
 
 TNod* OwnerRess(TNod* block) { return block->AncestorOfClass(TNodRess::StaticClass()); }

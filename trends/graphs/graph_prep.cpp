@@ -6,6 +6,7 @@
 #include "tree/core/class_registry.h"
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
+#include "trends/graphs/graph_texts.h"
 #include "trends/graphs/trend_graph.h"
 #include "trends/traces/trace_blocks.h"
 #include "web/toolkit/html_buffer.h"
@@ -21,7 +22,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodGrphTrackGrid, TNodGrphTrack)
 namespace {
 
 constexpr uint8_t kF = kPropFlagsStored;
-constexpr uint32_t kTextCustomGraph = 304648;
 constexpr uint32_t kTextHtmlHistory = 305025;
 constexpr uint32_t kTextDrawing = 305313;
 constexpr uint32_t kTextHistoryThreshold = 305184;
@@ -30,7 +30,6 @@ constexpr uint32_t kPicHtmlHistory = 146986;
 constexpr uint32_t kPicHistoryThreshold = 2610110;
 constexpr uint32_t kPicHistoryGrid = 2610218;
 constexpr int32_t kTrackColourDefault = 0xC0C0C0;
-constexpr size_t kLabelMax = 31;
 
 std::string NameOr(const std::string& text, const TNod& node) {
   return text.empty() ? node.GetName().Str() : text;
@@ -152,7 +151,7 @@ bool TNodGrphTrack::SetProperty(int32_t index, const TVODRecord& rec) {
 std::string TNodGrphTrack::GetCaption() const { return NameOr(Value(), *this); }
 
 bool TNodGrphTrack::FillDescriptor(TrackDescriptor& d) {
-  d.Label = Value().substr(0, kLabelMax);
+  d.Label = Value().substr(0, kTrackLabelMax);
   d.Unit = unit_;
   d.Colour = ColorFromText(color_, kTrackColourDefault);
   d.Stroke = thickness_;

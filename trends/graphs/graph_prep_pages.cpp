@@ -5,7 +5,10 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
+#include "trends/graphs/graph_edit_rights.h"
 #include "trends/graphs/graph_prep.h"
+#include "trends/graphs/graph_texts.h"
 #include "trends/graphs/trend_graph.h"
 #include "trends/traces/trace_blocks.h"
 #include "web/controls/grid.h"
@@ -16,12 +19,10 @@
 namespace {
 
 constexpr uint32_t kTextView = 11916;
-constexpr uint32_t kTextCustomGraph = 304648;
-constexpr uint32_t kTextLegend = 6981;
 constexpr uint32_t kTextBackColour = 72481;
 constexpr uint32_t kTextScale = 304746;
 constexpr uint32_t kTextTextSize = 304858;
-constexpr uint32_t kTextAutoRefresh = 72175;
+constexpr uint32_t kTextGraphAutoRefresh = 72175;
 constexpr uint32_t kTextItems = 6506;
 constexpr uint32_t kTextUnit = 12262;
 constexpr uint32_t kTextColor = 14549;
@@ -31,27 +32,16 @@ constexpr uint32_t kTextMinimum = 14470;
 constexpr uint32_t kTextThreshold = 14010;
 constexpr uint32_t kTextStep = 44994;
 constexpr uint32_t kTextTimeLag = 305358;
-constexpr uint32_t kTextHistories = 9286;
 constexpr uint32_t kTextRepresentation = 5312;
 constexpr uint32_t kTextDigital = 9897;
 constexpr uint32_t kTextAnalogic = 9932;
-constexpr uint32_t kTextDuplicate = 16692;
 constexpr uint32_t kTextAddHistory = 305440;
 constexpr uint32_t kTextAddThreshold = 305515;
 constexpr uint32_t kTextAddGrid = 305586;
-constexpr uint32_t kPicDuplicate = 15827;
-constexpr uint32_t kPicHistory = 146986;
 // The pickers' branch flag of the trace blocks and of the resources.
 constexpr uint32_t kPickTraces = 0x8 | 0x1;
 constexpr int32_t kGraphPageWidth = 1040;
 constexpr int32_t kGraphPageHeight = 768;
-
-// A request that may change the preparation: its user reaches the edit
-// level. Preparations are laid out by installers (level 3), on top of the
-// right to change the node itself.
-bool MayChange(const THTMLBuffer& page, const TNod& node) {
-  return page.UserLevel >= 3 && page_access::MayChange(page, node);
-}
 
 // Moves and copies come by links that carry the session's token; a deletion
 // and an added track only from a posted form with it.
@@ -246,7 +236,7 @@ void TNodGrphPrep::WriteEditPage(THTMLBuffer& page) {
   WriteKindSelect(page, PropertyNode(kPropScale), 0, kPeriodKindCount - 1, &PeriodCaption);
   page.EndLabelRow();
   page.WritePropInputRowId(kTextTextSize, kPropFontSize, 4);
-  page.WritePropInputRowId(kTextAutoRefresh, kPropRefresh, 4);
+  page.WritePropInputRowId(kTextGraphAutoRefresh, kPropRefresh, 4);
   page.EndTitledFrame();
   page.WriteMarkup("</td></tr><tr><td valign=top>");
   page.WriteMarkup("<br>");

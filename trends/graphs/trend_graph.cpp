@@ -8,7 +8,9 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
+#include "trends/graphs/trend_script_text.h"
 #include "web/controls/grid.h"
 #include "web/toolkit/html_text.h"
 
@@ -34,17 +36,13 @@ constexpr uint32_t kPicNewest = 12078;
 
 // Captions of the period select: the dictionary texts and their prefixes.
 constexpr uint32_t kTextMinute = 1060;
-constexpr uint32_t kTextHour = 1130;
 constexpr uint32_t kTextDay = 1200;
 constexpr uint32_t kTextWeek = 1261;
 constexpr uint32_t kTextMonth = 1354;
 constexpr uint32_t kTextYear = 1384;
 
-constexpr char kCR = '\r';
 
 int32_t ClampSize(int32_t n) { return std::clamp(n, kTrendSizeMin, kTrendSizeMax); }
-
-std::string Num(int32_t n) { return IntToText(n); }
 
 // The query of the current request without the pairs of the names given.
 std::string QueryWithout(const THTMLBuffer& page, std::initializer_list<std::string_view> names) {

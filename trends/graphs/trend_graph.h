@@ -17,6 +17,7 @@
 // context (labels, units and the extra query come from the tree).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,8 @@ inline constexpr int32_t kTrendPointsMax = 17000;
 inline constexpr int32_t kTrendSizeMin = 50;
 inline constexpr int32_t kTrendSizeMax = 2000;
 inline constexpr uint8_t kPeriodKindCount = 8;
+// The longest label of a track.
+inline constexpr size_t kTrackLabelMax = 31;
 
 // Track kinds.
 enum : uint8_t {

@@ -5,13 +5,12 @@
 
 #include "kernel/lib/number_text.h"
 #include "trends/graphs/trend_graph.h"
+#include "trends/graphs/trend_script_text.h"
 #include "trends/traces/trace_blocks.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
 
-constexpr size_t kLabelMax = 31;
-constexpr char kCR = '\r';
 
 // (N, E) of the vertical time lines of a grid, by period kind.
 struct TTimeGrid {
@@ -19,8 +18,6 @@ struct TTimeGrid {
 };
 constexpr TTimeGrid kTimeGrids[kPeriodKindCount] = {{60, 10}, {60, 4},   {60, 10}, {48, 4},
                                                     {96, 4},  {168, 24}, {62, 2},  {12, 1}};
-
-std::string Num(int32_t n) { return IntToText(n); }
 
 std::string Cross(int32_t x, int32_t y) {
   std::string s;
@@ -35,7 +32,7 @@ std::string Cross(int32_t x, int32_t y) {
 THCGTrace::THCGTrace(THTMLCtrlGrph* owner, const TrackDescriptor& descriptor)
     : owner_(owner), d_(descriptor) {
   d_.Path = d_.Path.substr(0, 127);
-  d_.Label = d_.Label.substr(0, kLabelMax);
+  d_.Label = d_.Label.substr(0, kTrackLabelMax);
   d_.Unit = d_.Unit.substr(0, 15);
 }
 
@@ -70,7 +67,7 @@ void THCGTrace::Load(int32_t limit) {
   TNodFnctTrace* block = Block();
   if (block == nullptr || block->Trace() == nullptr) return;
   TTrace* trace = block->Trace();
-  if (d_.Label.empty()) d_.Label = block->Title().substr(0, kLabelMax);
+  if (d_.Label.empty()) d_.Label = block->Title().substr(0, kTrackLabelMax);
   digital_ = trace->IsDigital();
   keep_every_ = digital_ || d_.Kind == kTrackDigital;
   const int32_t from = owner_->Start() + d_.Offset;

@@ -20,6 +20,7 @@
 #include "tree/users/user.h"
 #include "trends/status/status_filter.h"
 #include "trends/status/status_pref.h"
+#include "trends/status/status_user.h"
 #include "web/gui/gui_node.h"
 #include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
@@ -65,8 +66,6 @@ bool IsListRoot(const TNod* n) {
                           n->IsA(TNodSet::StaticClass()) || n->IsA(TNodRess::StaticClass()) ||
                           n->IsA(TNodRessFolder::StaticClass()));
 }
-
-TNodUser* UserOf(const THTMLBuffer& page) { return NodCast<TNodUser>(page.User); }
 
 // An absolute or library URL stays; another gets the session prefix.
 std::string SiteURL(const THTMLBuffer& page, std::string_view url) {

@@ -21,6 +21,7 @@
 #include "trends/status/status_filter.h"
 #include "trends/status/status_grid.h"
 #include "trends/status/status_pref.h"
+#include "trends/status/status_user.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages_common.h"
 #include "web/pages/tree_page_registry.h"
@@ -61,14 +62,12 @@ constexpr uint32_t kTextZones = 14980;
 constexpr uint32_t kTextStatusFilter = 282780;
 constexpr uint32_t kTextAlarmsFilter = 282874;
 
-TNodUser* UserOf(const THTMLBuffer& page) { return NodCast<TNodUser>(page.User); }
-
 // A node of the session's variable (a web or full path), within the served root.
 TNod* SessNod(const THTMLBuffer& page, std::string_view name) {
   return page.GetSessVarNod(name, nullptr, TNod::StaticClass());
 }
 
-bool IsListRoot(const TNod* n) {
+bool IsPageListRoot(const TNod* n) {
   return n != nullptr && (n == TNodFolderRessource::Instance() || n->IsA(TNodSet::StaticClass()) ||
                           n->IsA(TNodRess::StaticClass()) || n->IsA(TNodRessFolder::StaticClass()));
 }
@@ -194,7 +193,7 @@ void GRSStorePanelKeys(THTMLBuffer& page) {
     bool stored = false;
     if (path.empty()) {
       page.DeleteSessVar("GRSItemSetN");
-    } else if (IsListRoot(n)) {
+    } else if (IsPageListRoot(n)) {
       page.SetSessVarNod("GRSItemSetN", n);
       stored = true;
     }

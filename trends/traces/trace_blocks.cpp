@@ -36,7 +36,6 @@ constexpr size_t kDefaultTitleMax = 39;
 constexpr size_t kAddressMax = 255;
 constexpr size_t kImportKeyMax = 7;
 constexpr size_t kFileNameMax = 127;
-constexpr int kTimeFormat = 8;
 // The remote sites make these blocks by their ids (ress_function_block.h).
 static_assert(kClassIdFnctTraceIEDigital == kClassIdRessImportTraceDigital);
 static_assert(kClassIdFnctTraceIEAnalog == kClassIdRessImportTraceAnalog);
@@ -254,7 +253,7 @@ bool TNodFnctTrace::NewestSample(TRessTraceSample& out) const {
 
 void TNodFnctTrace::RecordedSample(bool stored, std::string_view value_text) {
   if (stored) image_changed_ = true;
-  status_ = FormatSecs(current_time_, kTimeFormat) + "|" + std::string(value_text);
+  status_ = FormatSecs(current_time_, kTraceTimeFormat) + "|" + std::string(value_text);
   NotifyChange();
 }
 

@@ -9,6 +9,9 @@ inline constexpr int32_t kClassIdFnctTraceAnalog = 609;
 inline constexpr int32_t kClassIdFnctTraceIEDigital = 627;
 inline constexpr int32_t kClassIdFnctTraceIEAnalog = 628;
 
+// Format of the time texts (yyyymmddhhmmss).
+inline constexpr int kTraceTimeFormat = 8;
+
 // Labels of the four classes.
 inline constexpr uint32_t kTextTraceDigital = 384101;    // "Digital historical"
 inline constexpr uint32_t kTextTraceAnalog = 384165;     // "Analogue historical"

@@ -8,11 +8,10 @@
 #include "kernel/lib/crc.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/number_text.h"
+#include "trends/traces/trace_ids.h"
 
 namespace {
 
-// Format of the time texts (yyyymmddhhmmss).
-constexpr int kTimeFormat = 8;
 // How far back the local clock goes when it leaves summer time.
 constexpr int32_t kFallBackSecs = 3600;
 
@@ -191,7 +190,7 @@ bool TTrace::ReadAsText(std::string& value, std::string& time) {
   const uint8_t* rec = ReadStep();
   if (rec == nullptr) return false;
   value = Cut15(ValueText(rec));
-  time = Cut15(FormatSecs(TraceRecordTime(rec), kTimeFormat));
+  time = Cut15(FormatSecs(TraceRecordTime(rec), kTraceTimeFormat));
   return true;
 }
 

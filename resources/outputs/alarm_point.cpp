@@ -3,18 +3,13 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "resources/outputs/outputs_ids.h"
 #include "tree/core/node_props.h"
 #include "tree/groups/zone.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodRessAlarm, TNodRess)
-
-namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
-
-}  // namespace
 
 void TNodRessAlarm::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdRessAlarm, kIconOutputs, kTextOutLabelAlarm);
@@ -61,15 +56,16 @@ const TPropTable<TNodRessAlarm>& TNodRessAlarm::Props() {
   using T = TNodRessAlarm;
   constexpr auto kShort = &TNodPropVirtualShort::StaticClass;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kAlmPropNot, &TNodPropVirtualBoolean::StaticClass, kFlags, kTextOutNot},
+      P::Bool({kAlmPropNot, &TNodPropVirtualBoolean::StaticClass, kOutputPropFlags, kTextOutNot},
               &T::invert_),
-      P::Short({kAlmPropOutDelay, kShort, kFlags, kTextOutOutDelay}, &T::out_delay_, 0,
+      P::Short({kAlmPropOutDelay, kShort, kOutputPropFlags, kTextOutOutDelay}, &T::out_delay_, 0,
                kAlmDelayMax),
-      P::Short({kAlmPropInDelay, kShort, kFlags, kTextOutInDelay}, &T::in_delay_, 0,
+      P::Short({kAlmPropInDelay, kShort, kOutputPropFlags, kTextOutInDelay}, &T::in_delay_, 0,
                kAlmDelayMax),
-      P::Short({kAlmPropAlarmMax, kShort, kFlags, kTextOutAlarmMax}, &T::alarm_max_, 0,
+      P::Short({kAlmPropAlarmMax, kShort, kOutputPropFlags, kTextOutAlarmMax}, &T::alarm_max_, 0,
                kAlmMaxMax),
-      P::Small({kAlmPropAlarmMode, &TNodPropVirtualSmall::StaticClass, kFlags, kTextOutAlarmMode},
+      P::Small({kAlmPropAlarmMode, &TNodPropVirtualSmall::StaticClass, kOutputPropFlags,
+                kTextOutAlarmMode},
                &T::alarm_mode_, 0, 1),
       P::Long(PropByHand(kAlmPropAlarmCount), &T::alarm_count_, 0, kAlmCountMax),
       P::Bool(PropByHand(kAlmPropAlarm), &T::alarm_out_).ReadOnly(),

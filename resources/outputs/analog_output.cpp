@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "kernel/lib/number_text.h"
+#include "resources/outputs/outputs_ids.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodRessXXX_AV, TNodRessPID)
 BRIXY_NOD_CLASS_DEFINE(TNodRessKelBus_AV, TNodRessXXX_AV)
-
-namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
-
-}  // namespace
 
 uint8_t PercentToByte(double percent) {
   // x 255 / 100 rather than x 2.55: 2.55 has no exact binary form, and
@@ -34,19 +29,19 @@ const TPropTable<TNodRessXXX_AV>& TNodRessXXX_AV::Props() {
   // Maximum and Minimum are the controller's; each stays on its side of
   // the other.
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kAvPropMaximum, kSmall, kFlags, kTextOutMaximum},
+      P::Small({kAvPropMaximum, kSmall, kOutputPropFlags, kTextOutMaximum},
                [](T& n) -> int8_t& { return n.Controller().Maximum; })
           .WrittenBy([](T& n, int32_t index, const TVODRecord& rec) {
             n.PutSmallClamped(index, rec, n.Controller().Maximum, 100, n.Controller().Minimum);
             return true;
           }),
-      P::Small({kAvPropMinimum, kSmall, kFlags, kTextOutMinimum},
+      P::Small({kAvPropMinimum, kSmall, kOutputPropFlags, kTextOutMinimum},
                [](T& n) -> int8_t& { return n.Controller().Minimum; })
           .WrittenBy([](T& n, int32_t index, const TVODRecord& rec) {
             n.PutSmallClamped(index, rec, n.Controller().Minimum, n.Controller().Maximum, 0);
             return true;
           }),
-      P::Small({kAvPropDefAO, kSmall, kFlags, kTextOutDefAO}, &T::def_ao_, 0, 100),
+      P::Small({kAvPropDefAO, kSmall, kOutputPropFlags, kTextOutDefAO}, &T::def_ao_, 0, 100),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

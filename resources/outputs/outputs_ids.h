@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tree/core/node_props.h"
+
 // ---- Class ids -------------------------------------------------------------
 
 inline constexpr int32_t kClassIdRessAlarm = 347;
@@ -26,6 +28,11 @@ inline constexpr int32_t kClassIdRessKelBusAV = 574;
 inline constexpr int32_t kClassIdPTCSetPointDigital = 720;
 inline constexpr int32_t kClassIdPTCSetPointAnalog = 721;
 inline constexpr int32_t kClassIdPTCSetPointText = 722;
+
+// Flags of the points' stored properties, and of those a user may see and set
+// (limits).
+inline constexpr uint8_t kOutputPropFlags = kPropFlagsStored;
+inline constexpr uint8_t kOutputPropFlagsPublic = 0xF7;
 
 // ---- Intrusion alarm ---------------------------------------------------------
 

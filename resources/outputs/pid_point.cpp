@@ -7,6 +7,7 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "resources/outputs/outputs_ids.h"
 #include "resources/ress_device_exchange.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
@@ -18,9 +19,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRess_PID_SVA, TNodRess_PID_SVAxxx)
 BRIXY_NOD_CLASS_DEFINE(TNodRessKelBus_PID_SVA, TNodRess_PID_SVAxxx)
 
 namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
-constexpr uint8_t kFlagsPublic = 0xF7;
 
 template <class Pin>
 Pin* DeclareIn(TNod* owner, int32_t index, uint32_t text, bool is_public, int16_t position) {
@@ -83,10 +81,11 @@ const TPropTable<TNodRessPID>& TNodRessPID::Props() {
   constexpr auto kDbl = &TNodPropVirtualDouble::StaticClass;
   static constexpr TPropRow<T> kRows[] = {
       P::Double(PropByHand(kPidPropOutput), &T::output_).ReadOnly(),
-      P::Small({kPidPropManual, &TNodPropVirtualSmall::StaticClass, kFlags, kTextOutManual},
-               &T::manual_, 0, 2),
+      P::Small(
+          {kPidPropManual, &TNodPropVirtualSmall::StaticClass, kOutputPropFlags, kTextOutManual},
+          &T::manual_, 0, 2),
       P::Computed(
-          {kPidPropKind, &TNodPropVirtualSmall::StaticClass, kFlags, kTextOutPIDKind},
+          {kPidPropKind, &TNodPropVirtualSmall::StaticClass, kOutputPropFlags, kTextOutPIDKind},
           [](T& n, TVODRecord& rec) {
             MakeValueSmall(rec, int8_t(n.pid_.Kind));
             return true;
@@ -97,31 +96,37 @@ const TPropTable<TNodRessPID>& TNodRessPID::Props() {
             n.pid_.Kind = uint8_t(kind);
             return true;
           }),
-      P::Double({kPidPropCoefP, kDbl, kFlags, kTextOutCoefP},
-                [](T& n) -> double& { return n.pid_.CoefP; }, kPidCoefMin, kPidCoefMax),
-      P::Double({kPidPropCoefI, kDbl, kFlags, kTextOutCoefI},
-                [](T& n) -> double& { return n.pid_.CoefI; }, kPidCoefMin, kPidCoefMax),
-      P::Double({kPidPropCoefD, kDbl, kFlags, kTextOutCoefD},
-                [](T& n) -> double& { return n.pid_.CoefD; }, kPidCoefMin, kPidCoefMax),
-      P::Short({kPidPropLoopTime, &TNodPropVirtualShort::StaticClass, kFlags, kTextOutLoopTime},
-               [](T& n) -> int16_t& { return n.pid_.LoopTime; }, 1, 3600),
-      P::Text({kPidPropUnit, &TNodPropVirtualString::StaticClass, kFlags, kTextOutUnit},
+      P::Double(
+          {kPidPropCoefP, kDbl, kOutputPropFlags, kTextOutCoefP},
+          [](T& n) -> double& { return n.pid_.CoefP; }, kPidCoefMin, kPidCoefMax),
+      P::Double(
+          {kPidPropCoefI, kDbl, kOutputPropFlags, kTextOutCoefI},
+          [](T& n) -> double& { return n.pid_.CoefI; }, kPidCoefMin, kPidCoefMax),
+      P::Double(
+          {kPidPropCoefD, kDbl, kOutputPropFlags, kTextOutCoefD},
+          [](T& n) -> double& { return n.pid_.CoefD; }, kPidCoefMin, kPidCoefMax),
+      P::Short(
+          {kPidPropLoopTime, &TNodPropVirtualShort::StaticClass, kOutputPropFlags,
+           kTextOutLoopTime},
+          [](T& n) -> int16_t& { return n.pid_.LoopTime; }, 1, 3600),
+      P::Text({kPidPropUnit, &TNodPropVirtualString::StaticClass, kOutputPropFlags, kTextOutUnit},
               &T::unit_, 15),
-      P::Declared({kPidPropDecimal, &TNodPropDecimalCount::StaticClass, kFlags, kTextOutDecimal}),
+      P::Declared(
+          {kPidPropDecimal, &TNodPropDecimalCount::StaticClass, kOutputPropFlags, kTextOutDecimal}),
       // Each limit stays on its side of the other.
-      P::Double({kPidPropWMin, kDbl, kFlagsPublic, kTextOutWMin},
+      P::Double({kPidPropWMin, kDbl, kOutputPropFlagsPublic, kTextOutWMin},
                 [](T& n) -> double& { return n.band_.Low; })
           .WrittenBy([](T& n, int32_t index, const TVODRecord& rec) {
             n.PutDoubleClamped(index, rec, n.band_.Low, n.band_.High, -kPidBandLimit);
             return true;
           }),
-      P::Double({kPidPropWMax, kDbl, kFlagsPublic, kTextOutWMax},
+      P::Double({kPidPropWMax, kDbl, kOutputPropFlagsPublic, kTextOutWMax},
                 [](T& n) -> double& { return n.band_.High; })
           .WrittenBy([](T& n, int32_t index, const TVODRecord& rec) {
             n.PutDoubleClamped(index, rec, n.band_.High, kPidBandLimit, n.band_.Low);
             return true;
           }),
-      P::Double({kPidPropWHysteresis, kDbl, kFlags, kTextOutWHysteresis},
+      P::Double({kPidPropWHysteresis, kDbl, kOutputPropFlags, kTextOutWHysteresis},
                 [](T& n) -> double& { return n.band_.Hysteresis; }),
   };
   static constexpr TPropTable<T> kTable{kRows};
@@ -274,7 +279,7 @@ const TPropTable<TNodRess_PID_SVAxxx>& TNodRess_PID_SVAxxx::Props() {
   static constexpr TPropRow<T> kRows[] = {
       P::Bool(PropByHand(kPidPropClose), &T::close_out_).ReadOnly(),
       P::Bool(PropByHand(kPidPropOpen), &T::open_out_).ReadOnly(),
-      P::Short({kPidPropRangeDelay, &TNodPropVirtualShort::StaticClass, kFlags,
+      P::Short({kPidPropRangeDelay, &TNodPropVirtualShort::StaticClass, kOutputPropFlags,
                 kTextOutRangeDelay},
                &T::range_delay_, kValveRangeDelayMin, kValveRangeDelayMax),
   };

@@ -4,6 +4,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "resources/outputs/outputs_ids.h"
 #include "tree/core/node_props.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/values/pins.h"
@@ -14,7 +15,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessKelBus_FP, TNodRessBasic_FP)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr int32_t kLoadPins[] = {kFpPropLoad, kFpPropLoadLimit1, kFpPropLoadLimit2};
 
 bool On(TNodPropIOInBoolean* pin) { return pin != nullptr && pin->Value(); }
@@ -72,14 +72,18 @@ const TPropTable<TNodRessBasic_FP>& TNodRessBasic_FP::Props() {
   constexpr auto kBool = &TNodPropVirtualBoolean::StaticClass;
   constexpr auto kSmall = &TNodPropVirtualSmall::StaticClass;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kFpPropSix, kBool, kFlags, kTextOutSix}, &T::six_),
-      P::Small({kFpPropManual, kSmall, kFlags, kTextOutManual}, &T::manual_, -1, 5),
-      P::Long({kFpPropManualDelay, &TNodPropVirtualLong::StaticClass, kFlags, kTextOutManualDelay},
+      P::Bool({kFpPropSix, kBool, kOutputPropFlags, kTextOutSix}, &T::six_),
+      P::Small({kFpPropManual, kSmall, kOutputPropFlags, kTextOutManual}, &T::manual_, -1, 5),
+      P::Long({kFpPropManualDelay, &TNodPropVirtualLong::StaticClass, kOutputPropFlags,
+               kTextOutManualDelay},
               &T::manual_delay_, 0, 2147483647),
-      P::Small({kFpPropDefValue, kSmall, kFlags, kTextOutDefValue}, &T::def_value_, 0, 5),
-      P::Bool({kFpPropEvModeChange, kBool, kFlags, kTextOutEvModeChange}, &T::ev_mode_change_),
-      P::Bool({kFpPropEvWitnessUp, kBool, kFlags, kTextOutEvWitnessUp}, &T::ev_witness_up_),
-      P::Bool({kFpPropEvFPPowered, kBool, kFlags, kTextOutEvFPPowered}, &T::ev_fp_powered_),
+      P::Small({kFpPropDefValue, kSmall, kOutputPropFlags, kTextOutDefValue}, &T::def_value_, 0, 5),
+      P::Bool({kFpPropEvModeChange, kBool, kOutputPropFlags, kTextOutEvModeChange},
+              &T::ev_mode_change_),
+      P::Bool({kFpPropEvWitnessUp, kBool, kOutputPropFlags, kTextOutEvWitnessUp},
+              &T::ev_witness_up_),
+      P::Bool({kFpPropEvFPPowered, kBool, kOutputPropFlags, kTextOutEvFPPowered},
+              &T::ev_fp_powered_),
       P::Long(PropByHand(kFpPropMode), &T::mode_).ReadOnly(),
   };
   static constexpr TPropTable<T> kTable{kRows};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/lib/number_text.h"
+#include "resources/outputs/outputs_ids.h"
 #include "resources/pages/ress_page_hooks.h"
 #include "resources/ress_plugin_classes.h"
 #include "resources/ress_toolbox.h"
@@ -19,8 +20,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessSetPointString, TNodRessSetPoint_)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
-constexpr uint8_t kFlagsPublic = 0xF7;
 constexpr int32_t kPTCPollSecs = 10;
 
 // Who makes a change: the user of the web request being served, when known.
@@ -63,7 +62,8 @@ const TPropTable<TNodRessSetPoint_>& TNodRessSetPoint_::Props() {
   using P = TProps<TNodRessSetPoint_>;
   using T = TNodRessSetPoint_;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kSpPropKeyStrEtat, &TNodPropVirtualString::StaticClass, kFlags, kTextOutKeyStrEtat},
+      P::Text({kSpPropKeyStrEtat, &TNodPropVirtualString::StaticClass, kOutputPropFlags,
+               kTextOutKeyStrEtat},
               &T::key_str_, kSpKeyStrMax),
       P::Text(PropByHand(kSpPropUserIdentity), &T::user_, kSpUserMax),
   };
@@ -162,11 +162,13 @@ const TPropTable<TNodRessSetPointDigital>& TNodRessSetPointDigital::Props() {
             return n.WriteSetPoint(index, rec);
           }),
       P::Bool(PropByHand(kSpPropLastSetPoint), &T::last_),
-      P::Bool({kSpPropSetPointSet, &TNodPropVirtualBoolean::StaticClass, kFlags,
+      P::Bool({kSpPropSetPointSet, &TNodPropVirtualBoolean::StaticClass, kOutputPropFlags,
                kTextOutSetPointSet},
               &T::set_point_set_),
-      P::Text({kSpPropText41, kText, kFlags, kTextOutTrueStr}, &T::true_str_, kSpStateTextMax),
-      P::Text({kSpPropText42, kText, kFlags, kTextOutFalseStr}, &T::false_str_, kSpStateTextMax),
+      P::Text({kSpPropText41, kText, kOutputPropFlags, kTextOutTrueStr}, &T::true_str_,
+              kSpStateTextMax),
+      P::Text({kSpPropText42, kText, kOutputPropFlags, kTextOutFalseStr}, &T::false_str_,
+              kSpStateTextMax),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -310,18 +312,20 @@ const TPropTable<TNodRessSetPointAnalog>& TNodRessSetPointAnalog::Props() {
             return n.WriteSetPoint(index, rec);
           }),
       P::Double(PropByHand(kSpPropLastSetPoint), &T::last_),
-      P::Double({kSpPropSetPointSet, kDbl, kFlags, kTextOutSetPointSet}, &T::set_point_set_)
+      P::Double({kSpPropSetPointSet, kDbl, kOutputPropFlags, kTextOutSetPointSet},
+                &T::set_point_set_)
           .WrittenBy([](T& n, int32_t index, const TVODRecord& rec) {
             TVODRecord limited;
             MakeValueDouble(limited, n.Limited(ValueAsDouble(rec)));
             n.PutDouble(index, limited, n.set_point_set_);
             return true;
           }),
-      P::Text({kSpPropText41, &TNodPropVirtualString::StaticClass, kFlags, kTextOutUnit},
+      P::Text({kSpPropText41, &TNodPropVirtualString::StaticClass, kOutputPropFlags, kTextOutUnit},
               &T::unit_, kSpUnitMax),
-      P::Declared({kSpPropText42, &TNodPropDecimalCount::StaticClass, kFlags, kTextOutDecimal}),
-      P::Double({kSpPropMinLimit, kDbl, kFlagsPublic, kTextOutMinLimit}, &T::min_limit_),
-      P::Double({kSpPropMaxLimit, kDbl, kFlagsPublic, kTextOutMaxLimit}, &T::max_limit_),
+      P::Declared(
+          {kSpPropText42, &TNodPropDecimalCount::StaticClass, kOutputPropFlags, kTextOutDecimal}),
+      P::Double({kSpPropMinLimit, kDbl, kOutputPropFlagsPublic, kTextOutMinLimit}, &T::min_limit_),
+      P::Double({kSpPropMaxLimit, kDbl, kOutputPropFlagsPublic, kTextOutMaxLimit}, &T::max_limit_),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -495,7 +499,7 @@ const TPropTable<TNodRessSetPointString>& TNodRessSetPointString::Props() {
             return n.WriteSetPoint(index, rec);
           }),
       P::Text(PropByHand(kSpPropLastSetPoint), &T::last_, kSpTextMax),
-      P::Text({kSpPropSetPointSet, &TNodPropVirtualString::StaticClass, kFlags,
+      P::Text({kSpPropSetPointSet, &TNodPropVirtualString::StaticClass, kOutputPropFlags,
                kTextOutSetPointSet},
               &T::set_point_set_, kSpTextMax),
   };

@@ -1,5 +1,6 @@
 #include "resources/outputs/valve_outputs.h"
 
+#include "resources/outputs/outputs_ids.h"
 #include "resources/outputs/pid_point.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
@@ -11,7 +12,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessKelBus_SV2DO, TNodRess)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr std::string_view kDefaultTrue = "ON";
 constexpr std::string_view kDefaultFalse = "OFF";
 constexpr std::string_view kManualMark = "(Manual)";
@@ -142,22 +142,22 @@ const TPropTable<TNodRessKelBus_SV2DO>& TNodRessKelBus_SV2DO::Props() {
   constexpr auto kBool = &TNodPropVirtualBoolean::StaticClass;
   static constexpr TPropRow<T> kRows[] = {
       P::Bool(PropByHand(kDoPropDO1), [](T& n) -> bool& { return n.out_[0]; }),
-      P::Small({kDoPropDO1Manual, kSmall, kFlags, kTextOutDO1Manual},
+      P::Small({kDoPropDO1Manual, kSmall, kOutputPropFlags, kTextOutDO1Manual},
                [](T& n) -> int8_t& { return n.manual_[0]; }, 0, 2),
-      P::Text({kDoPropDO1True, kText, kFlags, kTextOutDO1True},
+      P::Text({kDoPropDO1True, kText, kOutputPropFlags, kTextOutDO1True},
               [](T& n) -> std::string& { return n.true_[0]; }, kSpStateTextMax),
-      P::Text({kDoPropDO1False, kText, kFlags, kTextOutDO1False},
+      P::Text({kDoPropDO1False, kText, kOutputPropFlags, kTextOutDO1False},
               [](T& n) -> std::string& { return n.false_[0]; }, kSpStateTextMax),
-      P::Bool({kDoPropDO1Def, kBool, kFlags, kTextOutDO1Def},
+      P::Bool({kDoPropDO1Def, kBool, kOutputPropFlags, kTextOutDO1Def},
               [](T& n) -> bool& { return n.def_[0]; }),
       P::Bool(PropByHand(kDoPropDO2), [](T& n) -> bool& { return n.out_[1]; }),
-      P::Small({kDoPropDO2Manual, kSmall, kFlags, kTextOutDO2Manual},
+      P::Small({kDoPropDO2Manual, kSmall, kOutputPropFlags, kTextOutDO2Manual},
                [](T& n) -> int8_t& { return n.manual_[1]; }, 0, 2),
-      P::Text({kDoPropDO2True, kText, kFlags, kTextOutDO2True},
+      P::Text({kDoPropDO2True, kText, kOutputPropFlags, kTextOutDO2True},
               [](T& n) -> std::string& { return n.true_[1]; }, kSpStateTextMax),
-      P::Text({kDoPropDO2False, kText, kFlags, kTextOutDO2False},
+      P::Text({kDoPropDO2False, kText, kOutputPropFlags, kTextOutDO2False},
               [](T& n) -> std::string& { return n.false_[1]; }, kSpStateTextMax),
-      P::Bool({kDoPropDO2Def, kBool, kFlags, kTextOutDO2Def},
+      P::Bool({kDoPropDO2Def, kBool, kOutputPropFlags, kTextOutDO2Def},
               [](T& n) -> bool& { return n.def_[1]; }),
   };
   static constexpr TPropTable<T> kTable{kRows};

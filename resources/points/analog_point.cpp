@@ -18,7 +18,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessAnalog, TNodRessBasicAnalog_)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr uint8_t kFlagsPublic = 0xF7;
 constexpr uint8_t kFlagsRefresh = 0xBF;
 
@@ -82,26 +81,28 @@ const TPropTable<TNodRessBasicAnalog_>& TNodRessBasicAnalog_::Props() {
       P::Double(PropByHand(kAnaPropInput), &T::input_),
       P::Double(PropByHand(kAnaPropValue), &T::val_),
       P::Double(PropByHand(kAnaPropOutput), &T::output_),
-      P::Double({kAnaPropInFA, kDbl, kFlags, kTextPtInFA}, &T::in_fa_),
-      P::Double({kAnaPropInFB, kDbl, kFlags, kTextPtInFB}, &T::in_fb_),
-      P::Small({kAnaPropManual, &TNodPropVirtualSmall::StaticClass, kFlags, kTextPtManual},
+      P::Double({kAnaPropInFA, kDbl, kPointPropFlags, kTextPtInFA}, &T::in_fa_),
+      P::Double({kAnaPropInFB, kDbl, kPointPropFlags, kTextPtInFB}, &T::in_fb_),
+      P::Small({kAnaPropManual, &TNodPropVirtualSmall::StaticClass, kPointPropFlags, kTextPtManual},
                &T::manual_, 0, 2),
-      P::Double({kAnaPropManualVal, kDbl, kFlags, kTextPtManualVal}, &T::manual_val_),
+      P::Double({kAnaPropManualVal, kDbl, kPointPropFlags, kTextPtManualVal}, &T::manual_val_),
       P::Double({kAnaPropHysteresis, kDbl, kFlagsPublic, kTextPtHysteresis}, &T::hysteresis_),
-      P::Text({kAnaPropUnit, &TNodPropVirtualString::StaticClass, kFlags, kTextPtUnit}, &T::unit_,
-              kPointUnitMax),
+      P::Text({kAnaPropUnit, &TNodPropVirtualString::StaticClass, kPointPropFlags, kTextPtUnit},
+              &T::unit_, kPointUnitMax),
       P::Declared(
-          {kAnaPropInteger, &TNodPropIntegerCount::StaticClass, kFlags, kTextPtInteger}),
+          {kAnaPropInteger, &TNodPropIntegerCount::StaticClass, kPointPropFlags, kTextPtInteger}),
       P::Declared(
-          {kAnaPropDecimal, &TNodPropDecimalCount::StaticClass, kFlags, kTextPtDecimal}),
+          {kAnaPropDecimal, &TNodPropDecimalCount::StaticClass, kPointPropFlags, kTextPtDecimal}),
       P::Double({kAnaPropMinLimit, kDbl, kFlagsPublic, kTextPtMinLimit}, &T::min_limit_),
       P::Bool(PropByHand(kAnaPropMinLevel), &T::min_level_),
       P::Double({kAnaPropMaxLimit, kDbl, kFlagsPublic, kTextPtMaxLimit}, &T::max_limit_),
       P::Bool(PropByHand(kAnaPropMaxLevel), &T::max_level_),
-      P::Double({kAnaPropWMin, kDbl, kFlagsPublic, kTextPtWMin},
-                [](T& n) -> double& { return n.thresholds_.Low; }, -kLimit, kLimit),
-      P::Double({kAnaPropWMax, kDbl, kFlagsPublic, kTextPtWMax},
-                [](T& n) -> double& { return n.thresholds_.High; }, -kLimit, kLimit),
+      P::Double(
+          {kAnaPropWMin, kDbl, kFlagsPublic, kTextPtWMin},
+          [](T& n) -> double& { return n.thresholds_.Low; }, -kLimit, kLimit),
+      P::Double(
+          {kAnaPropWMax, kDbl, kFlagsPublic, kTextPtWMax},
+          [](T& n) -> double& { return n.thresholds_.High; }, -kLimit, kLimit),
       P::Double({kAnaPropWHysteresis, kDbl, kFlagsRefresh, kTextPtWHysteresis},
                 [](T& n) -> double& { return n.thresholds_.Hysteresis; })
           .WrittenBy([](T& n, int32_t index, const TVODRecord& rec) {
@@ -110,9 +111,9 @@ const TPropTable<TNodRessBasicAnalog_>& TNodRessBasicAnalog_::Props() {
             n.PutDouble(index, abs_rec, n.thresholds_.Hysteresis);
             return true;
           }),
-      P::Double({kAnaPropOutFA, kDbl, kFlags, kTextPtOutFA}, &T::out_fa_),
-      P::Double({kAnaPropOutFB, kDbl, kFlags, kTextPtOutFB}, &T::out_fb_),
-      P::Declared({kAnaPropFArgs, &TNodPropStr63::StaticClass, kFlags, kTextPtFArgs}),
+      P::Double({kAnaPropOutFA, kDbl, kPointPropFlags, kTextPtOutFA}, &T::out_fa_),
+      P::Double({kAnaPropOutFB, kDbl, kPointPropFlags, kTextPtOutFB}, &T::out_fb_),
+      P::Declared({kAnaPropFArgs, &TNodPropStr63::StaticClass, kPointPropFlags, kTextPtFArgs}),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

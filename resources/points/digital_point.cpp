@@ -13,12 +13,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessDI_, TNodRessBasicDigital_)
 BRIXY_NOD_CLASS_DEFINE(TNodRessDO_, TNodRessBasicDigital_)
 BRIXY_NOD_CLASS_DEFINE(TNodRessDigital, TNodRessBasicDigital_)
 
-namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // TNodRessBasicDigital_
 
@@ -60,19 +54,19 @@ const TPropTable<TNodRessBasicDigital_>& TNodRessBasicDigital_::Props() {
       P::Bool(PropByHand(kDigPropInput), &T::input_),
       P::Bool(PropByHand(kDigPropValue), &T::val_),
       P::Bool(PropByHand(kDigPropOutput), &T::output_),
-      P::Small({kDigPropManual, &TNodPropVirtualSmall::StaticClass, kFlags, kTextPtManual},
+      P::Small({kDigPropManual, &TNodPropVirtualSmall::StaticClass, kPointPropFlags, kTextPtManual},
                &T::manual_, 0, 2),
-      P::Text({kDigPropTrueStr, kText, kFlags, kTextPtTrueStr}, &T::true_str_,
+      P::Text({kDigPropTrueStr, kText, kPointPropFlags, kTextPtTrueStr}, &T::true_str_,
               kPointStateTextMax),
-      P::Text({kDigPropFalseStr, kText, kFlags, kTextPtFalseStr}, &T::false_str_,
+      P::Text({kDigPropFalseStr, kText, kPointPropFlags, kTextPtFalseStr}, &T::false_str_,
               kPointStateTextMax),
-      P::Long({kDigPropOutUpDelay, kDelay, kFlags, kTextPtOutUpDelay},
+      P::Long({kDigPropOutUpDelay, kDelay, kPointPropFlags, kTextPtOutUpDelay},
               [](T& n) -> int32_t& { return n.delays_.UpDelay; }, 0, kRessDelayMax),
-      P::Long({kDigPropOutDownDelay, kDelay, kFlags, kTextPtOutDownDelay},
+      P::Long({kDigPropOutDownDelay, kDelay, kPointPropFlags, kTextPtOutDownDelay},
               [](T& n) -> int32_t& { return n.delays_.DownDelay; }, 0, kRessDelayMax),
-      P::Long({kDigPropOutMinDelay, kDelay, kFlags, kTextPtOutMinDelay},
+      P::Long({kDigPropOutMinDelay, kDelay, kPointPropFlags, kTextPtOutMinDelay},
               [](T& n) -> int32_t& { return n.delays_.MinTrue; }, 0, kRessDelayMax),
-      P::Long({kDigPropOutMaxDelay, kDelay, kFlags, kTextPtOutMaxDelay},
+      P::Long({kDigPropOutMaxDelay, kDelay, kPointPropFlags, kTextPtOutMaxDelay},
               [](T& n) -> int32_t& { return n.delays_.MaxTrue; }, 0, kRessDelayMax),
   };
   static constexpr TPropTable<T> kTable{kRows};

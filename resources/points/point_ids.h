@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kernel/lib/lang_text.h"
+#include "tree/core/node_props.h"
 
 // ---- Class ids -------------------------------------------------------------
 
@@ -17,6 +18,9 @@ inline constexpr int32_t kClassIdRessString = 560;
 inline constexpr int32_t kClassIdPTCDigital = 720;
 inline constexpr int32_t kClassIdPTCAnalog = 721;
 inline constexpr int32_t kClassIdPTCText = 722;
+
+// Flags of the points' stored properties.
+inline constexpr uint8_t kPointPropFlags = kPropFlagsStored;
 
 // ---- Digital points ----------------------------------------------------------
 

@@ -11,12 +11,6 @@
 BRIXY_NOD_CLASS_DEFINE(TNodRessBasicString_, TNodRessBasic)
 BRIXY_NOD_CLASS_DEFINE(TNodRessString, TNodRessBasicString_)
 
-namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
-
-}  // namespace
-
 void TNodRessBasicString_::Action(int action) {
   if (action == kActCreate) {
     SetOptions(uint16_t(Options() | kRessOptWitnessNoJrnl | kRessOptJrnlPulses |
@@ -71,10 +65,11 @@ const TPropTable<TNodRessBasicString_>& TNodRessBasicString_::Props() {
   using T = TNodRessBasicString_;
   static constexpr TPropRow<T> kRows[] = {
       P::Text(PropByHand(kStrPropOutput), &T::output_, kPointTextMax),
-      P::Small({kStrPropManual, &TNodPropVirtualSmall::StaticClass, kFlags, kTextPtManual},
+      P::Small({kStrPropManual, &TNodPropVirtualSmall::StaticClass, kPointPropFlags, kTextPtManual},
                &T::manual_, 0, 2),
-      P::Text({kStrPropTrueStr, &TNodPropVirtualString::StaticClass, kFlags, kTextPtTrueStr},
-              &T::forced_, kPointTextMax),
+      P::Text(
+          {kStrPropTrueStr, &TNodPropVirtualString::StaticClass, kPointPropFlags, kTextPtTrueStr},
+          &T::forced_, kPointTextMax),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

@@ -29,6 +29,14 @@
 #include "tree/values/variables.h"
 #include "web/toolkit/html_buffer.h"
 
+// The style attribute of an actor's element (leading blank), empty when the
+// style gives no declaration.
+inline std::string ActorStyleAttr(const THTMLBuffer& page, const TWebStyleRec& style,
+                                  bool frame_back) {
+  const std::string css = page.StyleToCSS(style, frame_back);
+  return css.empty() ? std::string() : " style=\"" + css + "\"";
+}
+
 class TNodWebActeur : public TNodVarBoolean {
   BRIXY_NOD_CLASS(TNodWebActeur)
 

@@ -2,6 +2,7 @@
 
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "synoptics/actors/actor_base.h"
 #include "synoptics/actors/actor_ids.h"
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
@@ -40,11 +41,6 @@ bool IsScriptURL(std::string_view url) {
 
 std::string SafeURL(std::string_view url) {
   return IsScriptURL(url) ? std::string() : std::string(url);
-}
-
-std::string StyleAttr(const THTMLBuffer& page, const TWebStyleRec& style, bool frame_back) {
-  const std::string css = page.StyleToCSS(style, frame_back);
-  return css.empty() ? std::string() : " style=\"" + css + "\"";
 }
 
 // A number chooses a standard target (the select of the property page); a
@@ -119,7 +115,7 @@ void TNodWebActHyperLink::RenderContent(THTMLBuffer& page, uint8_t mode,
   const bool active = mode == kActModeView && Enabled();
   WriteLegendOpen(page, caption, *this, style);
   if (active) page.BeginLink(LinkURL(page), frame_, "", underline_, "");
-  const std::string attr = StyleAttr(page, style, true);
+  const std::string attr = ActorStyleAttr(page, style, true);
   page.WriteMarkup("\r<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" " +
                    attr + "><tr>");
   HtmlTdStyleClass(page, "vertical-align: middle", "");

@@ -5,6 +5,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "synoptics/actors/actor_base.h"
 #include "synoptics/actors/actor_ids.h"
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
@@ -15,18 +16,13 @@
 namespace {
 
 enum : int32_t {
-  kPropValue = 14,
-  kPropIcon = 15,
-  kPropLenMax = 15,
-  kPropInputSize = 16,
-  kPropInputType = 17,
-  kPropRows = 18,
+  kTxtPropValue = 14,
+  kTxtPropIcon = 15,
+  kTxtPropLenMax = 15,
+  kTxtPropInputSize = 16,
+  kTxtPropInputType = 17,
+  kTxtPropRows = 18,
 };
-
-std::string StyleAttr(const THTMLBuffer& page, const TWebStyleRec& style, bool frame_back) {
-  const std::string css = page.StyleToCSS(style, frame_back);
-  return css.empty() ? std::string() : " style=\"" + css + "\"";
-}
 
 // A dark colour takes white text.
 constexpr int kDarkColourSum = 357;
@@ -55,7 +51,7 @@ const TPropTable<TNodWebActTxtStat_>& TNodWebActTxtStat_::Props() {
   using T = TNodWebActTxtStat_;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kPropValue, kVString, kActPropFlags, 0}, &T::value_, 255).Named("Value"),
+      P::Text({kTxtPropValue, kVString, kActPropFlags, 0}, &T::value_, 255).Named("Value"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -78,7 +74,7 @@ bool TNodWebActTxtStat_::SetProperty(int32_t index, const TVODRecord& rec) {
 
 void TNodWebActTxtStat_::EditRows(THTMLBuffer& page) {
   TNodWebActeur::EditRows(page);
-  page.WritePropInputRowId(kTextText, kPropValue, 50);
+  page.WritePropInputRowId(kTextText, kTxtPropValue, 50);
 }
 
 // ---- TNodWebActTexteIcon_ -------------------------------------------------------------
@@ -93,7 +89,7 @@ const TPropTable<TNodWebActTexteIcon_>& TNodWebActTexteIcon_::Props() {
   using T = TNodWebActTexteIcon_;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kPropIcon, kVString, kActPropFlags, 0}, &T::icon_, 255).Named("Icon"),
+      P::Text({kTxtPropIcon, kVString, kActPropFlags, 0}, &T::icon_, 255).Named("Icon"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -116,7 +112,7 @@ bool TNodWebActTexteIcon_::SetProperty(int32_t index, const TVODRecord& rec) {
 
 void TNodWebActTexteIcon_::EditRows(THTMLBuffer& page) {
   TNodWebActTxtStat_::EditRows(page);
-  page.WritePathPropRowId(kTextActIconURL, kPropIcon, 35);
+  page.WritePathPropRowId(kTextActIconURL, kTxtPropIcon, 35);
 }
 
 // ---- TNodWebActTxtEd_ -------------------------------------------------------------------
@@ -124,7 +120,7 @@ void TNodWebActTexteIcon_::EditRows(THTMLBuffer& page) {
 void TNodWebActTxtEd_::Action(int action) {
   TNodWebActeur::Action(action);
   if (action != kActCreate) return;
-  if (TNod* alias = Props().Declare(*this, kPropValue)) alias->SetText(GetCaption());
+  if (TNod* alias = Props().Declare(*this, kTxtPropValue)) alias->SetText(GetCaption());
 }
 
 // The value is an alias of the variable shown: it serves itself.
@@ -132,7 +128,7 @@ const TPropTable<TNodWebActTxtEd_>& TNodWebActTxtEd_::Props() {
   using P = TProps<TNodWebActTxtEd_>;
   using T = TNodWebActTxtEd_;
   static constexpr TPropRow<T> kRows[] = {
-      P::Declared({kPropValue, &TNodAliasString::StaticClass, kActPropFlags, 0}).Named("Value"),
+      P::Declared({kTxtPropValue, &TNodAliasString::StaticClass, kActPropFlags, 0}).Named("Value"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -143,14 +139,14 @@ TNodName TNodWebActTxtEd_::PropertyName(int32_t index) const {
   return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
-TNod* TNodWebActTxtEd_::Variable() { return AliasVariable(PropertyNode(kPropValue)); }
+TNod* TNodWebActTxtEd_::Variable() { return AliasVariable(PropertyNode(kTxtPropValue)); }
 
 std::string TNodWebActTxtEd_::DisplayedText() {
   // The variable itself when the alias names one: its value is current even
   // before the link has delivered it.
   TNod* variable = Variable();
   std::string text = variable != nullptr                  ? variable->AsText()
-                     : PropertyNode(kPropValue) != nullptr ? ChildText(kPropValue)
+                     : PropertyNode(kTxtPropValue) != nullptr ? ChildText(kTxtPropValue)
                                                           : std::string();
   if (len_max_ > 0 && text.size() > size_t(len_max_)) text.resize(size_t(len_max_));
   return text;
@@ -160,13 +156,13 @@ void TNodWebActTxtEd_::WriteVariable(const THTMLBuffer& page, std::string_view t
   // While linked, the alias only mirrors its variable: the write goes to the
   // variable, whose change the link then brings back.
   TNod* target = Variable();
-  if (target == nullptr) target = PropertyNode(kPropValue);
+  if (target == nullptr) target = PropertyNode(kTxtPropValue);
   if (target != nullptr && page_access::MaySet(page, *target)) target->SetText(text);
 }
 
 bool TNodWebActTxtEd_::MayWrite(const THTMLBuffer& page) {
   TNod* target = Variable();
-  if (target == nullptr) target = PropertyNode(kPropValue);
+  if (target == nullptr) target = PropertyNode(kTxtPropValue);
   return target != nullptr && page_access::MaySet(page, *target);
 }
 
@@ -187,7 +183,7 @@ void TNodWebActTxtEd_::WriteTextLines(THTMLBuffer& page, std::string_view text) 
 void TNodWebActTxtEd_::EditRows(THTMLBuffer& page) {
   TNodWebActeur::EditRows(page);
   const int32_t width = std::clamp<int32_t>(len_max_ > 0 ? len_max_ : 255, 1, 30);
-  page.WritePropLinkedRowId(kTextText, kPropValue, width);
+  page.WritePropLinkedRowId(kTextText, kTxtPropValue, width);
 }
 
 // ---- TNodWebActStatic ------------------------------------------------------------------------
@@ -203,7 +199,7 @@ void TNodWebActStatic::Action(int action) {
 
 void TNodWebActStatic::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   (void)mode;
-  const std::string attr = StyleAttr(page, style, true);
+  const std::string attr = ActorStyleAttr(page, style, true);
   page.WriteMarkup("\r<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" " +
                    attr + "><tr><td>");
   const std::string caption = GetCaption();
@@ -232,10 +228,10 @@ const TPropTable<TNodWebActInput>& TNodWebActInput::Props() {
   using T = TNodWebActInput;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Short({kPropLenMax, kVShort, kActPropFlags, 0}, &T::len_max_, 0, 255).Named("LenMax"),
-      P::Short({kPropInputSize, kVShort, kActPropFlags, 0}, &T::input_size_, 1, 255)
+      P::Short({kTxtPropLenMax, kVShort, kActPropFlags, 0}, &T::len_max_, 0, 255).Named("LenMax"),
+      P::Short({kTxtPropInputSize, kVShort, kActPropFlags, 0}, &T::input_size_, 1, 255)
           .Named("InputSize"),
-      P::Small({kPropInputType, kVSmall, kActPropFlags, 0}, &T::input_type_, 0, 4)
+      P::Small({kTxtPropInputType, kVSmall, kActPropFlags, 0}, &T::input_type_, 0, 4)
           .OnChange(&T::InputTypeChanged)
           .Named("InputType"),
   };
@@ -273,7 +269,7 @@ void TNodWebActInput::InputTypeChanged() {
   const int16_t len = input_type_ == kInputDate ? 10 : input_type_ == kInputColor ? 7 : 50;
   TVODRecord rec;
   MakeValueShort(rec, len);
-  PutShortClamped(kPropLenMax, rec, len_max_, 255, 0);
+  PutShortClamped(kTxtPropLenMax, rec, len_max_, 255, 0);
 }
 
 void TNodWebActInput::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
@@ -350,9 +346,9 @@ void TNodWebActInput::ApplyPostedValue(THTMLBuffer& page, uint16_t kind, std::st
 
 void TNodWebActInput::EditRows(THTMLBuffer& page) {
   TNodWebActTxtEd_::EditRows(page);
-  page.WritePropRowId(kTextMaxChars, kPropLenMax);
-  page.WritePropRowId(kTextVisibleChars, kPropInputSize);
-  WriteInputKindSelect(page, PropertyNode(kPropInputType));
+  page.WritePropRowId(kTextMaxChars, kTxtPropLenMax);
+  page.WritePropRowId(kTextVisibleChars, kTxtPropInputSize);
+  WriteInputKindSelect(page, PropertyNode(kTxtPropInputType));
 }
 
 // ---- TNodWebActInputNote ----------------------------------------------------------------------------
@@ -373,7 +369,7 @@ const TPropTable<TNodWebActInputNote>& TNodWebActInputNote::Props() {
   using T = TNodWebActInputNote;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Short({kPropRows, kVShort, kActPropFlags, 0}, &T::rows_, 1, 100).Named("Rows"),
+      P::Short({kTxtPropRows, kVShort, kActPropFlags, 0}, &T::rows_, 1, 100).Named("Rows"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -420,7 +416,7 @@ void TNodWebActInputNote::RefreshScript(THTMLBuffer& page, const TWebStyleRec& s
 
 void TNodWebActInputNote::EditRows(THTMLBuffer& page) {
   TNodWebActInput::EditRows(page);
-  page.WritePropRowId(kTextRowsCount, kPropRows);
+  page.WritePropRowId(kTextRowsCount, kTxtPropRows);
 }
 
 // ---- shared ---------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "synoptics/actors/actor_base.h"
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/editor/editor_ids.h"
+#include "synoptics/editor/editor_pieces.h"
 #include "synoptics/editor/synoptic_editor.h"
 #include "synoptics/pages/synoptic_folder.h"
 #include "synoptics/pages/synoptic_page.h"
@@ -25,18 +26,13 @@
 
 namespace {
 
-constexpr int kPanelColour = 24;
+using editor_pieces::kPanelColour;
 constexpr int kHeadKindPanel = 3;
 constexpr int32_t kClassIdActorBase = 525;
 
-uint64_t Bit(int n) { return uint64_t(1) << n; }
-
-std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
-
-// The links of the grid that change the page carry the session's token.
-std::string TokenQuery(const THTMLBuffer& page) {
-  return page.SessionId != 0 ? QueryPair(kSessionTokenKey, page.SessionToken()) : std::string();
-}
+using editor_pieces::Bit;
+using editor_pieces::Text;
+using editor_pieces::TokenQuery;
 
 // The board sizes offered besides the page sizes of the folder.
 constexpr std::string_view kResolutions[][2] = {

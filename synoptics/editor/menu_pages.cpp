@@ -8,6 +8,7 @@
 #include "kernel/lib/text_ids.h"
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/editor/editor_ids.h"
+#include "synoptics/editor/editor_pieces.h"
 #include "synoptics/editor/menu_actor.h"
 #include "synoptics/pages/synoptic_page.h"
 #include "tree/users/user.h"
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr int kRowsPerPage = 12;
-constexpr int kPanelColour = 24;
+using editor_pieces::kPanelColour;
 
 enum : int32_t {
   kFolderArgDelete = 1,
@@ -31,9 +32,9 @@ enum : int32_t {
   kFolderArgOpen = 5,
 };
 
-uint64_t Bit(int n) { return uint64_t(1) << n; }
-
-std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
+using editor_pieces::Bit;
+using editor_pieces::Text;
+using editor_pieces::TokenQuery;
 
 constexpr uint32_t kKindTexts[] = {kTextItemSeparator, kTextItemHyperLink, kTextItemVariable};
 
@@ -70,10 +71,6 @@ TNodWebActMenuItem* EntryByRowKey(TNodWebActMenuFolderItem& folder, const THTMLB
   if (!ParseFieldKey(page.GetQueryParamStr("ITEM"), a, b) || b < 2) return nullptr;
   return static_cast<TNodWebActMenuItem*>(
       folder.NthInTreeOfClass(TNodWebActMenuItem::StaticClass(), int32_t(b) - 1));
-}
-
-std::string TokenQuery(const THTMLBuffer& page) {
-  return page.SessionId != 0 ? QueryPair(kSessionTokenKey, page.SessionToken()) : std::string();
 }
 
 void WriteDeleteEntryCell(THTMLBuffer& page, TNod& folder, TNod& entry) {

@@ -26,7 +26,6 @@ constexpr uint32_t kPicMoveUp = 11574;
 constexpr uint32_t kPicMoveDown = 11650;
 constexpr uint8_t kButtonAdd = 13;
 constexpr int32_t kGridPageSize = 30;
-constexpr int32_t kPageHeadKind = 3;
 
 enum : int32_t {
   kArgMoveUp = 1,
@@ -201,7 +200,7 @@ void TNodFolderSynoptique::HtmlPage(THTMLBuffer& page) {
       return;
     }
     page.Clear();
-    page.BeginPage("", 0, false, kPageHeadKind);
+    page.BeginPage("", 0, false, kSynopticPageHeadKind);
     return;
   }
   if (ItemCommand(page, arg)) {

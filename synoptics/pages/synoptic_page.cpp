@@ -27,7 +27,6 @@ constexpr uint32_t kFileViewScript = 148735;
 constexpr int16_t kRefreshMax = 900;
 // The view script ticks every 250 ms.
 constexpr int32_t kTicksPerSecond = 4;
-constexpr int32_t kPageHeadKind = 3;
 constexpr uint8_t kButtonClearSearch = 10;
 // The longest search text kept (as the grids read it).
 constexpr size_t kSearchTextMax = 255;
@@ -213,7 +212,7 @@ bool TNodSynoptique::WriteScriptRedirect(THTMLBuffer& page, std::string result) 
       std::string::npos)
     target = "parent";
   page.Clear();
-  page.BeginPage(GetCaption(), 0, false, kPageHeadKind);
+  page.BeginPage(GetCaption(), 0, false, kSynopticPageHeadKind);
   if (http) {
     page.AddOnLoadLine("VUMO.H.setUrl(" + target + ",\"" + JSEscapeUrl(result + "?" + query) +
                        "\");");
@@ -354,7 +353,7 @@ void TNodSynoptique::WriteViewingStart(THTMLBuffer& page) {
     SetCustomPaletteColor(uint32_t(style->Style().BackColor));
     body = kPaletteCustom;
   }
-  page.BeginPage(GetCaption(), body, false, kPageHeadKind);
+  page.BeginPage(GetCaption(), body, false, kSynopticPageHeadKind);
 }
 
 void TNodSynoptique::WriteViewingPage(THTMLBuffer& page, std::string arg_text) {
@@ -393,7 +392,7 @@ void TNodSynoptique::WriteViewLayer(THTMLBuffer& page, std::string_view command_
 
 void TNodSynoptique::WriteRefreshAnswer(THTMLBuffer& page) {
   page.Features = 0;
-  page.BeginPage("", 0, false, kPageHeadKind);
+  page.BeginPage("", 0, false, kSynopticPageHeadKind);
   page.AddHeadScriptFile(kFileMenuScript);
   std::string text;
   RunEvent(page, kSynEventRefresh, nullptr, text, 0, 0);

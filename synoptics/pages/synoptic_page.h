@@ -32,6 +32,10 @@
 class TNodWebActeur;
 class TNodScriptSyn;
 
+// The page kind (THTMLBuffer::BeginPage) of the synoptic pages and of
+// their folder's list.
+inline constexpr int32_t kSynopticPageHeadKind = 3;
+
 // Property numbers of a synoptic page.
 enum : int32_t {
   kSynPropIdentity = 1,

@@ -3,6 +3,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/file_ids.h"
 #include "kernel/lib/number_text.h"
+#include "synoptics/sprites/sprite_base.h"
 #include "synoptics/sprites/sprite_bool.h"
 #include "synoptics/sprites/sprite_texts.h"
 #include "tree/values/typed_props.h"
@@ -16,7 +17,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodSpriteAna, TNodSprite)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr uint8_t kAllStyles = 0x1F;
 constexpr uint8_t kFlowStyles = kAllStyles & ~(1u << kSprStyleThermometer);
 constexpr uint8_t kImiStyles =
@@ -67,16 +67,16 @@ const TPropTable<TNodSpriteVAna>& TNodSpriteVAna::Props() {
   using T = TNodSpriteVAna;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprAnaManual, kVBool, kFlags, 0}, &T::manual_).Named("Manual"),
-      P::Small({kSprAnaStyle, kVSmall, kFlags, 0}, &T::style_, 0, 4)
+      P::Bool({kSprAnaManual, kVBool, kSpritePropFlags, 0}, &T::manual_).Named("Manual"),
+      P::Small({kSprAnaStyle, kVSmall, kSpritePropFlags, 0}, &T::style_, 0, 4)
           .WrittenBy(&T::SetStyle)
           .Named("Value"),
-      P::Text({kSprAnaZone1, kVString, kFlags, 0}, &T::zone1_, 255).Named("ColorZone1"),
-      P::Text({kSprAnaZone2, kVString, kFlags, 0}, &T::zone2_, 255).Named("ColorZone2"),
-      P::Text({kSprAnaZone3, kVString, kFlags, 0}, &T::zone3_, 255).Named("ColorZone3"),
-      P::Small({kSprAnaCount, kVSmall, kFlags, 0}, &T::count_, 0, 1).Named("Count"),
-      P::Small({kSprAnaCursor, kVSmall, kFlags, 0}, &T::cursor_, 0, 1).Named("Cursor"),
-      P::Bool({kSprAnaUnit, kVBool, kFlags, 0}, &T::unit_).Named("Unit"),
+      P::Text({kSprAnaZone1, kVString, kSpritePropFlags, 0}, &T::zone1_, 255).Named("ColorZone1"),
+      P::Text({kSprAnaZone2, kVString, kSpritePropFlags, 0}, &T::zone2_, 255).Named("ColorZone2"),
+      P::Text({kSprAnaZone3, kVString, kSpritePropFlags, 0}, &T::zone3_, 255).Named("ColorZone3"),
+      P::Small({kSprAnaCount, kVSmall, kSpritePropFlags, 0}, &T::count_, 0, 1).Named("Count"),
+      P::Small({kSprAnaCursor, kVSmall, kSpritePropFlags, 0}, &T::cursor_, 0, 1).Named("Cursor"),
+      P::Bool({kSprAnaUnit, kVBool, kSpritePropFlags, 0}, &T::unit_).Named("Unit"),
       // Served by the import/export sprite's own row; named here for every analogue sprite.
       P::Declared(PropByHand(kSprAnaKind)).Named("Kind"),
   };
@@ -168,7 +168,7 @@ const TPropTable<TNodSpriteIEAna>& TNodSpriteIEAna::Props() {
   using T = TNodSpriteIEAna;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprAnaKind, kVSmall, kFlags, 0}, &T::kind_, 0, 3).Then(&T::KeepKind),
+      P::Small({kSprAnaKind, kVSmall, kSpritePropFlags, 0}, &T::kind_, 0, 3).Then(&T::KeepKind),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -233,10 +233,11 @@ const TPropTable<TNodSpriteAna>& TNodSpriteAna::Props() {
   using T = TNodSpriteAna;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprAnaSimpleStyle, kVSmall, kFlags, 0}, &T::style_, 0, 2).Named("Value"),
-      P::Text({kSprAnaSimpleColor, kVString, kFlags, 0}, &T::color_, 255).Named("Color"),
-      P::Small({kSprAnaSimpleCursor, kVSmall, kFlags, 0}, &T::cursor_, 0, 1).Named("Cursor"),
-      P::Bool({kSprAnaSimpleUnit, kVBool, kFlags, 0}, &T::unit_).Named("Unit"),
+      P::Small({kSprAnaSimpleStyle, kVSmall, kSpritePropFlags, 0}, &T::style_, 0, 2).Named("Value"),
+      P::Text({kSprAnaSimpleColor, kVString, kSpritePropFlags, 0}, &T::color_, 255).Named("Color"),
+      P::Small({kSprAnaSimpleCursor, kVSmall, kSpritePropFlags, 0}, &T::cursor_, 0, 1)
+          .Named("Cursor"),
+      P::Bool({kSprAnaSimpleUnit, kVBool, kSpritePropFlags, 0}, &T::unit_).Named("Unit"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

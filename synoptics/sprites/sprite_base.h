@@ -32,8 +32,12 @@
 #include <utility>
 
 #include "resources/ress_sprite.h"
+#include "tree/core/node_props.h"
 
 class THTMLBuffer;
+
+// Flags of the sprites' stored settings.
+inline constexpr uint8_t kSpritePropFlags = kPropFlagsStored;
 
 // The resource's low and high thresholds (hysteresis is not drawn).
 struct TSpriteThresholds {

@@ -5,6 +5,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/embedded_files.h"
 #include "kernel/lib/file_ids.h"
+#include "synoptics/sprites/sprite_base.h"
 #include "synoptics/sprites/sprite_texts.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -14,8 +15,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodSpriteVBool, TNodSpriteBool)
 BRIXY_NOD_CLASS_DEFINE(TNodSpriteIEBool, TNodSpriteBool)
 
 namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
 
 // True- and false-state pictures of the styles 0..14; the breaker (3), LED
 // (4) and valve (7) styles take theirs from their own settings.
@@ -69,8 +68,8 @@ void TNodSpriteBool::Action(int action) {
   TNodSprite::Action(action);
   if (action != kActCreate) return;
   Props().Declare(*this, kSprBoolStyle, kSprBoolLedFalse);
-  DeclareProperty(kSprBoolIconFalse, TNodPropVIL::StaticClass(), kFlags, 0);
-  DeclareProperty(kSprBoolIconTrue, TNodPropVIL::StaticClass(), kFlags, 0);
+  DeclareProperty(kSprBoolIconFalse, TNodPropVIL::StaticClass(), kSpritePropFlags, 0);
+  DeclareProperty(kSprBoolIconTrue, TNodPropVIL::StaticClass(), kSpritePropFlags, 0);
 }
 
 TNodName TNodSpriteBool::PropertyName(int32_t index) const {
@@ -83,12 +82,15 @@ const TPropTable<TNodSpriteBool>& TNodSpriteBool::Props() {
   using T = TNodSpriteBool;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprBoolStyle, kVSmall, kFlags, 0}, &T::style_, -1, 14).Named("Value"),
-      P::Bool({kSprBoolLabel, kVBool, kFlags, 0}, &T::label_).Named("Libelle"),
-      P::Small({kSprBoolBreaker, kVSmall, kFlags, 0}, &T::breaker_, 0, 1).Named("Breaker"),
-      P::Small({kSprBoolValve, kVSmall, kFlags, 0}, &T::valve_, 0, 1).Named("Valve"),
-      P::Small({kSprBoolLedTrue, kVSmall, kFlags, 0}, &T::led_true_, 0, 11).Named("LEDTrue"),
-      P::Small({kSprBoolLedFalse, kVSmall, kFlags, 0}, &T::led_false_, 0, 11).Named("LEDFalse"),
+      P::Small({kSprBoolStyle, kVSmall, kSpritePropFlags, 0}, &T::style_, -1, 14).Named("Value"),
+      P::Bool({kSprBoolLabel, kVBool, kSpritePropFlags, 0}, &T::label_).Named("Libelle"),
+      P::Small({kSprBoolBreaker, kVSmall, kSpritePropFlags, 0}, &T::breaker_, 0, 1)
+          .Named("Breaker"),
+      P::Small({kSprBoolValve, kVSmall, kSpritePropFlags, 0}, &T::valve_, 0, 1).Named("Valve"),
+      P::Small({kSprBoolLedTrue, kVSmall, kSpritePropFlags, 0}, &T::led_true_, 0, 11)
+          .Named("LEDTrue"),
+      P::Small({kSprBoolLedFalse, kVSmall, kSpritePropFlags, 0}, &T::led_false_, 0, 11)
+          .Named("LEDFalse"),
       // The pictures are declared by hand; the status, the mode and the kind are the rows of
       // the subclasses, named here for every Boolean sprite.
       P::Declared(PropByHand(kSprBoolIconFalse)).Named("IconFalse"),
@@ -189,8 +191,8 @@ const TPropTable<TNodSpriteVBool>& TNodSpriteVBool::Props() {
   using T = TNodSpriteVBool;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprBoolManual, kVBool, kFlags, 0}, &T::manual_),
-      P::Bool({kSprBoolMode, kVBool, kFlags, 0}, &T::mode_),
+      P::Bool({kSprBoolManual, kVBool, kSpritePropFlags, 0}, &T::manual_),
+      P::Bool({kSprBoolMode, kVBool, kSpritePropFlags, 0}, &T::mode_),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -233,9 +235,9 @@ const TPropTable<TNodSpriteIEBool>& TNodSpriteIEBool::Props() {
   using T = TNodSpriteIEBool;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprBoolManual, kVBool, kFlags, 0}, &T::manual_),
-      P::Bool({kSprBoolMode, kVBool, kFlags, 0}, &T::mode_),
-      P::Small({kSprBoolKind, kVSmall, kFlags, 0}, &T::kind_, 0, 3).Then(&T::KeepKind),
+      P::Bool({kSprBoolManual, kVBool, kSpritePropFlags, 0}, &T::manual_),
+      P::Bool({kSprBoolMode, kVBool, kSpritePropFlags, 0}, &T::mode_),
+      P::Small({kSprBoolKind, kVSmall, kSpritePropFlags, 0}, &T::kind_, 0, 3).Then(&T::KeepKind),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -2,17 +2,12 @@
 
 #include "kernel/lib/file_ids.h"
 #include "kernel/lib/number_text.h"
+#include "synoptics/sprites/sprite_base.h"
 #include "synoptics/sprites/sprite_texts.h"
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodSpriteCpt, TNodSprite)
 BRIXY_NOD_CLASS_DEFINE(TNodSpriteIMC, TNodSpriteCpt)
-
-namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
-
-}  // namespace
 
 void TNodSpriteCpt::Action(int action) {
   TNodSprite::Action(action);
@@ -36,14 +31,14 @@ const TPropTable<TNodSpriteCpt>& TNodSpriteCpt::Props() {
   using T = TNodSpriteCpt;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprCptState, kVBool, kFlags, 0}, &T::state_).Named("State"),
-      P::Small({kSprCptValue, kVSmall, kFlags, 0}, &T::value_, 0, 1).Named("Value"),
-      P::Bool({kSprCptUnit, kVBool, kFlags, 0}, &T::unit_).Named("Unit"),
-      P::Bool({kSprCptDirection, kVBool, kFlags, 0}, &T::direction_).Named("Direction"),
-      P::Bool({kSprCptShot, kVBool, kFlags, 0}, &T::shot_).Named("Shot"),
-      P::Bool({kSprCptDelta, kVBool, kFlags, 0}, &T::delta_).Named("Delta"),
-      P::Text({kSprCptBackColor, kVString, kFlags, 0}, &T::back_, 255).Named("BackColor"),
-      P::Text({kSprCptTextColor, kVString, kFlags, 0}, &T::text_, 255).Named("TextColor"),
+      P::Bool({kSprCptState, kVBool, kSpritePropFlags, 0}, &T::state_).Named("State"),
+      P::Small({kSprCptValue, kVSmall, kSpritePropFlags, 0}, &T::value_, 0, 1).Named("Value"),
+      P::Bool({kSprCptUnit, kVBool, kSpritePropFlags, 0}, &T::unit_).Named("Unit"),
+      P::Bool({kSprCptDirection, kVBool, kSpritePropFlags, 0}, &T::direction_).Named("Direction"),
+      P::Bool({kSprCptShot, kVBool, kSpritePropFlags, 0}, &T::shot_).Named("Shot"),
+      P::Bool({kSprCptDelta, kVBool, kSpritePropFlags, 0}, &T::delta_).Named("Delta"),
+      P::Text({kSprCptBackColor, kVString, kSpritePropFlags, 0}, &T::back_, 255).Named("BackColor"),
+      P::Text({kSprCptTextColor, kVString, kSpritePropFlags, 0}, &T::text_, 255).Named("TextColor"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -3,6 +3,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/file_ids.h"
 #include "kernel/lib/number_text.h"
+#include "synoptics/sprites/sprite_base.h"
 #include "synoptics/sprites/sprite_texts.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -12,8 +13,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodSpriteExt, TNodSprite)
 BRIXY_NOD_CLASS_DEFINE(TNodSpriteSVA, TNodSprite)
 
 namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
 
 // Pictures of a point kind: disabled, fault, then by state.
 struct TPointPictures {
@@ -77,8 +76,8 @@ const TPropTable<TNodSpriteKelBus>& TNodSpriteKelBus::Props() {
   using T = TNodSpriteKelBus;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprBusState, kVBool, kFlags, 0}, &T::state_).Named("State"),
-      P::Bool({kSprBusCount, kVBool, kFlags, 0}, &T::count_).Named("Count"),
+      P::Bool({kSprBusState, kVBool, kSpritePropFlags, 0}, &T::state_).Named("State"),
+      P::Bool({kSprBusCount, kVBool, kSpritePropFlags, 0}, &T::count_).Named("Count"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -116,7 +115,7 @@ const TPropTable<TNodSpriteExt>& TNodSpriteExt::Props() {
   using T = TNodSpriteExt;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprExtStatus, kVSmall, kFlags, 0}, &T::status_, 0, 1).Named("Status"),
+      P::Small({kSprExtStatus, kVSmall, kSpritePropFlags, 0}, &T::status_, 0, 1).Named("Status"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -153,10 +152,10 @@ const TPropTable<TNodSpriteSVA>& TNodSpriteSVA::Props() {
   using T = TNodSpriteSVA;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprSvaManual, kVBool, kFlags, 0}, &T::manual_).Named("Manual"),
-      P::Bool({kSprSvaMeasure, kVBool, kFlags, 0}, &T::measure_).Named("Measure"),
-      P::Bool({kSprSvaSetPoint, kVBool, kFlags, 0}, &T::set_point_).Named("SetPoint"),
-      P::Bool({kSprSvaMode, kVBool, kFlags, 0}, &T::mode_).Named("Mode"),
+      P::Bool({kSprSvaManual, kVBool, kSpritePropFlags, 0}, &T::manual_).Named("Manual"),
+      P::Bool({kSprSvaMeasure, kVBool, kSpritePropFlags, 0}, &T::measure_).Named("Measure"),
+      P::Bool({kSprSvaSetPoint, kVBool, kSpritePropFlags, 0}, &T::set_point_).Named("SetPoint"),
+      P::Bool({kSprSvaMode, kVBool, kSpritePropFlags, 0}, &T::mode_).Named("Mode"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -2,6 +2,7 @@
 
 #include "kernel/lib/file_ids.h"
 #include "kernel/lib/number_text.h"
+#include "synoptics/sprites/sprite_base.h"
 #include "synoptics/sprites/sprite_texts.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -11,8 +12,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodSpritePelmo106, TNodSpritePelmo105)
 BRIXY_NOD_CLASS_DEFINE(TNodSpritePelmo107, TNodSpritePelmo106)
 
 namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
 
 std::string Degrees(const TSpriteAnalogValue& v, double value) {
   return FloatToTextWidth(v.IntegerDigits, v.Decimals, value) + std::string(kSprDegrees);
@@ -70,12 +69,15 @@ const TPropTable<TNodSpritePelmo105>& TNodSpritePelmo105::Props() {
   using T = TNodSpritePelmo105;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprPelmoStDCnx, kVBool, kFlags, 0}, &T::unconnected_).Named("StDCnx"),
-      P::Bool({kSprPelmoTemp, kVBool, kFlags, 0}, &T::temp_).Named("Temp"),
-      P::Bool({kSprPelmoShifted, kVBool, kFlags, 0}, &T::shifted_).Named("ShiftedSetPoint"),
-      P::Bool({kSprPelmoShiftForced, kVBool, kFlags, 0}, &T::shift_forced_).Named("ShiftForced"),
-      P::Bool({kSprPelmoFan, kVBool, kFlags, 0}, &T::fan_).Named("Fan"),
-      P::Bool({kSprPelmoFanForced, kVBool, kFlags, 0}, &T::fan_forced_).Named("FanForced"),
+      P::Bool({kSprPelmoStDCnx, kVBool, kSpritePropFlags, 0}, &T::unconnected_).Named("StDCnx"),
+      P::Bool({kSprPelmoTemp, kVBool, kSpritePropFlags, 0}, &T::temp_).Named("Temp"),
+      P::Bool({kSprPelmoShifted, kVBool, kSpritePropFlags, 0}, &T::shifted_)
+          .Named("ShiftedSetPoint"),
+      P::Bool({kSprPelmoShiftForced, kVBool, kSpritePropFlags, 0}, &T::shift_forced_)
+          .Named("ShiftForced"),
+      P::Bool({kSprPelmoFan, kVBool, kSpritePropFlags, 0}, &T::fan_).Named("Fan"),
+      P::Bool({kSprPelmoFanForced, kVBool, kSpritePropFlags, 0}, &T::fan_forced_)
+          .Named("FanForced"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

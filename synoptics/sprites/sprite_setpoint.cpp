@@ -2,6 +2,7 @@
 
 #include "kernel/lib/embedded_files.h"
 #include "kernel/lib/number_text.h"
+#include "synoptics/sprites/sprite_base.h"
 #include "synoptics/sprites/sprite_texts.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -13,7 +14,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodSpritePlanningAction, TNodSpritePlanning)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 // Palette entries of the periods 0..14.
 constexpr int kPeriodPalette[] = {16, 9, 6, 3, 12, 15, 8, 5, 2, 11, 14, 10, 7, 4, 13};
 
@@ -25,9 +25,9 @@ void TNodSpriteSetPoint::Action(int action) {
   TNodSprite::Action(action);
   if (action != kActCreate) return;
   Props().Declare(*this, kSprSpState, kSprSpState);
-  DeclareProperty(kSprSpIcon, TNodPropVIL::StaticClass(), kFlags, 0);
+  DeclareProperty(kSprSpIcon, TNodPropVIL::StaticClass(), kSpritePropFlags, 0);
   Props().Declare(*this, kSprSpType, kSprSpInteger);
-  DeclareProperty(kSprSpDecimal, TNodPropDecimalCount::StaticClass(), kFlags, 0);
+  DeclareProperty(kSprSpDecimal, TNodPropDecimalCount::StaticClass(), kSpritePropFlags, 0);
 }
 
 TNodName TNodSpriteSetPoint::PropertyName(int32_t index) const {
@@ -40,16 +40,19 @@ const TPropTable<TNodSpriteSetPoint>& TNodSpriteSetPoint::Props() {
   using T = TNodSpriteSetPoint;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprSpState, kVSmall, kFlags, 0}, &T::state_, 0, 2).Named("State"),
-      P::Small({kSprSpType, kVSmall, kFlags, 0}, &T::type_, 0, 3).Named("Type"),
-      P::Bool({kSprSpBold, kVBool, kFlags, 0}, &T::bold_).Named("Bold"),
-      P::Bool({kSprSpItalic, kVBool, kFlags, 0}, &T::italic_).Named("Italic"),
-      P::Text({kSprSpTextColor, kVString, kFlags, 0}, &T::text_colour_, 255).Named("TextColor"),
-      P::Bool({kSprSpBackground, kVBool, kFlags, 0}, &T::background_).Named("Background"),
-      P::Text({kSprSpBackColor, kVString, kFlags, 0}, &T::back_colour_, 255).Named("BackColor"),
-      P::Bool({kSprSpBorder, kVBool, kFlags, 0}, &T::border_).Named("Border"),
-      P::Text({kSprSpFrameColor, kVString, kFlags, 0}, &T::frame_colour_, 255).Named("FrameColor"),
-      P::Small({kSprSpInteger, kVSmall, kFlags, 0}, &T::integer_, 0, 14).Named("Integer"),
+      P::Small({kSprSpState, kVSmall, kSpritePropFlags, 0}, &T::state_, 0, 2).Named("State"),
+      P::Small({kSprSpType, kVSmall, kSpritePropFlags, 0}, &T::type_, 0, 3).Named("Type"),
+      P::Bool({kSprSpBold, kVBool, kSpritePropFlags, 0}, &T::bold_).Named("Bold"),
+      P::Bool({kSprSpItalic, kVBool, kSpritePropFlags, 0}, &T::italic_).Named("Italic"),
+      P::Text({kSprSpTextColor, kVString, kSpritePropFlags, 0}, &T::text_colour_, 255)
+          .Named("TextColor"),
+      P::Bool({kSprSpBackground, kVBool, kSpritePropFlags, 0}, &T::background_).Named("Background"),
+      P::Text({kSprSpBackColor, kVString, kSpritePropFlags, 0}, &T::back_colour_, 255)
+          .Named("BackColor"),
+      P::Bool({kSprSpBorder, kVBool, kSpritePropFlags, 0}, &T::border_).Named("Border"),
+      P::Text({kSprSpFrameColor, kVString, kSpritePropFlags, 0}, &T::frame_colour_, 255)
+          .Named("FrameColor"),
+      P::Small({kSprSpInteger, kVSmall, kSpritePropFlags, 0}, &T::integer_, 0, 14).Named("Integer"),
       P::Declared(PropByHand(kSprSpIcon)).Named("Icon"),
       P::Declared(PropByHand(kSprSpDecimal)).Named("Decimal"),
   };
@@ -145,8 +148,8 @@ const TPropTable<TNodSpritePlanning>& TNodSpritePlanning::Props() {
   using T = TNodSpritePlanning;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprPlanManual, kVBool, kFlags, 0}, &T::manual_).Named("Manual"),
-      P::Small({kSprPlanValue, kVSmall, kFlags, 0}, &T::value_, 0, 2).Named("Value"),
+      P::Bool({kSprPlanManual, kVBool, kSpritePropFlags, 0}, &T::manual_).Named("Manual"),
+      P::Small({kSprPlanValue, kVSmall, kSpritePropFlags, 0}, &T::value_, 0, 2).Named("Value"),
       // The background colour is a row of the planning action sprite, named here.
       P::Declared(PropByHand(kSprPlanBackColor)).Named("BackColor"),
   };
@@ -188,7 +191,7 @@ const TPropTable<TNodSpritePlanningAction>& TNodSpritePlanningAction::Props() {
   using T = TNodSpritePlanningAction;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kSprPlanBackColor, kVString, kFlags, 0}, &T::back_colour_, 255),
+      P::Text({kSprPlanBackColor, kVString, kSpritePropFlags, 0}, &T::back_colour_, 255),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -3,6 +3,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/file_ids.h"
 #include "kernel/lib/text_ops.h"
+#include "synoptics/sprites/sprite_base.h"
 #include "synoptics/sprites/sprite_bool.h"
 #include "synoptics/sprites/sprite_texts.h"
 #include "tree/values/typed_props.h"
@@ -11,12 +12,6 @@
 BRIXY_NOD_CLASS_DEFINE(TNodSpriteStr, TNodSprite)
 BRIXY_NOD_CLASS_DEFINE(TNodSpriteVStr, TNodSpriteStr)
 BRIXY_NOD_CLASS_DEFINE(TNodSpriteIEStr, TNodSpriteStr)
-
-namespace {
-
-constexpr uint8_t kFlags = kPropFlagsStored;
-
-}  // namespace
 
 // ---- TNodSpriteStr -------------------------------------------------------------------
 
@@ -35,12 +30,17 @@ const TPropTable<TNodSpriteStr>& TNodSpriteStr::Props() {
   using T = TNodSpriteStr;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprStrFontStyle, kVSmall, kFlags, 0}, &T::font_style_, 0, 3).Named("FontStyle"),
-      P::Text({kSprStrTextColor, kVString, kFlags, 0}, &T::text_colour_, 255).Named("TextColor"),
-      P::Bool({kSprStrBackground, kVBool, kFlags, 0}, &T::background_).Named("Background"),
-      P::Text({kSprStrBackColor, kVString, kFlags, 0}, &T::back_colour_, 255).Named("BackColor"),
-      P::Bool({kSprStrBorder, kVBool, kFlags, 0}, &T::border_).Named("Border"),
-      P::Text({kSprStrFrameColor, kVString, kFlags, 0}, &T::frame_colour_, 255).Named("FrameColor"),
+      P::Small({kSprStrFontStyle, kVSmall, kSpritePropFlags, 0}, &T::font_style_, 0, 3)
+          .Named("FontStyle"),
+      P::Text({kSprStrTextColor, kVString, kSpritePropFlags, 0}, &T::text_colour_, 255)
+          .Named("TextColor"),
+      P::Bool({kSprStrBackground, kVBool, kSpritePropFlags, 0}, &T::background_)
+          .Named("Background"),
+      P::Text({kSprStrBackColor, kVString, kSpritePropFlags, 0}, &T::back_colour_, 255)
+          .Named("BackColor"),
+      P::Bool({kSprStrBorder, kVBool, kSpritePropFlags, 0}, &T::border_).Named("Border"),
+      P::Text({kSprStrFrameColor, kVString, kSpritePropFlags, 0}, &T::frame_colour_, 255)
+          .Named("FrameColor"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -116,7 +116,7 @@ const TPropTable<TNodSpriteVStr>& TNodSpriteVStr::Props() {
   using T = TNodSpriteVStr;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprStrState, kVBool, kFlags, 0}, &T::state_).Named("State"),
+      P::Bool({kSprStrState, kVBool, kSpritePropFlags, 0}, &T::state_).Named("State"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -158,8 +158,10 @@ const TPropTable<TNodSpriteIEStr>& TNodSpriteIEStr::Props() {
   using T = TNodSpriteIEStr;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprStrIEState, kVBool, kFlags, 0}, &T::state_).Named("State"),
-      P::Small({kSprStrKind, kVSmall, kFlags, 0}, &T::kind_, 0, 3).Then(&T::KeepKind).Named("Kind"),
+      P::Bool({kSprStrIEState, kVBool, kSpritePropFlags, 0}, &T::state_).Named("State"),
+      P::Small({kSprStrKind, kVSmall, kSpritePropFlags, 0}, &T::kind_, 0, 3)
+          .Then(&T::KeepKind)
+          .Named("Kind"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -670,7 +670,7 @@ TEST_F(GridTest, PreferencesGiveTextFlagsAndColumnsInPlaceOrder) {
 
 // ---- a grid shown by a synoptic actor ----
 
-class TTestActor : public TGridActorContext {
+class TGridTestActor : public TGridActorContext {
  public:
   uint8_t Mode() const override { return mode; }
   const TWebStyleRec& Style() const override { return style; }
@@ -686,7 +686,7 @@ class TTestActor : public TGridActorContext {
 };
 
 TEST_F(GridTest, ActorGridsInViewMode) {
-  TTestActor actor;
+  TGridTestActor actor;
   actor.page = page.get();
   actor.style.BackColor = 0x112233;
   actor.style.FontSize = 9;
@@ -715,7 +715,7 @@ TEST_F(GridTest, ActorGridsInViewMode) {
 }
 
 TEST_F(GridTest, ActorGridsInLayoutModeDoNotNavigate) {
-  TTestActor actor;
+  TGridTestActor actor;
   actor.page = page.get();
   actor.mode = 1;
   std::vector<TRow> rows = Numbered(45);
@@ -731,7 +731,7 @@ TEST_F(GridTest, ActorGridsInLayoutModeDoNotNavigate) {
 
 TEST_F(GridTest, AnActorsPlainDesignLeavesTheSkinPictureOut) {
   for (uint8_t design : {0, 1}) {
-    TTestActor actor;
+    TGridTestActor actor;
     actor.page = page.get();
     actor.style.Design = design;
     std::vector<TRow> rows = Numbered(3);

@@ -34,7 +34,6 @@ constexpr int kButtonStructure = 1;
 constexpr int kButtonValues = 2;
 constexpr int kButtonBack = 19;
 
-constexpr std::string_view kLinkAddName = "LinkAdd";
 constexpr std::string_view kDefaultFileName = "brixy-Data-PC";
 // Class ids a node made by value type can keep for writing back.
 constexpr int32_t kKeptClassIdMax = 65535;
@@ -60,10 +59,10 @@ bool ApplyTool(THTMLBuffer& page, TNod& node, TNod* item, int32_t tool) {
     return false;
   if (tool == kExploreLinkAdd) {
     TNod* link = item->FirstChildOfClass(TNodLinkR::StaticClass());
-    if (link != nullptr && SameNodName(link->GetName().View(), kLinkAddName))
+    if (link != nullptr && SameNodName(link->GetName().View(), kExploreLinkAddName))
       return item->DeleteChild(link);
-    if (item->ChildByName(kLinkAddName) != nullptr) return false;
-    return item->AddChild(TNodLinkR::StaticClass(), kLinkAddName, true) != nullptr;
+    if (item->ChildByName(kExploreLinkAddName) != nullptr) return false;
+    return item->AddChild(TNodLinkR::StaticClass(), kExploreLinkAddName, true) != nullptr;
   }
   if (!ExplorerChildMovable(item)) return false;
   switch (tool) {

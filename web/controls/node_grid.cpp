@@ -23,7 +23,6 @@ constexpr uint32_t kPicDelete = 13896;
 constexpr uint32_t kPicUp = 11574;
 constexpr uint32_t kPicDown = 11650;
 
-constexpr std::string_view kLinkAddName = "LinkAdd";
 
 std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 
@@ -152,7 +151,7 @@ void THTMLGridNod::WriteRow(void* row, int32_t pos, int flag) {
   if (link == nullptr && !child->IsA(TNodAlias::StaticClass()) && child->IsSettable())
     WriteExplorerToolCell(*page, ToolURL(*page, explored, kExploreLinkAdd), kPicLinkAdd,
                           Text(kTextAdd), {});
-  else if (link != nullptr && SameNodName(link->GetName().View(), kLinkAddName))
+  else if (link != nullptr && SameNodName(link->GetName().View(), kExploreLinkAddName))
     WriteExplorerToolCell(*page, ToolURL(*page, explored, kExploreLinkAdd), kPicLinkDelete,
                           Text(kTextDelete), {});
   else

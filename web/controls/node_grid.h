@@ -25,6 +25,8 @@ enum : int32_t {
   kExploreDelete = 4,
   kExploreLinkAdd = 5,
 };
+// The name of the link child the link tool adds.
+inline constexpr std::string_view kExploreLinkAddName = "LinkAdd";
 
 class THTMLGridNod : public THTMLGrid {
  public:

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr uint8_t kFlagsGUIChild = kPropFlagsStored;  // stored, declared, readable
-constexpr uint8_t kCharsetWindows1252 = 2;
 constexpr uint32_t kFilePageLibrary = 435733;
 constexpr uint32_t kFileSlideOpened = 12700;
 constexpr uint32_t kFileSlideClosed = 12520;

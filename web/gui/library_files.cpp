@@ -30,8 +30,6 @@ namespace {
 
 constexpr int32_t kClassIdFolderWEB = 8;
 constexpr uint8_t kCharsetNone = 0;
-constexpr uint8_t kCharsetWindows1252 = 2;
-constexpr uint8_t kCharsetUtf8 = 3;
 constexpr uint8_t kFlagsChild = kNodDefaultFlags;
 
 TNod* g_vil_folder = nullptr;

@@ -16,6 +16,8 @@
 #include "tree/journal/jrnl_event.h"
 #include "tree/users/user.h"
 #include "web/gui/gui_menu.h"
+#include "web/pages/journal_texts.h"
+#include "web/pages/page_commands.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages_common.h"
 #include "web/pages/tree_page_registry.h"
@@ -29,7 +31,6 @@ using namespace set_pages;
 namespace {
 
 constexpr uint32_t kTextId = 18637;
-constexpr uint32_t kTextEventsColour = 59541;
 constexpr uint32_t kTextSortByLabel = 54309;
 constexpr uint32_t kTextSortById = 54250;
 constexpr uint32_t kTextGroupCount = 50259;
@@ -45,7 +46,6 @@ constexpr uint8_t kCmdSelectAll = 2;
 constexpr uint8_t kCmdToggleSort = 3;
 constexpr uint8_t kCmdStore = 12;
 constexpr uint8_t kCmdClose = 19;
-constexpr uint8_t kCmdBack = 19;
 constexpr int32_t kArgSetEditor = 1;
 constexpr int32_t kMatrixColumns = 5;
 constexpr int32_t kEditorRowsPerPage = 20;

@@ -14,6 +14,7 @@
 #include "tree/system/system_node.h"
 #include "web/gui/gui_menu.h"
 #include "web/pages/flash_pages.h"
+#include "web/pages/page_pictures.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -33,7 +34,6 @@ constexpr size_t kMaxUserEntries = 1000;
 constexpr int32_t kUserRowsPerPage = 5;
 constexpr int32_t kTabPreferences = 4;
 constexpr int32_t kTabUpload = 20;
-constexpr uint32_t kPicWarning = 22008;
 
 // Dictionary texts of the page.
 constexpr uint32_t kTextNumber = 163745;

@@ -10,6 +10,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
+#include "web/pages/page_pictures.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
@@ -22,9 +23,7 @@ constexpr int32_t kFaceFiles = 1;
 
 // Pictures of the state column.
 constexpr uint32_t kPicFile = 2713825;
-constexpr uint32_t kPicFileError = 2716897;
 constexpr uint32_t kPicConfigInUse = 2714337;
-constexpr uint32_t kPicConfigFile = 2714849;
 constexpr uint32_t kPicBootApplication = 2715873;
 constexpr uint32_t kPicApplication = 2716385;
 

@@ -16,6 +16,8 @@
 #include "tree/core/root.h"
 #include "tree/system/config_node.h"
 #include "web/pages/flash_grid.h"
+#include "web/pages/page_commands.h"
+#include "web/pages/page_pictures.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -34,14 +36,11 @@ constexpr std::string_view kCommentVar = "FD_StrInfoComment";
 
 constexpr int kUploadButton = 1;
 constexpr int kRestartButton = 5;
-constexpr int kCancelButton = 19;
 constexpr size_t kLabelMax = 63;
 constexpr size_t kCommentMax = 255;
 constexpr uint32_t kPicFlashStore = 2832769;
 constexpr uint32_t kPicStructureInUse = 2714337;
 constexpr uint32_t kPicConfigNext = 2715361;
-constexpr uint32_t kPicConfigFile = 2714849;
-constexpr uint32_t kPicFileError = 2716897;
 
 // Errors of the upload and of the panel.
 enum : int { kErrNone = 0, kErrNotConfig = 2, kErrData = 4, kErrName = 5, kErrMemory = 6 };
@@ -59,12 +58,12 @@ std::string ErrorText(int error) {
 
 // The store's files are an installer's, on top of the right to change the
 // store itself.
-bool MayChange(const THTMLBuffer& page, const TNod& store) {
+bool FlashMayChange(const THTMLBuffer& page, const TNod& store) {
   return page.UserLevel >= kFlashInstallerLevel && page_access::MayChange(page, store);
 }
 
-bool ChangeAllowed(THTMLBuffer& page, const TNod& store) {
-  return MayChange(page, store) && page_access::IsGenuinePost(page);
+bool FlashChangeAllowed(THTMLBuffer& page, const TNod& store) {
+  return FlashMayChange(page, store) && page_access::IsGenuinePost(page);
 }
 
 // A genuine post that only changes what this session sees.
@@ -341,7 +340,7 @@ void BeginDiskPage(THTMLBuffer& page, TNodFlashDisk& store, int32_t face) {
 }
 
 void WriteFilesFace(TNodFlashDisk& store, THTMLBuffer& page, const TFlashRequest& r) {
-  const bool editable = MayChange(page, store);
+  const bool editable = FlashMayChange(page, store);
   int filter = page.GetSessVarInt(kKindVar, 0);
   if (filter < 0 || filter >= kFlashFilterCount) filter = 0;
   // Freed with the page's controls when the page ends.
@@ -386,11 +385,11 @@ void WriteFilesFace(TNodFlashDisk& store, THTMLBuffer& page, const TFlashRequest
 
 void WriteConfigFace(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) {
   const bool advanced = r.face == kFlashFaceAdvanced;
-  const bool editable = advanced && MayChange(page, store);
+  const bool editable = advanced && FlashMayChange(page, store);
   const bool busy = StoreBusy(store);
   if (busy || r.stored) page.RefreshSecs = 3;
   BeginDiskPage(page, store, r.face);
-  HtmlConfigList(page, store, r.selection, advanced, MayChange(page, store));
+  HtmlConfigList(page, store, r.selection, advanced, FlashMayChange(page, store));
   if (r.selection_changed) {
     std::string label, comment;
     if (!r.selection.empty() &&
@@ -527,8 +526,8 @@ void HtmlConfigPanel(THTMLBuffer& page, TNodFlashDisk& store, bool busy, int err
                      std::string_view comment, std::string_view label, std::string_view selected,
                      bool advanced, std::string_view error_text) {
   const int32_t face = advanced ? kFlashFaceAdvanced : kFlashFaceConfig;
-  // Offered by the rule its post is taken by (ChangeAllowed).
-  const bool may_restart = MayChange(page, store) && !selected.empty();
+  // Offered by the rule its post is taken by (FlashChangeAllowed).
+  const bool may_restart = FlashMayChange(page, store) && !selected.empty();
   page.WriteMarkup("<form method=\"post\" name=\"FDPanel\" action=\"" +
                    HtmlAttrEscapeRaw(page.NodURL(&store, face, {})) + "\">");
   page.WriteSessionTokenInput();
@@ -605,7 +604,7 @@ void WriteFlashDiskPage(TNod& node, THTMLBuffer& page) {
   }
   // Only a tokened POST of a user who may change the store changes it; the
   // kind filter belongs to the session and needs only the token.
-  const bool change = ChangeAllowed(page, *store);
+  const bool change = FlashChangeAllowed(page, *store);
   if (change) ApplyChanges(*store, page, r);
   std::string filter;
   if ((change || ViewPostAllowed(page)) && page.IsFieldKeyPosted(2, 1, filter))

@@ -17,6 +17,8 @@
 #include "tree/system/process_node.h"
 #include "tree/system/system_node.h"
 #include "tree/values/links.h"
+#include "web/pages/page_commands.h"
+#include "web/pages/page_pictures.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -31,14 +33,12 @@ constexpr int32_t kTabAnalog = 5;
 constexpr int32_t kTabString = 6;
 constexpr int32_t kTabOutputs = 7;
 constexpr int32_t kRowsPerPage = 20;
-constexpr int kCancelButton = 19;
 constexpr int32_t kMinLevel = 3;
 constexpr int32_t kOutputProperty = 2;
 constexpr int32_t kOutputLinkKinds = 28;
 
 constexpr uint32_t kPicExpanded = 4119;
 constexpr uint32_t kPicCollapsed = 4048;
-constexpr uint32_t kPicClear = 13896;
 constexpr uint32_t kPicChooser = 11425;
 
 // Tab captions 1..6.

@@ -13,6 +13,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
+#include "tree/groups/groups_ids.h"
 #include "tree/system/station_texts.h"
 #include "tree/core/node_props.h"
 #include "tree/core/root.h"
@@ -31,6 +32,7 @@
 #include "web/pages/journal_filters.h"
 #include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages.h"
+#include "web/pages/journal_texts.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
@@ -50,13 +52,6 @@ constexpr uint8_t kPhaseItemAnswer = 10;
 
 // Texts of the parameter page.
 constexpr uint32_t kTextOngoingOnly = 58809;
-constexpr uint32_t kTextSets = 22310;
-constexpr uint32_t kTextEventsFilter = 312643;
-constexpr uint32_t kTextNotAcquired = 59711;
-constexpr uint32_t kTextAcquired = 59796;
-constexpr uint32_t kTextAttributesFilter = 282674;
-constexpr uint32_t kTextGroups = 8458;
-constexpr uint32_t kTextDatesFilter = 312728;
 constexpr uint32_t kTextDatesOfEvents = 59858;
 constexpr uint32_t kTextPeriodSecs = 59978;
 constexpr uint32_t kTextRange = 60049;
@@ -68,12 +63,6 @@ constexpr uint32_t kTextAckSameOrigin = 59397;
 constexpr uint32_t kTextAcquireAll = 61496;
 constexpr uint32_t kTextSiteLinkTarget = 61123;
 constexpr uint32_t kTextFrame = 4198;
-constexpr uint32_t kTextEquipment = 15179;
-constexpr uint32_t kTextZone = 14954;
-constexpr uint32_t kTextEventsColour = 59541;
-constexpr uint32_t kTextSystem = 3054;
-constexpr uint32_t kTextWith = 312601;
-constexpr uint32_t kTextWithout = 312620;
 constexpr uint32_t kTextColumnSizes = 60499;
 constexpr uint32_t kTextStateColumnSize = 60181;
 constexpr uint32_t kTextLegendColumnSize = 60333;
@@ -495,7 +484,7 @@ void WriteAttributeRows(THTMLBuffer& page, const TActCallCtx& ctx) {
     TOptions options{{"-1", Lang(kTextAll)}};
     for (int32_t m = 0; m < equipment->MemberCount(); ++m)
       options.emplace_back(IntToText(m), AttribMemberCaption(equipment, m));
-    ParamSelectOf(page, Param(ctx, kPEquipment), Lang(kTextEquipment), options);
+    ParamSelectOf(page, Param(ctx, kPEquipment), Lang(kTextJournalEquipment), options);
   }
   TNodFolderAttribZone* zones = TNodFolderAttribZone::Instance();
   auto* zone = NodCast<TNodAlias>(Param(ctx, kPZone));

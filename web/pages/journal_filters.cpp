@@ -7,6 +7,7 @@
 #include "kernel/lib/text_ids.h"
 #include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
+#include "tree/groups/groups_ids.h"
 #include "tree/groups/zone.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/journal/jrnl_links.h"
@@ -14,6 +15,8 @@
 #include "tree/system/station_texts.h"
 #include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages.h"
+#include "web/pages/journal_texts.h"
+#include "web/pages/page_pictures.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
@@ -24,24 +27,12 @@ constexpr uint32_t kTextCancelFilters = 282283;
 constexpr uint32_t kPicCancelFilters = 44656;
 constexpr uint32_t kTextSites = 16201;
 constexpr uint32_t kPicSites = 2247371;
-constexpr uint32_t kTextAttributesFilter = 282674;
-constexpr uint32_t kTextGroups = 8458;
 constexpr uint32_t kPicGroups = 64587;
-constexpr uint32_t kTextEquipment = 15179;
 constexpr uint32_t kPicEquipment = 59919;
-constexpr uint32_t kTextZones = 14980;
 constexpr uint32_t kPicZones = 69388;
-constexpr uint32_t kTextEventsFilter = 312643;
 constexpr uint32_t kPicKind = 356586;
-constexpr uint32_t kTextAcquired = 59796;
 constexpr uint32_t kPicAcquired = 356443;
-constexpr uint32_t kTextNotAcquired = 59711;
 constexpr uint32_t kPicNotAcquired = 356145;
-constexpr uint32_t kPicAttachedFiles = 73047;
-constexpr uint32_t kPicBroadcast = 19455;
-constexpr uint32_t kTextWith = 312601;
-constexpr uint32_t kTextWithout = 312620;
-constexpr uint32_t kTextDatesFilter = 312728;
 // The longest node-set path the grid keeps.
 constexpr size_t kSetPathMax = 127;
 // The end of an open date window.
@@ -164,7 +155,7 @@ void JrnlAttributeTrees(const TJrnlFilterPanel& panel, std::string_view group_ke
   const TJrnlMemberSet viewer = JournalViewerGroups(panel.Page);
   MemberTree(panel, TNodAttribFolderGroup::Instance(), group_key, kTextGroups, kPicGroups,
              &viewer);
-  MemberTree(panel, TNodAttribFolderEquipment::Instance(), equipment_key, kTextEquipment,
+  MemberTree(panel, TNodAttribFolderEquipment::Instance(), equipment_key, kTextJournalEquipment,
              kPicEquipment, nullptr);
   TNodFolderAttribZone* zones = TNodFolderAttribZone::Instance();
   if (zones == nullptr || zones->FirstChild() == nullptr || zone_key.empty()) return;

@@ -20,6 +20,7 @@
 #include "web/controls/grid_pref.h"
 #include "web/gui/gui_node.h"
 #include "web/pages/journal_pages_pref.h"
+#include "web/pages/page_pictures.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
@@ -37,12 +38,9 @@ constexpr uint32_t kTextAckAllHint = 311938;
 constexpr uint32_t kTextKillAllQuestion = 312102;
 constexpr uint32_t kTextKillAllHint = 312375;
 
-constexpr uint32_t kPicBroadcast = 19455;
 constexpr uint32_t kPicAcknowledge = 72011;
-constexpr uint32_t kPicAttachedFiles = 73047;
 constexpr uint32_t kPicNote = 358192;
 constexpr uint32_t kPicSiteLink = 356931;
-constexpr uint32_t kPicDelete = 13896;
 constexpr uint32_t kPicAcknowledgeAll = 72133;
 constexpr uint32_t kPicDeleteAll = 72431;
 

@@ -23,6 +23,8 @@
 #include "web/pages/journal_filters.h"
 #include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages_pref.h"
+#include "web/pages/page_commands.h"
+#include "web/pages/page_pictures.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
 #include "web/server/http_dispatch.h"
@@ -39,10 +41,8 @@ constexpr uint32_t kTextInRun = 58906;
 constexpr uint32_t kTextSelection = 62525;
 constexpr uint32_t kTextWholeLog = 62584;
 constexpr uint32_t kPicInRun = 72721;
-constexpr uint32_t kPicExport = 20470;
 constexpr uint32_t kPicPreferences = 162420;
-constexpr uint8_t kCmdClearAll = 15;
-constexpr uint8_t kCmdExport = 25;
+constexpr uint8_t kCmdClearEvents = 15;
 constexpr uint8_t kCmdRefresh = 26;
 constexpr int32_t kArgList = 0;
 constexpr int32_t kArgOngoing = 1;
@@ -64,7 +64,7 @@ struct TFilterDef {
   TFilterKind Kind;
   int32_t Max;  // choices: 0..Max
 };
-constexpr TFilterDef kFilters[] = {
+constexpr TFilterDef kFilterDefs[] = {
     {"ItemSet", TFilterKind::kNodePath, 0},   {"Group", TFilterKind::kMember, 0},
     {"Equipment", TFilterKind::kMember, 0},   {"Zone", TFilterKind::kZonePath, 0},
     {"Ack", TFilterKind::kChoice, 2},         {"PJ", TFilterKind::kChoice, 2},
@@ -115,12 +115,12 @@ void ApplyFilterChoices(THTMLBuffer& page, bool ongoing) {
   page.DeleteSessVar("VODClass");
   const bool clear = page.HasQueryParam("JrnlClear");
   if (clear) {
-    for (const TFilterDef& f : kFilters) page.DeleteSessVar(FilterVar(ongoing, f.Name, true));
+    for (const TFilterDef& f : kFilterDefs) page.DeleteSessVar(FilterVar(ongoing, f.Name, true));
     page.DeleteSessVar(FilterVar(ongoing, "FreeDateBeg", true));
     page.DeleteSessVar(FilterVar(ongoing, "FreeDateEnd", true));
     page.SetSessVar(FilterVar(ongoing, "Date", true), "0");
   } else if (!page.HasQueryParam("JrnlApply")) {
-    for (const TFilterDef& f : kFilters) {
+    for (const TFilterDef& f : kFilterDefs) {
       std::string value;
       const std::string chosen = FilterVar(ongoing, f.Name, true);
       if (!page.GetQueryParam(chosen, value)) continue;
@@ -130,7 +130,7 @@ void ApplyFilterChoices(THTMLBuffer& page, bool ongoing) {
         page.DeleteSessVar(chosen);
     }
   }
-  for (const TFilterDef& f : kFilters) {
+  for (const TFilterDef& f : kFilterDefs) {
     std::string value;
     if (page.GetSessVar(FilterVar(ongoing, f.Name, true), {}, 255, value) && !value.empty())
       page.SetSessVar(FilterVar(ongoing, f.Name, false), value);
@@ -155,7 +155,7 @@ THTMLGridJrnl* NewListGrid(THTMLBuffer& page, TNod& node, TNodJrnl& jrnl, bool o
   return grid;
 }
 
-std::string DateText(uint32_t secs) { return FormatDateRec(SecsToDateRec(int32_t(secs)), 2); }
+std::string OriginDateText(uint32_t secs) { return FormatDateRec(SecsToDateRec(int32_t(secs)), 2); }
 
 // Button 25: the listed events as a text download.
 void WriteExport(THTMLBuffer& page, THTMLGridJrnl& grid) {
@@ -184,7 +184,7 @@ void WriteAttachedFilesPage(THTMLBuffer& page, TNod& node, TNodJrnl& jrnl) {
   page.BeginForm(Lang(kTextEvent) + " #" + IntToText(ev.EventID), node.IconID(), false, true, 0,
                  kArgFiles, &node);
   page.WriteMarkup("<table>");
-  page.WriteTextRowId(kTextOriginDate, DateText(ev.OriginDate));
+  page.WriteTextRowId(kTextOriginDate, OriginDateText(ev.OriginDate));
   page.WriteTextRowId(kTextLegend, ev.SourceLegend.View());
   page.WriteTextRowId(kTextStatus, ev.StatusText.View());
   page.WriteSectionRowId(kTextAttachedFiles);
@@ -330,7 +330,7 @@ void WriteJournalPage(TNod& node, THTMLBuffer& page) {
     jrnl->AcknowledgeByUser(ack_id, page.User);
   if (tokened && kill_id > 0 && may_delete) jrnl->KillEvent(kill_id);
   const uint8_t cmd = page.PostValid ? page.LastCommand() : 0;
-  if (cmd == kCmdClearAll && tokened && page.UserLevel >= kUserLevelAdministrator)
+  if (cmd == kCmdClearEvents && tokened && page.UserLevel >= kUserLevelAdministrator)
     jrnl->ClearEvents();
 
   std::string rows_text;

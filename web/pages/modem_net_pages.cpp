@@ -14,6 +14,7 @@
 #include "links/serial/sub_protocol.h"
 #include "web/pages/modem_net_texts.h"
 #include "web/pages/net_pages.h"
+#include "web/pages/page_pictures.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/serial_format_rows.h"
 #include "web/pages/sub_protocol_pages.h"
@@ -24,10 +25,7 @@
 
 namespace {
 
-constexpr uint32_t kPicMonitor = 2390875;
 constexpr uint32_t kPicResetStats = 15990;
-constexpr int32_t kMonitorWidth = 700;
-constexpr int32_t kMonitorHeight = 500;
 constexpr int32_t kSelectWidth = 300;
 constexpr int32_t kPppPageWidth = 200;
 
@@ -80,8 +78,8 @@ void ModemHook(TNodNet& base, THTMLBuffer& page) {
   if (net == nullptr || page.Arg != kNetTabMain || !net->Monitor()) return;
   TNodConnexion* cnx = net->CnxAT();
   if (NetTraceOn() && cnx != nullptr && cnx->Monitor())
-    page.AddTitleWindowButton(kPicMonitor, kTextModemMonitorShared, kMonitorHeight, kMonitorWidth,
-                              "WMonitor", cnx, kNetTabMonitor);
+    page.AddTitleWindowButton(kPicMonitor, kTextModemMonitorShared, kNetMonitorHeight,
+                              kNetMonitorWidth, "WMonitor", cnx, kNetTabMonitor);
   if (IsGsmKind(net->Kind()) && page_access::MayChange(page, *net))
     page.AddTitleSubmitButton(kPicResetStats, Lang(kTextModemInitStats), kModemCmdResetSms);
 }

@@ -14,6 +14,7 @@
 #include "links/core/net_node.h"
 #include "tree/core/node.h"
 #include "web/pages/net_pages.h"
+#include "web/pages/page_pictures.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/page_access.h"
 #include "web/toolkit/text_download.h"
@@ -26,8 +27,6 @@ constexpr size_t kOwnerNameMax = 30;
 constexpr uint32_t kTextExportMonitor = 236679;
 constexpr uint32_t kTextClearMonitor = 236819;
 
-constexpr uint32_t kPicExport = 20470;
-constexpr uint32_t kPicClear = 13896;
 constexpr uint32_t kPicRefreshOn = 16153;
 constexpr uint32_t kPicRefreshOff = 16653;
 

@@ -14,6 +14,7 @@
 #include "links/core/net_node.h"
 #include "web/pages/connexion_pages.h"
 #include "web/pages/net_monitor_page.h"
+#include "web/pages/page_pictures.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -24,12 +25,9 @@ namespace {
 
 constexpr uint32_t kPicNetReset = 15990;
 constexpr uint32_t kPicDeleteConnexion = 13896;
-constexpr uint32_t kPicMonitor = 2390875;
-constexpr int32_t kMonitorWidth = 700;
-constexpr int32_t kMonitorHeight = 500;
 constexpr int32_t kLabelWidth = 180;
 
-std::unordered_map<const TNodClass*, const TNetPageSections*>& SectionsTable() {
+std::unordered_map<const TNodClass*, const TNetPageSections*>& NetSectionsTable() {
   static std::unordered_map<const TNodClass*, const TNetPageSections*> table;
   return table;
 }
@@ -160,11 +158,11 @@ void WriteTitleButtons(TNodNet& net, THTMLBuffer& page, TNodConnexion* cnx) {
     page.AddTitleSubmitButton(kPicNetReset, Lang(kTextNetReset), kNetCmdReset);
   if (NetTraceOn() && net.Monitor()) {
     if (cnx != nullptr && cnx->TraceRing() != nullptr)
-      page.AddTitleWindowButton(kPicMonitor, kTextNetMonitorOfConnexion, kMonitorHeight,
-                                kMonitorWidth, "WMonitor", cnx, kNetTabMonitor);
+      page.AddTitleWindowButton(kPicMonitor, kTextNetMonitorOfConnexion, kNetMonitorHeight,
+                                kNetMonitorWidth, "WMonitor", cnx, kNetTabMonitor);
     else
-      page.AddTitleWindowButton(kPicMonitor, kTextNetMonitorOfNetwork, kMonitorHeight,
-                                kMonitorWidth, "WMonitor", &net, kNetTabMonitor);
+      page.AddTitleWindowButton(kPicMonitor, kTextNetMonitorOfNetwork, kNetMonitorHeight,
+                                kNetMonitorWidth, "WMonitor", &net, kNetTabMonitor);
   }
   if (cnx != nullptr && page.CanEdit && MayDeleteConnexion(net, *cnx, page)) {
     const std::string question = std::string(GetLangText(kTextDelete)) + ": " + cnx->GetCaption();
@@ -252,14 +250,14 @@ void TNetPageSections::MonitorPageHook(TNodNet&, THTMLBuffer&) const {}
 
 void RegisterNetPageSections(const TNodClass& cls, const TNetPageSections* sections) {
   if (sections == nullptr)
-    SectionsTable().erase(&cls);
+    NetSectionsTable().erase(&cls);
   else
-    SectionsTable()[&cls] = sections;
+    NetSectionsTable()[&cls] = sections;
 }
 
 const TNetPageSections& NetPageSections(const TNodClass& cls) {
   static const TNetPageSections base;
-  const auto& table = SectionsTable();
+  const auto& table = NetSectionsTable();
   for (const TNodClass* c = &cls; c != nullptr; c = c->Parent()) {
     auto it = table.find(c);
     if (it != table.end()) return *it->second;

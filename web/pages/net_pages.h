@@ -47,6 +47,10 @@ enum : uint8_t {
   kNetCmdBack = 19,
 };
 
+// The size of a traffic monitor's window.
+inline constexpr int32_t kNetMonitorWidth = 700;
+inline constexpr int32_t kNetMonitorHeight = 500;
+
 // The page sections of a network class; the base gives every network's.
 class TNetPageSections {
  public:

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kSelectWidth = 220;
+constexpr int32_t kFormatSelectWidth = 220;
 
 struct TOption {
   std::string Value;
@@ -24,7 +24,7 @@ void WriteListRow(THTMLBuffer& page, TNod& prop, uint32_t label_id,
                   const std::vector<TOption>& options) {
   page.BeginLabelRow(GetLangText(label_id), 0);
   if (page.CanEdit && page.UserLevel >= prop.EditLevel()) {
-    page.BeginSelect(1, kSelectWidth, false, {}, false, prop.FullPath());
+    page.BeginSelect(1, kFormatSelectWidth, false, {}, false, prop.FullPath());
     // The values are link texts and edit codes read back as they are: their
     // blanks stay blanks (the page's text escape would make them NBSP).
     for (const TOption& o : options) {

@@ -20,6 +20,8 @@
 #include "tree/users/user.h"
 #include "web/gui/gui_menu.h"
 #include "web/pages/attrib_pages.h"
+#include "web/pages/page_commands.h"
+#include "web/pages/page_pictures.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages_common.h"
 #include "web/pages/zone_pages.h"
@@ -34,9 +36,6 @@ namespace {
 
 constexpr uint32_t kTextEmptySet = 106351;
 constexpr uint32_t kTextImportTitle = 3751;  // "Import" (kTextImport is "Importer")
-constexpr uint32_t kPicExport = 20470;
-constexpr uint32_t kPicDuplicate = 15827;
-constexpr uint32_t kPicNew = 2222830;
 constexpr int32_t kFieldCaption = 1;
 constexpr int32_t kFieldName = 2;
 constexpr uint16_t kFolderRowHeight = 30;
@@ -81,8 +80,6 @@ constexpr uint8_t kCmdFilterAdd = 2;
 constexpr uint8_t kCmdFilterRemove = 3;
 constexpr int32_t kArgImportForm = 8;
 constexpr int32_t kArgImport = 9;
-constexpr uint8_t kCmdBack = 19;
-constexpr uint8_t kCmdExport = 25;
 constexpr uint8_t kCmdNewSet = 13;
 
 void WriteExport(THTMLBuffer& page, TNodSet& set) {

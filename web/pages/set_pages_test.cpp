@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr const char* kBoundary = "----setform";
+constexpr const char* kSetFormBoundary = "----setform";
 
 class SetPagesTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
@@ -75,12 +75,12 @@ class SetPagesTest : public session_test::DispatchFixture<session_test::SessionF
   }
   std::string SetPath() const { return set->WebPath(); }
   std::string Multipart(uint32_t id, std::string_view file_name, std::string_view data) {
-    const std::string b = std::string("--") + kBoundary + "\r\n";
+    const std::string b = std::string("--") + kSetFormBoundary + "\r\n";
     return b + "Content-Disposition: form-data; name=\"VTOK\"\r\n\r\n" +
            folder->SessionToken(id) + "\r\n" + b +
            "Content-Disposition: form-data; name=\"UpLoad\"; filename=\"" +
            std::string(file_name) + "\"\r\nContent-Type: text/plain\r\n\r\n" + std::string(data) +
-           "\r\n--" + kBoundary + "--\r\n";
+           "\r\n--" + kSetFormBoundary + "--\r\n";
   }
 
   TNodFolderSet* sets = nullptr;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t kSelectWidth = 300;
+constexpr int32_t kProtocolSelectWidth = 300;
 // The hold time without reception, and the byte volumes of PPP and IP.
 constexpr uint32_t kTextPppTimeNoRx = 123571;
 constexpr uint32_t kTextPppBytesRx = 122269;
@@ -93,7 +93,7 @@ void HayesPage(TNodProtocolHayes& h, THTMLBuffer& page, int32_t section) {
     page.WriteSectionRowId(kTextHayesGprs);
   }
   page.WritePropChoiceRow(Lang(kTextHayesLink), kHayesPropGPRSEnabled,
-                          Choices(kTextHayesGprsModes, h.GPRSMode()), kSelectWidth);
+                          Choices(kTextHayesGprsModes, h.GPRSMode()), kProtocolSelectWidth);
   if (!IsGsmKind(kind)) return;
   page.WriteTextRowId(kTextHayesClass, h.GprsClass());
   page.WriteTextRowId(kTextHayesImei, h.Imei());
@@ -120,7 +120,7 @@ void AutoConfPage(TNodProtocolAutoConf& a, THTMLBuffer& page, int32_t section) {
   page.WritePropInputRowId(kTextAutoConfTempo, kAutoConfPropTempo, 6);
   page.WritePropChoiceRow(Lang(kTextAutoConfMode), kAutoConfPropAutoCreateSite,
                           Choices(kTextAutoConfModes, PropLong(a, kAutoConfPropAutoCreateSite)),
-                          kSelectWidth);
+                          kProtocolSelectWidth);
 }
 
 // ---- PPP ---------------------------------------------------------------------------
@@ -201,5 +201,5 @@ void PeerKindSelect(THTMLBuffer& page, uint32_t label_id, TNod* node, uint16_t m
     if (kind == current) choices += '#';
     choices += std::to_string(kind) + "=" + std::string(PeerKindName(static_cast<uint8_t>(kind)));
   }
-  page.WriteChoiceRow(Lang(label_id), choices, node, kSelectWidth);
+  page.WriteChoiceRow(Lang(label_id), choices, node, kProtocolSelectWidth);
 }

@@ -81,7 +81,7 @@ constexpr uint32_t kTextClockSetting = 395501;
 // Commands of the page's buttons.
 constexpr int kCmdHostReboot = 7;
 constexpr int kCmdEraseJournal = 15;
-constexpr int kCmdExport = 29;
+constexpr int kCmdSystemExport = 29;
 constexpr int kCmdSave = 25;
 constexpr int kCmdRestart = 26;
 constexpr int kCmdWink = 32;
@@ -103,8 +103,8 @@ constexpr int32_t kEditedClockProps[] = {kClockPropGMT, kClockPropWinSum};
 
 // A caption as the dictionary holds it (no copy: most go straight into the
 // page), and as a string for the few that are put together.
-std::string_view Text(uint32_t id) { return GetLangText(id); }
-std::string TextStr(uint32_t id) { return std::string(GetLangText(id)); }
+std::string_view SystemText(uint32_t id) { return GetLangText(id); }
+std::string SystemTextStr(uint32_t id) { return std::string(GetLangText(id)); }
 
 // The store writes a structure file, or a save builds one over passes.
 bool StoreBusy(TNodSystem& system) {
@@ -218,7 +218,7 @@ int ApplyPost(TNodSystem& system, THTMLBuffer& page, int tab) {
       case kCmdRestart:
         Restart(system);
         break;
-      case kCmdExport:
+      case kCmdSystemExport:
         if (IsAdministrator(page)) tab = kSystemTabExport;
         break;
       case kCmdWink:
@@ -241,7 +241,7 @@ void BeginForm(THTMLBuffer& page, TNod& node, int tab) {
 
 void WriteCheckRow(THTMLBuffer& page, uint32_t label, TNod* node, bool editable) {
   if (node == nullptr) return;
-  page.BeginLabelRow(Text(label), 0);
+  page.BeginLabelRow(SystemText(label), 0);
   page.WriteCheckBox(node->FullPath(), {}, editable && page_access::MayChange(page, *node),
                      node->AsBoolean());
   page.EndLabelRow();
@@ -265,23 +265,23 @@ std::string ZoneChoice(int32_t zone) {
 // who may set the clock.
 void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable,
                        bool clock_link = false) {
-  page.BeginFieldset(Text(kTextLocalization), 0);
+  page.BeginFieldset(SystemText(kTextLocalization), 0);
   page.BeginFormTable(200, 0);
-  page.WriteTextRow(Text(kTextUTCTime), FormatSecs(UTCNow(), 2));
+  page.WriteTextRow(SystemText(kTextUTCTime), FormatSecs(UTCNow(), 2));
   TNod* clock = ClockNode(system);
   if (clock != nullptr) {
-    page.WriteTextRow(Text(kTextClock), clock->AsText());
+    page.WriteTextRow(SystemText(kTextClock), clock->AsText());
     if (clock_link && editable && page.UserLevel >= clock->EditLevel()) {
       const std::string url = page.NodURL(&system, kSystemTabClock, {});
       page.NeedScripts(kFeatureGui);  // the sub-window
       page.BeginLabelRow({}, 0);
       page.WriteScriptButton(OpenSubWindowScript(JSEscapeUrl(url), {}, 480, 360, false, false),
-                             Text(kTextClockSetting), {}, 0);
+                             SystemText(kTextClockSetting), {}, 0);
       page.EndLabelRow();
     }
     WriteCheckRow(page, kTextWinterSummer, clock->PropertyNode(kClockPropWinSum), editable);
     if (TNod* zone = clock->PropertyNode(kClockPropGMT)) {
-      page.BeginLabelRow(Text(kTextTimeZone), 0);
+      page.BeginLabelRow(SystemText(kTextTimeZone), 0);
       if (editable && page_access::MayChange(page, *zone))
         page.WriteChoiceSelect(ZoneChoice(zone->AsLong()), 0, zone->FullPath());
       else
@@ -290,7 +290,7 @@ void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable,
     }
   }
   if (TNod* lang = system.PropertyNode(kSysPropLanguage)) {
-    page.BeginLabelRow(Text(kTextLanguage), 0);
+    page.BeginLabelRow(SystemText(kTextLanguage), 0);
     if (editable && page_access::MayChange(page, *lang))
       page.WriteChoiceSelect(LanguageChoiceList(), 0, lang->FullPath());
     else
@@ -308,7 +308,7 @@ void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable,
 void WriteLoadFaults(THTMLBuffer& page) {
   const std::vector<TLoadFault>& faults = LoadFaults();
   if (faults.empty()) return;
-  page.BeginFieldset(Text(kTextLoadFaultsCaption), 0);
+  page.BeginFieldset(SystemText(kTextLoadFaultsCaption), 0);
   page.BeginFormTable(200, 0);
   for (const TLoadFault& fault : faults) {
     page.WriteTextRow(FormatSecs(UTCToLocal(fault.UtcSecs), 2), fault.Words.In(CurrentLanguage()));
@@ -320,7 +320,7 @@ void WriteLoadFaults(THTMLBuffer& page) {
 void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   WriteLoadFaults(page);
   BeginForm(page, system, kSystemTabGeneral);
-  page.BeginFieldset(Text(kTextSite), 0);
+  page.BeginFieldset(SystemText(kTextSite), 0);
   page.BeginFormTable(200, 0);
   const struct {
     uint32_t label;
@@ -333,20 +333,20 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   for (const auto& row : rows) {
     TNod* prop = system.PropertyNode(row.index);
     if (prop == nullptr) continue;
-    page.BeginLabelRow(Text(row.label), 0);
+    page.BeginLabelRow(SystemText(row.label), 0);
     page.WriteNodValue(prop, editable, row.width);
     page.EndLabelRow();
   }
   // The password field is always empty: the stored one never leaves.
   if (editable)
     if (TNod* pass = system.PropertyNode(kSysPropMailPassword))
-      page.WriteInputRow(Text(kTextMailPassword), pass->FullPath(), true, 50, {});
+      page.WriteInputRow(SystemText(kTextMailPassword), pass->FullPath(), true, 50, {});
   // A host without a hardware header has no serial number: no row of
   // placeholder hashes then.
   TNod* id = system.PropertyNode(kSysPropId);
   if (const uint32_t serial = CurrentStationHardware().Serial;
       id != nullptr && serial != 0 && serial != 0xFFFFFFFFu) {
-    page.BeginLabelRow(Text(kTextSerialNumber), 0);
+    page.BeginLabelRow(SystemText(kTextSerialNumber), 0);
     page.WriteNodValue(id, false, 20);
     page.EndLabelRow();
   }
@@ -355,13 +355,13 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
 
   WriteLocalization(system, page, editable, true);
 
-  page.BeginFieldset(Text(kTextRiaServer), 0);
+  page.BeginFieldset(SystemText(kTextRiaServer), 0);
   page.BeginFormTable(200, 0);
   WriteCheckRow(page, kTextOnPremisesCaption, system.PropertyNode(kSysPropOnPremises), editable);
   if (TNod* path = system.PropertyNode(kSysPropRootPath)) {
-    page.BeginLabelRow(Text(kTextRiaAddress), 0);
+    page.BeginLabelRow(SystemText(kTextRiaAddress), 0);
     if (editable && page_access::MayChange(page, *path))
-      page.WriteNodInput(50, false, Text(kTextRiaExample), false, "off", {}, path);
+      page.WriteNodInput(50, false, SystemText(kTextRiaExample), false, "off", {}, path);
     else
       page.WriteLabel(path->AsText(), false, true);
     page.EndLabelRow();
@@ -369,15 +369,15 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   page.EndTable();
   page.EndFieldset();
 
-  page.BeginFieldset(Text(kTextInformation), 0);
+  page.BeginFieldset(SystemText(kTextInformation), 0);
   page.BeginFormTable(200, 0);
-  page.WriteTextRow(Text(kTextStartDate), FormatSecs(UTCToLocal(ClockBootTime()), 2));
+  page.WriteTextRow(SystemText(kTextStartDate), FormatSecs(UTCToLocal(ClockBootTime()), 2));
   page.EndTable();
   page.EndFieldset();
 
   if (editable) {
     page.BeginFormTable(200, 0);
-    page.WriteButtonRow({}, Text(kTextSave), 0, 1);
+    page.WriteButtonRow({}, SystemText(kTextSave), 0, 1);
     page.EndTable();
   }
   page.WriteMarkup("</form>");
@@ -400,22 +400,22 @@ void WriteClockTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   }
   BeginForm(page, system, kSystemTabClock);
   if (may_set) {
-    page.BeginFieldset(Text(kTextClockSetting), 0);
+    page.BeginFieldset(SystemText(kTextClockSetting), 0);
     page.WriteMarkup("<input type=\"hidden\" id=\"SysClockSet\" name=\"" +
                      HtmlAttrEscapeRaw(clock->FullPath()) + "\" value=\"\">");
     page.BeginFormTable(200, 0);
     const int32_t now = LocalNow();
     const std::string date = FormatSecs(now, 2).substr(0, 10);
-    page.BeginLabelRow(Text(kTextDate), 0);
+    page.BeginLabelRow(SystemText(kTextDate), 0);
     page.WriteMarkup("<input type=\"text\" id=\"SysClockDD\" name=\"DD\" size=\"10\" value=\"" +
                      HtmlAttrEscapeRaw(date) + "\" onchange=\"SysClockFill(false);\">");
     page.EndLabelRow();
-    page.BeginLabelRow(Text(kTextHour), 0);
+    page.BeginLabelRow(SystemText(kTextHour), 0);
     page.WriteMarkup("<input type=\"text\" name=\"HH\" size=\"8\" value=\"" +
                      HtmlAttrEscapeRaw(FormatSecs(now, 6)) + "\" onchange=\"SysClockFill(false);\">");
     page.EndLabelRow();
     page.BeginLabelRow({}, 0);
-    page.WriteScriptButton("SysClockFill(true);", Text(kTextSyncWithPC), {}, 0);
+    page.WriteScriptButton("SysClockFill(true);", SystemText(kTextSyncWithPC), {}, 0);
     page.EndLabelRow();
     page.EndTable();
     page.EndFieldset();
@@ -425,7 +425,7 @@ void WriteClockTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
     page.BeginFormTable(200, 0);
     page.BeginLabelRow({}, 0);
     // Submit and close the pop-up.
-    page.WriteSubmitButtonStr(1, Text(kTextSave), {}, 0, 3);
+    page.WriteSubmitButtonStr(1, SystemText(kTextSave), {}, 0, 3);
     page.EndLabelRow();
     page.EndTable();
   }
@@ -435,15 +435,15 @@ void WriteClockTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
 std::string CheckStateText(uint8_t state) {
   switch (state) {
     case kCheckStored:
-      return TextStr(kTextNeedRestart);
+      return SystemTextStr(kTextNeedRestart);
     case kCheckIncomplete:
-      return TextStr(kTextError) + ":" + TextStr(kTextIncomplete);
+      return SystemTextStr(kTextError) + ":" + SystemTextStr(kTextIncomplete);
     case kCheckIncompatible:
-      return TextStr(kTextError) + ":" + TextStr(kTextIncompatible);
+      return SystemTextStr(kTextError) + ":" + SystemTextStr(kTextIncompatible);
     case kCheckLater:
       // Stored: a warning, not an error.
-      return TextStr(kTextNeedRestart) + " - " + TextStr(kTextLaterVersion) + " (" +
-             TextStr(kTextPossibleIncompat) + ")";
+      return SystemTextStr(kTextNeedRestart) + " - " + SystemTextStr(kTextLaterVersion) + " (" +
+             SystemTextStr(kTextPossibleIncompat) + ")";
     default:
       return {};
   }
@@ -465,47 +465,48 @@ constexpr int32_t kUploadFrameHeight = 64;
 void WriteStorageErrorRow(THTMLBuffer& page) {
   THard* hard = Hard();
   const std::string error = hard != nullptr ? hard->StorageError() : std::string();
-  if (!error.empty()) page.WriteTextRow(TextStr(kTextError) + " :", error);
+  if (!error.empty()) page.WriteTextRow(SystemTextStr(kTextError) + " :", error);
 }
 
 void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   WriteLoadFaults(page);
   if (StoreBusy(system)) {
-    page.BeginFieldset(Text(kTextSaveAndExport), 0);
+    page.BeginFieldset(SystemText(kTextSaveAndExport), 0);
     page.BeginFormTable(250, 0);
-    page.WriteTextRow(TextStr(kTextParametersSave) + " :", StructureStateText(system));
+    page.WriteTextRow(SystemTextStr(kTextParametersSave) + " :", StructureStateText(system));
     WriteStorageErrorRow(page);
     page.EndTable();
     page.EndFieldset();
     return;
   }
   BeginForm(page, system, kSystemTabMaintenance);
-  page.BeginFieldset(Text(kTextSystem), 0);
+  page.BeginFieldset(SystemText(kTextSystem), 0);
   page.BeginFormTable(250, 0);
   if (editable) {
-    page.BeginLabelRow(Text(kTextSaveSetting), 0);
-    page.WriteSubmitButtonStr(kCmdSave, Text(kTextSave), {}, 0, 0);
+    page.BeginLabelRow(SystemText(kTextSaveSetting), 0);
+    page.WriteSubmitButtonStr(kCmdSave, SystemText(kTextSave), {}, 0, 0);
     const std::string state = StructureStateText(system);
     if (!state.empty()) page.WriteLabel(" (" + state + ")", false, true);
     page.EndLabelRow();
     WriteStorageErrorRow(page);
-    page.BeginLabelRow(Text(kTextRestartSystem), 0);
-    page.WriteSubmitButtonStr(kCmdRestart, Text(kTextRestart), Text(kTextRestartQuestion), 0, 0);
+    page.BeginLabelRow(SystemText(kTextRestartSystem), 0);
+    page.WriteSubmitButtonStr(kCmdRestart, SystemText(kTextRestart),
+                              SystemText(kTextRestartQuestion), 0, 0);
     page.WriteMarkup("<input type=\"hidden\" name=\"" + THTMLBuffer::ButtonKey(kCmdHostReboot) +
                      "\" value=\"1\">");
-    page.WriteCheckBox("HostReboot", Text(kTextHostReboot), true, system.HostRebootChoice());
+    page.WriteCheckBox("HostReboot", SystemText(kTextHostReboot), true, system.HostRebootChoice());
     page.WriteMarkup("&nbsp;&nbsp;");
     page.WriteLabel(FormatSecs(UTCToLocal(ClockBootTime()), 2), false, true);
     page.EndLabelRow();
     TNod* wink = system.PropertyNode(kSysPropWink);
-    page.BeginLabelRow(Text(kTextWinkRow), 0);
+    page.BeginLabelRow(SystemText(kTextWinkRow), 0);
     const bool winking = wink != nullptr && wink->AsBoolean();
-    page.WriteSubmitButtonStr(kCmdWink, Text(winking ? kTextStop : kTextExecStart), {}, 0, 0);
+    page.WriteSubmitButtonStr(kCmdWink, SystemText(winking ? kTextStop : kTextExecStart), {}, 0, 0);
     page.EndLabelRow();
   }
   const std::string ftp = FtpAddressOfHost(page.HostHeader);
   if (!ftp.empty()) {
-    page.BeginLabelRow(Text(kTextFtpAccess), 0);
+    page.BeginLabelRow(SystemText(kTextFtpAccess), 0);
     page.WriteMarkup("<input type=\"button\" value=\"FTP\" onclick=\"window.open('" +
                      HtmlAttrEscapeRaw(JSQuoteEscape(ftp)) + "');\">");
     page.EndLabelRow();
@@ -515,13 +516,14 @@ void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   page.EndFieldset();
 
   if (IsAdministrator(page) && editable) {
-    page.BeginFieldset(Text(kTextOperatingData), 0);
+    page.BeginFieldset(SystemText(kTextOperatingData), 0);
     page.BeginFormTable(250, 0);
-    page.BeginLabelRow(Text(kTextEraseJournal), 0);
-    page.WriteSubmitButtonStr(kCmdEraseJournal, Text(kTextEmpty), Text(kTextEraseQuestion), 0, 0);
+    page.BeginLabelRow(SystemText(kTextEraseJournal), 0);
+    page.WriteSubmitButtonStr(kCmdEraseJournal, SystemText(kTextEmpty),
+                              SystemText(kTextEraseQuestion), 0, 0);
     page.EndLabelRow();
-    page.BeginLabelRow(Text(kTextSaveToFile), 0);
-    page.WriteSubmitButtonStr(kCmdExport, Text(kTextExport), {}, 0, 0);
+    page.BeginLabelRow(SystemText(kTextSaveToFile), 0);
+    page.WriteSubmitButtonStr(kCmdSystemExport, SystemText(kTextExport), {}, 0, 0);
     page.EndLabelRow();
     page.EndTable();
     page.EndFieldset();
@@ -547,15 +549,16 @@ void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
 // scripted submit passes the form's onsubmit by).
 void WriteUploadTab(TNodSystem& system, THTMLBuffer& page) {
   page.BeginPage({}, 0, false, 3);
-  const std::string question = HtmlAttrEscapeRaw(JSQuoteEscape(Text(kTextReplaceQuestion)));
+  const std::string question = HtmlAttrEscapeRaw(JSQuoteEscape(SystemText(kTextReplaceQuestion)));
   page.WriteMarkup("<form method=\"post\" target=\"_parent\" enctype=\"multipart/form-data\" action=\"" +
                    HtmlAttrEscapeRaw(page.NodURL(&system, kSystemTabMaintenance, {})) +
                    "\" onsubmit=\"return confirm('" + question + "');\" style=\"margin:0;\">");
   page.WriteSessionTokenInput();
   page.WriteMarkup("<table cellpadding=\"1\" cellspacing=\"0\"><tr><td colspan=\"2\">");
-  page.WriteText(Text(kTextLoadStructure));
+  page.WriteText(SystemText(kTextLoadStructure));
   page.WriteMarkup("</td></tr><tr><td><input type=\"file\" name=\"UpLoad\" style=\"max-width:440px;\"></td><td>");
-  page.WriteSubmitButtonStr(kCmdImport, Text(kTextImport), Text(kTextReplaceQuestion), 0, 0);
+  page.WriteSubmitButtonStr(kCmdImport, SystemText(kTextImport), SystemText(kTextReplaceQuestion),
+                            0, 0);
   page.WriteMarkup("</td></tr></table></form>");
 }
 
@@ -635,10 +638,11 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
     page.EndPage();
     return;
   }
-  std::string title = TextStr(kTextSystem) + " " + system->AsText();
-  if (tab == kSystemTabMaintenance) title = TextStr(kTextSystem) + " - " + TextStr(kTextMaintenance);
-  if (tab == kSystemTabClock) title = TextStr(kTextClockSetting);
-  if (tab == kSystemTabOptions) title = TextStr(kTextSystem) + " - " + TextStr(kTextSystemOptions);
+  std::string title = SystemTextStr(kTextSystem) + " " + system->AsText();
+  if (tab == kSystemTabMaintenance) title = SystemTextStr(kTextSystem) + " - " + SystemTextStr(kTextMaintenance);
+  if (tab == kSystemTabClock) title = SystemTextStr(kTextClockSetting);
+  if (tab == kSystemTabOptions)
+    title = SystemTextStr(kTextSystem) + " - " + SystemTextStr(kTextSystemOptions);
   // While the store is busy the general and maintenance tabs follow it.
   if (StoreBusy(*system) && (tab == 3 || tab == kSystemTabMaintenance)) page.RefreshSecs = 3;
   page.BeginPage(title, 18, false, 3);

@@ -13,6 +13,7 @@
 #include "kernel/lib/clock.h"
 #include "links/core/net_ip.h"
 #include "links/tcpip/tcpip_node.h"
+#include "web/pages/page_commands.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
@@ -33,7 +34,6 @@ enum : int32_t {
   kArgHostDns = 6,
 };
 
-constexpr uint8_t kCmdBack = 19;
 // The rule grid's columns in the field keys "C_" row column.
 constexpr uint16_t kColInputPort = 2;
 constexpr uint16_t kColServerAddress = 3;
@@ -47,7 +47,7 @@ constexpr uint32_t kPicRuleValid = 21434;
 constexpr uint32_t kPicNameError = 22197;
 constexpr uint32_t kPicDefaults = 15990;
 constexpr uint32_t kPicEmpty = 13896;
-constexpr int32_t kLabelWidth = 220;
+constexpr int32_t kTcpipLabelWidth = 220;
 constexpr int32_t kNatRunRefreshSecs = 10;
 
 std::string Endpoint(uint32_t address, uint16_t port) {
@@ -121,7 +121,7 @@ void WriteTabBar(TNodTCPIP& stack, THTMLBuffer& page) {
 
 void BeginFrame(THTMLBuffer& page, uint32_t caption_id) {
   page.BeginFieldset(Lang(caption_id), 0);
-  page.BeginFormTable(kLabelWidth, 24);
+  page.BeginFormTable(kTcpipLabelWidth, 24);
 }
 
 void EndFrame(THTMLBuffer& page) {

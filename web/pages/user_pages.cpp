@@ -23,6 +23,8 @@
 #include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages.h"
 #include "web/pages/journal_pages_pref.h"
+#include "web/pages/page_commands.h"
+#include "web/pages/page_pictures.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
 #include "web/pages/user_alarm_parts.h"
@@ -69,30 +71,24 @@ constexpr uint32_t kTextMailTab = 16109;
 constexpr uint32_t kTextTerminal = 2259;
 // Pictures.
 constexpr uint32_t kPicUsers = 2222830;
-constexpr uint32_t kPicDuplicate = 15827;
-constexpr uint32_t kPicWarning = 22008;
 constexpr uint32_t kPicPanel = 2223047;
 constexpr uint32_t kPicAccount = 148157;
 constexpr uint32_t kPicConsultation = 352987;
 constexpr uint32_t kPicCommand = 148328;
 constexpr uint32_t kPicVisualization = 71709;
-constexpr uint32_t kPicBroadcast = 19455;
 // Title-bar pictures of the new and delete buttons.
-constexpr uint32_t kPicNew = 2222830;
-constexpr uint32_t kPicDelete = 13896;
 
 // Commands of the pages.
 constexpr uint8_t kCmdExportTxt = 1;
 constexpr uint8_t kCmdExportCsv = 2;
 constexpr uint8_t kCmdNewUser = 13;
 constexpr uint8_t kCmdDeleteUser = 15;
-constexpr uint8_t kCmdBack = 19;
 // Page arguments of the user page.
 constexpr int32_t kArgPreferences = 0;
 constexpr int32_t kArgBroadcast = 1;
 constexpr int32_t kArgPlanning = kUserPageArgPlanning;
 constexpr int32_t kArgActions = 3;
-constexpr int32_t kArgJournal = 4;
+constexpr int32_t kArgUserJournal = 4;
 constexpr int32_t kArgTerminal = 8;
 // Palette colours of the active argument and of the others.
 constexpr int kPaletteActiveArg = 8;
@@ -103,7 +99,7 @@ constexpr int32_t kArgGroupsOperation = 5;
 constexpr int32_t kArgGroupsLog = 6;
 constexpr int32_t kArgDuplicate = 9;
 
-enum : int32_t { kFieldName = 1, kFieldLevel = 2, kFieldPlanning = 3 };
+enum : int32_t { kUserFieldName = 1, kUserFieldLevel = 2, kUserFieldPlanning = 3 };
 
 // A state change is taken only from a genuine post, by a viewer of at least
 // that level.
@@ -196,9 +192,9 @@ THTMLGridUser::THTMLGridUser(THTMLBuffer* page, TNodFolderUser* folder, bool csv
     : THTMLGrid(page, folder, nullptr, kUserGridRows, false, 0, 0), folder_(folder), csv_(csv) {
   const bool admin = page != nullptr && UserLevelAtLeast(*page, kUserLevelAdministrator);
   AddColumn(-1, 2, "", false, false, 0 + 100);
-  AddColumn(-10, 1, Lang(kTextLegend), true, false, kFieldName);
-  AddColumn(-10, 1, Lang(kTextAuthorization), true, false, kFieldLevel);
-  AddColumn(-20, 1, Lang(kTextPlanning), true, false, kFieldPlanning);
+  AddColumn(-10, 1, Lang(kTextLegend), true, false, kUserFieldName);
+  AddColumn(-10, 1, Lang(kTextAuthorization), true, false, kUserFieldLevel);
+  AddColumn(-20, 1, Lang(kTextPlanning), true, false, kUserFieldPlanning);
   if (admin) {
     AddColumn(-1, 2, "", false, false, 101);
     AddColumn(-1, 2, "", false, false, 102);
@@ -224,15 +220,15 @@ void THTMLGridUser::Fill() {
 std::string THTMLGridUser::GetCellText(void* row, int32_t field_id) {
   TNodUser* user = static_cast<TNodUser*>(row);
   switch (field_id) {
-    case kFieldName: return UserDisplayName(user, false);
-    case kFieldLevel: return LevelText(user);
-    case kFieldPlanning: return PlannedText(user);
+    case kUserFieldName: return UserDisplayName(user, false);
+    case kUserFieldLevel: return LevelText(user);
+    case kUserFieldPlanning: return PlannedText(user);
     default: return {};
   }
 }
 
 int THTMLGridUser::CompareRows(void* a, void* b, int32_t field_id) {
-  if (field_id == kFieldLevel)
+  if (field_id == kUserFieldLevel)
     return CompareInt(static_cast<TNodUser*>(a)->Kind(), static_cast<TNodUser*>(b)->Kind());
   return CompareRowText(a, b, field_id);
 }
@@ -727,12 +723,12 @@ bool ApplyJournalRequest(THTMLBuffer& page, int32_t arg) {
   const bool posted_token = page_access::IsGenuinePost(page);
   const int32_t kill_id = page.TakeQueryParamInt("EvKill");
   const int32_t ack_id = page.TakeQueryParamInt("EvAcq");
-  const bool kill_all = page.HasQueryParam("EvKillAll") && posted_token && arg == kArgJournal;
+  const bool kill_all = page.HasQueryParam("EvKillAll") && posted_token && arg == kArgUserJournal;
   page.DeleteQueryParam("EvKillAll");
   // The tab's grid offers acknowledging too: in the viewer's name.
-  if (arg == kArgJournal && posted_token && ack_id > 0 && page.UserLevel >= kUserLevelUser)
+  if (arg == kArgUserJournal && posted_token && ack_id > 0 && page.UserLevel >= kUserLevelUser)
     if (TNodJrnl* jrnl = TNodJrnl::Instance()) jrnl->AcknowledgeByUser(ack_id, page.User);
-  if (arg == kArgJournal && posted_token && kill_id > 0)
+  if (arg == kArgUserJournal && posted_token && kill_id > 0)
     if (TNodJrnl* jrnl = TNodJrnl::Instance(); jrnl != nullptr && JournalMayDelete(page, *jrnl))
       jrnl->KillEvent(kill_id);
   return kill_all;
@@ -819,7 +815,7 @@ void WriteUserTabBar(THTMLBuffer& page, TNodUser* user, bool built_in_page) {
   }
   page.WriteTabId(kTextOperationGroups, user, kArgGroupsOperation, 0, {});
   page.WriteTabId(kTextLogGroups, user, kArgGroupsLog, 0, {});
-  page.WriteTabId(kTextLog, user, kArgJournal, 0, {});
+  page.WriteTabId(kTextLog, user, kArgUserJournal, 0, {});
   if (TerminalOf(user) != nullptr) page.WriteTabId(kTextTerminal, user, kArgTerminal, 0, {});
   page.EndTabBar();
 }
@@ -838,7 +834,7 @@ void WriteUserTab(THTMLBuffer& page, TNodUser* user, int32_t arg, bool editable,
                           user->PropertyNode(kUserPropGroupDiff),
                           {kPicVisualization, kPicBroadcast, kTextVisualization, kTextBroadcast},
                           rights);
-  } else if (arg == kArgJournal) {
+  } else if (arg == kArgUserJournal) {
     WriteUserJournalTab(page, user, kill_all);
   } else if (arg == kArgPlanning) {
     WriteUserPlanningTab(page, user, editable);

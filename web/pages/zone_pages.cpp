@@ -16,6 +16,8 @@
 #include "tree/values/links.h"
 #include "web/gui/gui_menu.h"
 #include "web/pages/attrib_pages.h"
+#include "web/pages/page_commands.h"
+#include "web/pages/page_pictures.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
@@ -34,18 +36,16 @@ constexpr uint32_t kTextAddLink = 56864;
 constexpr uint8_t kCmdRemoveLinks = 5;
 constexpr uint8_t kCmdAddLinks = 6;
 constexpr uint8_t kCmdNewZone = 13;
-constexpr uint8_t kCmdBack = 19;
 constexpr uint32_t kTextCancelKeys = 56564;
 constexpr int32_t kFieldState = 1;
-constexpr int32_t kFieldCaption = 2;
-constexpr uint32_t kPicNew = 2222830;
+constexpr int32_t kZoneFieldCaption = 2;
 constexpr int32_t kArgZoneStates = 4;
 constexpr int32_t kZonesPerPage = 20;
 // The list's background (palette colour).
 constexpr int kListColour = 24;
 // The field numbers of the list's drag cells: the folder's row is (0, 1),
 // the zone rows (0, 2) on.
-constexpr uint16_t kDropFieldA = 0;
+constexpr uint16_t kZoneDropFieldA = 0;
 // The resource status grid of the resources folder.
 constexpr int32_t kArgResourceStatus = 65;
 
@@ -131,7 +131,7 @@ THTMLGridZone::THTMLGridZone(THTMLBuffer* page, TNodFolderAttribZone* folder,
                              TGridActorContext* context, int32_t rows_per_page, int32_t filter)
     : THTMLGrid(page, folder, context, rows_per_page, true, 0, 0), Filter(filter), folder_(folder) {
   AddColumn(1, 2, "", false, false, kFieldState);
-  AddColumn(-100, 1, Lang(kTextLegend), false, false, kFieldCaption);
+  AddColumn(-100, 1, Lang(kTextLegend), false, false, kZoneFieldCaption);
 }
 
 void THTMLGridZone::Fill() {
@@ -153,7 +153,7 @@ void THTMLGridZone::Fill() {
 
 std::string THTMLGridZone::GetCellText(void* row, int32_t field_id) {
   const TNodAttribZone* zone = static_cast<const TNodAttribZone*>(row);
-  return field_id == kFieldCaption ? zone->GetCaption() : std::string();
+  return field_id == kZoneFieldCaption ? zone->GetCaption() : std::string();
 }
 
 void THTMLGridZone::WriteRow(void* row, int32_t pos, int flag) {
@@ -270,7 +270,7 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
   // another zone's icon.
   if (editor && page.ItemOnPage()) {
     page.WriteMarkup("<tr height=\"" + IntToText(kZoneRowHeight) + "px\">");
-    HtmlDragNodCells(page, kDropFieldA, 1, folder, kTextZoneFolder);
+    HtmlDragNodCells(page, kZoneDropFieldA, 1, folder, kTextZoneFolder);
     page.WriteMarkup("</tr>\r");
   }
   int32_t row = 0;
@@ -279,7 +279,7 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
     if (!page.ItemOnPage()) continue;
     page.WriteMarkup("<tr height=\"" + IntToText(kZoneRowHeight) + "px\">");
     if (editor) {
-      HtmlNodRowCells(page, kDropFieldA, uint16_t(row + 1), zone, false, {}, 0, 0, 0, 0, folder,
+      HtmlNodRowCells(page, kZoneDropFieldA, uint16_t(row + 1), zone, false, {}, 0, 0, 0, 0, folder,
                       zone->Title());
     } else {
       page.WriteToolLinkCell(zone, 0, {}, zone->IconID(), zone->LabelID(), {});

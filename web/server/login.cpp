@@ -37,7 +37,6 @@ enum class TLoginNotice : uint8_t { kNone, kRefused, kWait };
 
 // Built-in pictures: the session icon, the picture under the form, the
 // title background of the banner and the version corner.
-constexpr uint32_t kPicSession = 25172;
 constexpr uint32_t kPicLoginFoot = 73473;
 constexpr uint32_t kFileTitleBack = 2057251;
 constexpr uint32_t kFileVersionBack = 124451;
@@ -211,7 +210,7 @@ void WriteLoginForm(THTMLBuffer& page, TNod* folder, TLoginNotice notice, int32_
   page.WriteMarkup(
       "<TABLE style=\"font-family:Arial;font-size:12px;font-weight:bold;color:#000000; margin: 0 "
       "auto;\"><TR><TD colspan=2 align=\"center\">");
-  if (!small) page.WriteLibImage(kPicSession);
+  if (!small) page.WriteLibImage(kIconSession);
   // No dictionary entry holds this text.
   page.WriteText(kTextRequest);
   page.WriteMarkup("</TD></TR>");

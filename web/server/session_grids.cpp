@@ -14,7 +14,6 @@
 namespace {
 
 // Built-in pictures: the session icon (variables tool) and the end tool.
-constexpr uint32_t kPicSession = 25172;
 constexpr uint32_t kPicEnd = 13896;
 
 // Fields of the columns (ids of the grid's own).
@@ -104,7 +103,7 @@ void THMLGridSessionList::WriteRow(void* row, int32_t pos, int flag) {
   if (page == nullptr || s == nullptr) return;
   WriteRowStart();
   page->WriteMarkup("<td>" + IntToText(pos) + "</td>");
-  page->WriteToolScriptCell(kPicSession, "See the session variables",
+  page->WriteToolScriptCell(kIconSession, "See the session variables",
                             VarsWindowScript(*page, folder_, s->ListKey()), {});
   TextCell(*page, UserCaption(*s));
   TextCell(*page, FormatSecs(s->Created(), 2));

@@ -15,6 +15,7 @@
 #include "tree/users/user.h"
 #include "tree/users/user_sessions.h"
 #include "tree/values/variables.h"
+#include "web/server/http_dispatch.h"
 #include "web/server/login.h"
 #include "web/server/session_key.h"
 #include "web/toolkit/html_text.h"
@@ -47,12 +48,6 @@ uint32_t DigitsToId(std::string_view text) {
     n = n * 10 + uint64_t(text[i] - '0');
   }
   return n <= 0x7FFFFFFF ? uint32_t(n) : 0;
-}
-
-bool IsApiPath(std::string_view path) {
-  const std::string head = StrLower(path.substr(0, std::min<size_t>(10, path.size())));
-  return head.find("/brix/ria/") != std::string::npos ||
-         head.find("/web/api/") != std::string::npos;
 }
 
 std::string RecordingName(int32_t local) {

@@ -16,6 +16,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
+#include "web/toolkit/writer_pieces.h"
 
 namespace {
 
@@ -38,11 +39,9 @@ constexpr uint32_t kTextDeleteConfirmation = 41549;
 // Argument of a node page that deletes the node when posted.
 constexpr int32_t kArgDelete = 32767;
 
-constexpr int kKindGif = 2;
-
-std::string Num(int64_t n) { return Int64ToText(n); }
-
-std::string TextOf(uint32_t id) { return id ? std::string(GetLangText(id)) : std::string(); }
+using writer_pieces::kGifKind;
+using writer_pieces::Num;
+using writer_pieces::TextOf;
 
 // An editor is offered only on an editable page and where its post is
 // taken (the user's level, the served root).
@@ -277,8 +276,8 @@ void HtmlPositionedFunctionPicker(THTMLBuffer& page, int32_t left, int32_t top, 
   const std::string_view word = position >= 0 && position <= 2 ? kPositions[position] : "";
   const std::string click =
       "onclick=\"WFnctAff(this,'" + id + "','" + PositionedElementId(q) + "','" +
-      PositionedElementId(p) + "','" + LibFileURLOfKind(kPicPickerGraph, kKindGif) + "','" +
-      LibFileURLOfKind(kPicPickerClose, kKindGif) + "'," + (flag ? "1" : "0") + ",'" +
+      PositionedElementId(p) + "','" + LibFileURLOfKind(kPicPickerGraph, kGifKind) + "','" +
+      LibFileURLOfKind(kPicPickerClose, kGifKind) + "'," + (flag ? "1" : "0") + ",'" +
       JSEscape(GetLangText(kTextCoefficientsTitle), false) + "','" + std::string(word) + "');\"";
   HtmlPositionedLibImageAttrs(page, left, top, kPicFunctionPicker, click, kTextCoefficientsHint);
 }

@@ -18,14 +18,14 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/writer_pieces.h"
 
 namespace {
 
 constexpr uint32_t kPicHelp = 17599;
-constexpr uint32_t kPicClose = 13444;
+constexpr uint32_t kPicEditorClose = 13444;
 constexpr uint32_t kPicGraph = 26569;
 constexpr uint32_t kPicColourClose = 43532;
-constexpr int kGifKind = 2;
 constexpr int kContrastColour = 23;
 
 enum : uint32_t {
@@ -39,7 +39,9 @@ enum : uint32_t {
   kTextCoefficients = 42205,
 };
 
-std::string_view TextOfId(uint32_t id) { return id == 0 ? std::string_view() : GetLangText(id); }
+using writer_pieces::kGifKind;
+using writer_pieces::TextOfId;
+
 std::string JsText(uint32_t id) { return JSEscape(TextOfId(id), false); }
 std::string GifURL(uint32_t id) { return LibFileURLOfKind(id, kGifKind); }
 
@@ -78,7 +80,7 @@ void THTMLBuffer::WriteSecondsInput(std::string_view name, std::string_view valu
   BeginImageTag(kPicHelp);
   WriteMarkup(" title=\"" + HtmlAttrEscapeRaw(TextOfId(kTextSecondsHint)) +
               "\" style=\"cursor:pointer;position:relative;\" onclick=\"WFctTimeToSec(event, this," +
-              id + ",'" + JSEscapeUrl(GifURL(kPicClose)) + "','" + JsText(kTextSecondsTitle) +
+              id + ",'" + JSEscapeUrl(GifURL(kPicEditorClose)) + "','" + JsText(kTextSecondsTitle) +
               "','" + JsText(kTextDayLetter) + "','" + JsText(kTextHourLetter) + "','" + JsText(kTextMinuteLetter) +
               "','" + JsText(kTextSecondLetter) + "');\"></td></tr></table>");
 }
@@ -221,7 +223,7 @@ void THTMLBuffer::WriteCoefficientsRow(int32_t a, int32_t b, int32_t x, int mode
   WriteMarkup(" title=\"" + HtmlAttrEscapeRaw(TextOfId(kTextCoefficientsHint)) +
               "\" style=\"cursor:pointer;\" onclick=\"WFnctAff(this,'" + id_x + "','" + id_a +
               "','" + id_b + "','" + JSEscapeUrl(GifURL(kPicGraph)) + "','" +
-              JSEscapeUrl(GifURL(kPicClose)) + "'," + (mode != 0 ? "1" : "0") + ",'" +
+              JSEscapeUrl(GifURL(kPicEditorClose)) + "'," + (mode != 0 ? "1" : "0") + ",'" +
               JsText(kTextCoefficientsTitle) + "','" + std::string(PositionName(position)) +
               "');\">");
   WriteMarkup("</td>");
@@ -237,6 +239,6 @@ void THTMLBuffer::WriteDateInput(std::string_view name, int32_t time, bool empty
       empty_when_0 && time == 0 ? std::string() : FormatSecs(time, with_time ? 2 : 4);
   WriteMarkup(std::string("<Div><input type=\"text\" size=\"") + (with_time ? "17" : "9") +
               "\" name=\"" + HtmlAttrEscapeRaw(name) + "\" value=\"" + HtmlAttrEscapeRaw(value) +
-              "\" onfocus=\"WCalendar(this," + IntToText(kPicClose) +
+              "\" onfocus=\"WCalendar(this," + IntToText(kPicEditorClose) +
               ");\" onchange=\"WCalendarDoClose();\"></Div>");
 }

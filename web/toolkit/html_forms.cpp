@@ -14,6 +14,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
+#include "web/toolkit/writer_pieces.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr uint32_t kPicCaptionLeft = 6974;
 constexpr uint32_t kPicCaptionBack = 6865;
 constexpr uint32_t kPicCaptionRight = 7180;
 constexpr uint32_t kPicComboArrow = 42630;
-constexpr uint32_t kPicToggle = 12880;
 constexpr uint32_t kPicSending = 24126;
 constexpr uint32_t kPicButtonLeft = 42704;
 constexpr uint32_t kPicButtonBack = 42836;
@@ -30,12 +30,11 @@ constexpr uint32_t kPicButtonRight = 43021;
 constexpr uint32_t kPicImageButtonLeft = 43154;
 constexpr uint32_t kPicImageButtonBack = 43291;
 constexpr uint32_t kPicImageButtonRight = 43394;
+using writer_pieces::kPicToggle;
 
-constexpr int kKindGif = 2;
-
-std::string Num(int64_t n) { return Int64ToText(n); }
-
-std::string TextOf(uint32_t id) { return id ? std::string(GetLangText(id)) : std::string(); }
+using writer_pieces::kGifKind;
+using writer_pieces::Num;
+using writer_pieces::TextOf;
 
 // A script inside a double-quoted event attribute: the scripts are trusted
 // markup, but a double quote in one must not end the attribute.
@@ -624,7 +623,7 @@ void THTMLBuffer::WriteNodImageToggle(bool enabled, TNod* node, uint32_t picture
   if (!node) return;
   const std::string x = NewElementId();
   WriteMarkup("\r<input type=\"image\"");
-  HtmlAttr(*this, "src", LibFileURLOfKind(picture ? picture : kPicToggle, kKindGif));
+  HtmlAttr(*this, "src", LibFileURLOfKind(picture ? picture : kPicToggle, kGifKind));
   if (!(enabled && NodeEditable(*this, node))) {
     WriteMarkup(" style=\"opacity: 0.2;\">");
     return;
@@ -887,7 +886,7 @@ void WriteButtonTable(THTMLBuffer& page, std::string_view cell_open, std::string
   page.WriteMarkup("\" style=\"font-size:10px;cursor:pointer;\"><TD width=\"4\">");
   page.WriteLibImage(pictures.left);
   page.WriteMarkup("</td><TH style=\"white-space:nowrap;background-image:url(");
-  page.WriteMarkup(LibFileURLOfKind(pictures.back, kKindGif));
+  page.WriteMarkup(LibFileURLOfKind(pictures.back, kGifKind));
   page.WriteMarkup(");\">");
   write_middle();
   page.WriteMarkup("</TH><TD width=\"4\">");
@@ -988,13 +987,13 @@ void THTMLBuffer::WriteWindowButton(const TNod* node, int32_t arg, int32_t butto
 void THTMLBuffer::WriteImageButton(int n, uint32_t picture, bool enabled, uint32_t title_id) {
   if (enabled) {
     WriteMarkup("\r<input type=\"image\"");
-    HtmlAttr(*this, "src", LibFileURLOfKind(picture, kKindGif));
+    HtmlAttr(*this, "src", LibFileURLOfKind(picture, kGifKind));
     HtmlNameAttr(*this, ButtonKey(n));
     if (title_id != 0) HtmlAttr(*this, "title", TextOf(title_id));
     WriteMarkup(">");
   } else {
     WriteMarkup("<img");
-    HtmlAttr(*this, "src", LibFileURLOfKind(picture, kKindGif));
+    HtmlAttr(*this, "src", LibFileURLOfKind(picture, kGifKind));
     WriteMarkup(" style=\"opacity: 0.2;\">");
   }
 }

@@ -22,6 +22,7 @@
 #include "tree/system/station_texts.h"
 #include "web/toolkit/gui_look.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/writer_pieces.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ constexpr uint32_t kTextClose = 17320;
 constexpr uint32_t kTextToday = 274341;
 
 // Built-in pictures of the title bar.
-constexpr uint32_t kPicClose = 16962;
+constexpr uint32_t kPicTitleClose = 16962;
 constexpr uint32_t kPicParameters = 12700;
 
-std::string TextOf(uint32_t id) { return std::string(GetLangText(id)); }
+using writer_pieces::TextOf;
 
 // The feature files in the order the page end tests them.
 struct TFeatureFile {
@@ -895,7 +896,7 @@ void THTMLBuffer::BeginFormPage(std::string_view title, uint32_t icon, bool scro
       const std::string close = HasCloseURL ? "VUMO.H.setUrl(parent,'" +
                                                   JSEscape(CloseURL, false) + "');"
                                             : std::string("WThisWinDoClose();");
-      WriteTitleImage(*this, close, 0, TextOf(kTextClose), LibFileURL(kPicClose));
+      WriteTitleImage(*this, close, 0, TextOf(kTextClose), LibFileURL(kPicTitleClose));
     }
     if (ParamToggle)
       WriteTitleImage(*this, "WParamShowHide(event);", 0, TextOf(kTextParameters),

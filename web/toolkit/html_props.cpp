@@ -16,13 +16,14 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/picture_path.h"
+#include "web/toolkit/writer_pieces.h"
 
 namespace {
 
-constexpr uint32_t kPicToggle = 12880;
+using writer_pieces::kPicToggle;
 constexpr uint32_t kPicFrame = 22008;
 
-std::string_view TextOfId(uint32_t id) { return id == 0 ? std::string_view() : GetLangText(id); }
+using writer_pieces::TextOfId;
 
 const std::string kFieldSpacer = "&nbsp;&nbsp;&nbsp;&nbsp;";
 

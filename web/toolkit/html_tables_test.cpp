@@ -12,7 +12,7 @@ namespace {
 
 using page_test::PageFixture;
 
-std::string Img(uint32_t id) {
+std::string ImgOpen(uint32_t id) {
   return "<img align=\"middle\" src=\"" + LibFileURL(id) + "\" Border=\"0\" ";
 }
 
@@ -150,7 +150,7 @@ TEST_F(TablesTest, CellsEscapeTheirTexts) {
                    "<TD style=\"background-image:url();\">Label</td>");
   ClearOut();
   page->WriteImageTextCell(4272, 0, "t&");
-  EXPECT_EQ(Out(), "<td><table><tr><td>" + Img(4272) + "></td><td><nobr>t&amp;</nobr></td></tr></table></td>");
+  EXPECT_EQ(Out(), "<td><table><tr><td>" + ImgOpen(4272) + "></td><td><nobr>t&amp;</nobr></td></tr></table></td>");
   ClearOut();
   page->BeginImageTagURL("/x\"y");
   page->CloseTag();
@@ -161,7 +161,7 @@ TEST_F(TablesTest, ToolCells) {
   page->WriteToolLinkCell(number, 0, "", 4272, 0, "");
   EXPECT_EQ(Out(), "<td style=\"background-color:#D0D0D0; text-align: center; width: 1%;padding:0 "
                    "5px;\"><a href=\"/brix/Folder1/Number\" style=\"vertical-align: middle;\" >" +
-                       Img(4272) + "></a></td>");
+                       ImgOpen(4272) + "></a></td>");
   ClearOut();
   page->WriteToolBlankLinkCell(number, 2, "Open", "");
   EXPECT_EQ(Out(), "<td style=\"background-color:#D0D0D0;width: 1%;padding:0 5px;\"><a "
@@ -170,13 +170,14 @@ TEST_F(TablesTest, ToolCells) {
   page->WriteToolImageLinkCell(number, 0, "T", 4272, "");
   EXPECT_EQ(Out(), "<td style=\"background-color:#D0D0D0;width: 1%;padding:0 5px;\"><a "
                    "href=\"/brix/Folder1/Number\" style=\"\" >" +
-                       Img(4272) + " title=\"T\"></a></td>");
+                       ImgOpen(4272) + " title=\"T\"></a></td>");
 }
 
 TEST_F(TablesTest, DeleteCellOpensTheConfirmationPage) {
   page->Arg = 3;
   page->WriteDeleteCell(number);
-  EXPECT_EQ(Out(), "<td style=\"background-color:#D0D0D0;width: 1%;padding:0 5px;\">" + Img(13896) +
+  EXPECT_EQ(Out(), "<td style=\"background-color:#D0D0D0;width: 1%;padding:0 5px;\">" +
+                       ImgOpen(13896) +
                        " title=\"Delete:&nbsp;:brix.Folder1.Number\" style=\"cursor:pointer;\" "
                        "onclick=\"WGUIOpenSubWindowOn('/brix/Folder1/Number-3?KillConf\\x26Refr', "
                        "WAbsMainFrame(),'WMain','400','140',false,false);\"></td>");
@@ -205,7 +206,7 @@ class KillCellTest : public TablesTest {
 TEST_F(KillCellTest, PostsTheDeletionWithTheToken) {
   page->WriteKillCell(number, folder, 0);
   const std::string out = Out();
-  EXPECT_EQ(out.rfind("<td style=\"background-color:#D0D0D0;\">" + Img(13896) +
+  EXPECT_EQ(out.rfind("<td style=\"background-color:#D0D0D0;\">" + ImgOpen(13896) +
                           "style=\"cursor:pointer;\" onclick=\"if (confirm('Would you like to Delete "
                           ":brix.Folder1.Number')==true){var f=document.createElement('form');"
                           "f.method='post';f.action='/VSID0000000007/brix/Folder1?KILL=:brix%2EFolder1%2ENumber\\x26';",
@@ -226,7 +227,7 @@ TEST_F(TablesTest, PanelsAndBands) {
   page->EndIconPanel();
   EXPECT_EQ(Out(), "<table width=\"100%\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr><td "
                    "width=\"150px\" valign=\"top\" align=\"center\">" +
-                       Img(4272) + "></td><td></td></tr></table>");
+                       ImgOpen(4272) + "></td><td></td></tr></table>");
   ClearOut();
   page->BeginTitleBand("T<", "");
   page->EndTitleBand();

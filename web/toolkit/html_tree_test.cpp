@@ -20,8 +20,8 @@ using TTokenStore = page_test::TTokenStore;
 
 using page_test::PageFixture;
 
-constexpr uint32_t kSession = 7;
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+using page_test::kTestSession;
+using page_test::kTestToken;
 
 
 class TreeTest : public PageFixture {
@@ -246,7 +246,7 @@ TEST_F(TreeTest, FolderAndClassItems) {
 TEST_F(TreeTest, DropMovesOnlyWhatTheRequestMayMove) {
   TTokenStore store;
   SetWebSessionStore(&store);
-  page->SessionId = kSession;
+  page->SessionId = kTestSession;
   struct Case {
     const char* what;
     uint8_t method;
@@ -271,7 +271,7 @@ TEST_F(TreeTest, DropMovesOnlyWhatTheRequestMayMove) {
     page->ServedRoot = c.outside ? folder : root.get();
     TNod* to = c.outside ? folder2 : target;
     page->TBuffer::Clear();
-    if (c.token) page->WriteMarkup("VTOK=" + std::string(kToken) + "&");
+    if (c.token) page->WriteMarkup("VTOK=" + std::string(kTestToken) + "&");
     page->Method = c.method;
     page->ScanRequest();
     page->UserLevel = uint8_t(c.level);

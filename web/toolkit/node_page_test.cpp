@@ -19,12 +19,18 @@ using TTokenStore = page_test::TTokenStore;
 
 using page_test::PageFixture;
 
-constexpr uint32_t kSession = 7;
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+using page_test::kTestSession;
+using page_test::kTestToken;
 
 // Sessions by id: session 7 has the token above.
 
-enum : int32_t { kLong = 1, kText = 2, kGuarded = 3, kReadOnly = 4, kFlag = 5 };
+enum : int32_t {
+  kOwnerLong = 1,
+  kOwnerText = 2,
+  kOwnerGuarded = 3,
+  kOwnerReadOnly = 4,
+  kOwnerFlag = 5
+};
 
 class TPageOwner : public TNodMajor {
   BRIXY_NOD_CLASS(TPageOwner)
@@ -33,11 +39,11 @@ class TPageOwner : public TNodMajor {
   void Action(int action) override {
     TNodMajor::Action(action);
     if (action != kActCreate) return;
-    DeclareProperty(kLong, TNodPropLong::StaticClass(), 0xB5, 0);
-    DeclareProperty(kText, TNodPropString::StaticClass(), 0xB5, 0);
-    DeclareProperty(kGuarded, TNodPropLong::StaticClass(), 0xB5, 0)->SetEditLevel(4);
-    DeclareProperty(kReadOnly, TNodPropLong::StaticClass(), 0x95, 0);
-    DeclareProperty(kFlag, TNodPropBoolean::StaticClass(), 0xB5, 0);
+    DeclareProperty(kOwnerLong, TNodPropLong::StaticClass(), 0xB5, 0);
+    DeclareProperty(kOwnerText, TNodPropString::StaticClass(), 0xB5, 0);
+    DeclareProperty(kOwnerGuarded, TNodPropLong::StaticClass(), 0xB5, 0)->SetEditLevel(4);
+    DeclareProperty(kOwnerReadOnly, TNodPropLong::StaticClass(), 0x95, 0);
+    DeclareProperty(kOwnerFlag, TNodPropBoolean::StaticClass(), 0xB5, 0);
   }
   TNodName PropertyName(int32_t index) const override {
     static const char* const names[] = {"", "Long", "Text", "Guarded", "ReadOnly", "Flag"};
@@ -57,10 +63,10 @@ class NodePageTest : public PageFixture {
     owner = folder->AddChild(TPageOwner::StaticClass(), "Owner", true);
     owner->SetViewLevel(1);
     owner->SetEditLevel(2);
-    owner->PropertyNode(kLong)->SetLong(5);
-    owner->PropertyNode(kText)->SetText("old");
-    owner->PropertyNode(kGuarded)->SetLong(1);
-    page->SessionId = kSession;
+    owner->PropertyNode(kOwnerLong)->SetLong(5);
+    owner->PropertyNode(kOwnerText)->SetText("old");
+    owner->PropertyNode(kOwnerGuarded)->SetLong(1);
+    page->SessionId = kTestSession;
     page->UserLevel = 4;
   }
   void TearDown() override {
@@ -79,7 +85,9 @@ class NodePageTest : public PageFixture {
   }
   std::string Path(int32_t n) const { return owner->PropertyNode(n)->FullPath(); }
   std::string Post(int32_t n, const std::string& value) const { return Path(n) + "=" + value + "&"; }
-  std::string Token(const char* token = kToken) const { return "VTOK=" + std::string(token) + "&"; }
+  std::string Token(const char* token = kTestToken) const {
+    return "VTOK=" + std::string(token) + "&";
+  }
   int32_t Long(int32_t n) const { return owner->PropertyNode(n)->AsLong(); }
 
   TTokenStore store;
@@ -91,14 +99,15 @@ TEST_F(NodePageTest, GetShowsNameClassValuesAndEditors) {
   EXPECT_NE(out.find("Owner"), std::string::npos);
   EXPECT_NE(out.find("TPageOwner"), std::string::npos);  // a class without label shows its name
   EXPECT_NE(out.find("<form method=\"post\" action=\"/VSID0000000007/brix/Folder1/Owner\">"
-                     "<input type=\"hidden\" name=\"VTOK\" value=\"" + std::string(kToken) + "\">"),
+                     "<input type=\"hidden\" name=\"VTOK\" value=\"" +
+                     std::string(kTestToken) + "\">"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("name=\"" + Path(kLong) + "\" value=\"5\""), std::string::npos);
-  EXPECT_NE(out.find("name=\"" + Path(kText) + "\" value=\"old\""), std::string::npos);
-  EXPECT_NE(out.find("name=\"" + Path(kGuarded) + "\""), std::string::npos);
+  EXPECT_NE(out.find("name=\"" + Path(kOwnerLong) + "\" value=\"5\""), std::string::npos);
+  EXPECT_NE(out.find("name=\"" + Path(kOwnerText) + "\" value=\"old\""), std::string::npos);
+  EXPECT_NE(out.find("name=\"" + Path(kOwnerGuarded) + "\""), std::string::npos);
   // A property that is not settable shows its value as text.
-  EXPECT_EQ(out.find("name=\"" + Path(kReadOnly) + "\""), std::string::npos);
+  EXPECT_EQ(out.find("name=\"" + Path(kOwnerReadOnly) + "\""), std::string::npos);
   EXPECT_NE(out.find("Ip.name='BP_1'"), std::string::npos);  // the record button
   EXPECT_NE(out.find("</form>"), std::string::npos);
   EXPECT_NE(out.find("</body></html>"), std::string::npos);
@@ -107,12 +116,12 @@ TEST_F(NodePageTest, GetShowsNameClassValuesAndEditors) {
 TEST_F(NodePageTest, ALowerUserSeesValuesWithoutEditors) {
   page->UserLevel = 3;  // reaches the owner (2) but not Guarded (4)
   std::string out = Request(kHttpGet, "");
-  EXPECT_NE(out.find("name=\"" + Path(kLong) + "\""), std::string::npos);
-  EXPECT_EQ(out.find("name=\"" + Path(kGuarded) + "\""), std::string::npos);
+  EXPECT_NE(out.find("name=\"" + Path(kOwnerLong) + "\""), std::string::npos);
+  EXPECT_EQ(out.find("name=\"" + Path(kOwnerGuarded) + "\""), std::string::npos);
 
   page->UserLevel = 1;  // below the edit level: text only, no button
   out = Request(kHttpGet, "");
-  EXPECT_EQ(out.find("name=\"" + Path(kLong) + "\""), std::string::npos);
+  EXPECT_EQ(out.find("name=\"" + Path(kOwnerLong) + "\""), std::string::npos);
   EXPECT_NE(out.find("<nobr>5</nobr>"), std::string::npos);
   EXPECT_EQ(out.find("BP_1"), std::string::npos);
 }
@@ -126,39 +135,39 @@ TEST_F(NodePageTest, PostsChangeValuesOnlyWithTokenAndLevel) {
     const char* token_text;
     bool changes;
   } cases[] = {
-      {"GET with the pairs", kHttpGet, 4, true, kToken, false},
-      {"POST without token", kHttpPost, 4, false, kToken, false},
+      {"GET with the pairs", kHttpGet, 4, true, kTestToken, false},
+      {"POST without token", kHttpPost, 4, false, kTestToken, false},
       {"POST with a wrong token", kHttpPost, 4, true, "0123456789abcdef0123456789abcdee", false},
       {"POST with a cut token", kHttpPost, 4, true, "0123456789abcdef", false},
-      {"POST by a user below the edit level", kHttpPost, 1, true, kToken, false},
-      {"POST with token and level", kHttpPost, 4, true, kToken, true},
+      {"POST by a user below the edit level", kHttpPost, 1, true, kTestToken, false},
+      {"POST with token and level", kHttpPost, 4, true, kTestToken, true},
   };
   for (const Case& c : cases) {
-    owner->PropertyNode(kLong)->SetLong(5);
-    owner->PropertyNode(kText)->SetText("old");
+    owner->PropertyNode(kOwnerLong)->SetLong(5);
+    owner->PropertyNode(kOwnerText)->SetText("old");
     page->UserLevel = c.level;
-    std::string body = Post(kLong, "9") + Post(kText, "new%20t") + "BP_1=&";
+    std::string body = Post(kOwnerLong, "9") + Post(kOwnerText, "new%20t") + "BP_1=&";
     if (c.token) body = Token(c.token_text) + body;
     Request(c.method, body);
-    EXPECT_EQ(Long(kLong), c.changes ? 9 : 5) << c.what;
-    EXPECT_EQ(owner->PropertyNode(kText)->AsText(), c.changes ? "new t" : "old") << c.what;
+    EXPECT_EQ(Long(kOwnerLong), c.changes ? 9 : 5) << c.what;
+    EXPECT_EQ(owner->PropertyNode(kOwnerText)->AsText(), c.changes ? "new t" : "old") << c.what;
   }
 }
 
 TEST_F(NodePageTest, APostSetsOnlyWhatTheUserMayEditBelowThePage) {
   page->UserLevel = 3;
-  Request(kHttpPost, Token() + Post(kLong, "9") + Post(kGuarded, "9") + Post(kReadOnly, "9") +
-                         number->FullPath() + "=77&");
-  EXPECT_EQ(Long(kLong), 9);
-  EXPECT_EQ(Long(kGuarded), 1);   // its own edit level is 4
-  EXPECT_EQ(Long(kReadOnly), 0);  // not settable
+  Request(kHttpPost, Token() + Post(kOwnerLong, "9") + Post(kOwnerGuarded, "9") +
+                         Post(kOwnerReadOnly, "9") + number->FullPath() + "=77&");
+  EXPECT_EQ(Long(kOwnerLong), 9);
+  EXPECT_EQ(Long(kOwnerGuarded), 1);   // its own edit level is 4
+  EXPECT_EQ(Long(kOwnerReadOnly), 0);  // not settable
   EXPECT_EQ(number->AsLong(), 42);  // outside the page node
 
   // Without a session there is no token to match.
   page->SessionId = 0;
   page->UserLevel = 4;
-  Request(kHttpPost, Token() + Post(kLong, "11"));
-  EXPECT_EQ(Long(kLong), 9);
+  Request(kHttpPost, Token() + Post(kOwnerLong, "11"));
+  EXPECT_EQ(Long(kOwnerLong), 9);
 }
 
 // A property open from a lower level than its node is still a change of a
@@ -166,17 +175,17 @@ TEST_F(NodePageTest, APostSetsOnlyWhatTheUserMayEditBelowThePage) {
 // node) is asked too, and no editor is offered.
 TEST_F(NodePageTest, APropertyBelowItsNodesEditLevelNeedsTheRightOnThePage) {
   owner->SetEditLevel(3);
-  owner->PropertyNode(kLong)->SetEditLevel(1);
+  owner->PropertyNode(kOwnerLong)->SetEditLevel(1);
   page->UserLevel = 2;
   page->CanEdit = false;  // 2 < the owner's 3, as the dispatcher sets it
-  const std::string out = Request(kHttpPost, Token() + Post(kLong, "9"));
-  EXPECT_EQ(Long(kLong), 5);
-  EXPECT_EQ(out.find("name=\"" + Path(kLong) + "\""), std::string::npos) << out;
+  const std::string out = Request(kHttpPost, Token() + Post(kOwnerLong, "9"));
+  EXPECT_EQ(Long(kOwnerLong), 5);
+  EXPECT_EQ(out.find("name=\"" + Path(kOwnerLong) + "\""), std::string::npos) << out;
 
   page->CanEdit = true;
   page->UserLevel = 3;
-  Request(kHttpPost, Token() + Post(kLong, "9"));
-  EXPECT_EQ(Long(kLong), 9);
+  Request(kHttpPost, Token() + Post(kOwnerLong, "9"));
+  EXPECT_EQ(Long(kOwnerLong), 9);
 }
 
 TEST_F(NodePageTest, AVariableEditsItsOwnValue) {
@@ -191,10 +200,10 @@ TEST_F(NodePageTest, AVariableEditsItsOwnValue) {
 }
 
 TEST_F(NodePageTest, CheckBoxesPostTheirTwinValue) {
-  Request(kHttpPost, Token() + Post(kFlag, "1"));
-  EXPECT_TRUE(owner->PropertyNode(kFlag)->AsBoolean());
-  Request(kHttpPost, Token() + Post(kFlag, "0"));
-  EXPECT_FALSE(owner->PropertyNode(kFlag)->AsBoolean());
+  Request(kHttpPost, Token() + Post(kOwnerFlag, "1"));
+  EXPECT_TRUE(owner->PropertyNode(kOwnerFlag)->AsBoolean());
+  Request(kHttpPost, Token() + Post(kOwnerFlag, "0"));
+  EXPECT_FALSE(owner->PropertyNode(kOwnerFlag)->AsBoolean());
 }
 
 TEST_F(NodePageTest, NothingForAUserBelowTheViewLevelOrOutsideTheServedRoot) {
@@ -203,12 +212,12 @@ TEST_F(NodePageTest, NothingForAUserBelowTheViewLevelOrOutsideTheServedRoot) {
   EXPECT_EQ(Request(kHttpGet, "a=1"), "");
   page->UserLevel = 4;
   page->ServedRoot = folder2;
-  EXPECT_EQ(Request(kHttpPost, Token() + Post(kLong, "9")), "");
-  EXPECT_EQ(Long(kLong), 5);
+  EXPECT_EQ(Request(kHttpPost, Token() + Post(kOwnerLong, "9")), "");
+  EXPECT_EQ(Long(kOwnerLong), 5);
 }
 
 TEST_F(NodePageTest, TextsAreEscaped) {
-  owner->PropertyNode(kText)->SetText("\"><script>x</script>");
+  owner->PropertyNode(kOwnerText)->SetText("\"><script>x</script>");
   page->UserLevel = 1;
   const std::string out = Request(kHttpGet, "");
   EXPECT_EQ(out.find("<script>x"), std::string::npos);
@@ -221,7 +230,7 @@ TEST_F(NodePageTest, EveryNodeReachesTheGenericPageOnceInstalled) {
   EXPECT_EQ(Out(), "");  // no default page yet
   InstallGenericNodePage();
   owner->HtmlPage(*page);
-  EXPECT_NE(Out().find("name=\"" + Path(kLong) + "\""), std::string::npos);
+  EXPECT_NE(Out().find("name=\"" + Path(kOwnerLong) + "\""), std::string::npos);
 }
 
 // The System node's "Identity" through its page: shown, posted, kept.
@@ -232,7 +241,7 @@ class SystemPageTest : public system_test::SystemFixture {
     SetLanguage(kLangEnglish);
     SetWebSessionStore(&store);
     page.ServedRoot = root.get();
-    page.SessionId = kSession;
+    page.SessionId = kTestSession;
     page.UserLevel = 4;
     page.CanEdit = true;  // as the dispatcher sets it for level 4
   }
@@ -260,7 +269,7 @@ TEST_F(SystemPageTest, IdentityIsShownChangedAndKept) {
   EXPECT_NE(out.find(">Identity</nobr>"), std::string::npos) << out;
   EXPECT_NE(out.find("name=\"" + path + "\""), std::string::npos) << out;
 
-  Request(kHttpPost, "VTOK=" + std::string(kToken) + "&" + path + "=Pump%20North&BP_1=");
+  Request(kHttpPost, "VTOK=" + std::string(kTestToken) + "&" + path + "=Pump%20North&BP_1=");
   EXPECT_EQ(StationTexts().Identity(), "Pump North");
   out = Request(kHttpGet, "");
   EXPECT_NE(out.find("name=\"" + path + "\" value=\"Pump North\""), std::string::npos) << out;

@@ -11,11 +11,11 @@
 
 namespace {
 
+using page_test::kTestSession;
 using page_test::kTestToken;
 using page_test::PageFixture;
 using page_test::TTokenStore;
 
-constexpr uint32_t kSession = 7;
 
 // One request: who asks, how, with which body, about which node.
 struct TCase {
@@ -33,22 +33,22 @@ struct TCase {
 // is brix, so the root's own "Outside" folder lies beyond it.
 const TCase kCases[] = {
     // Name                      lvl edit method      sess body                       node      view   change set    genuine
-    {"level 0 sees nothing", 0, false, kHttpGet, kSession, "", "number", false, false, false, false},
-    {"level 1 views only", 1, false, kHttpGet, kSession, "", "number", true, false, false, false},
-    {"level 2 edits", 2, true, kHttpPost, kSession, "TOKEN", "number", true, true, true, true},
-    {"level 1 with CanEdit forced", 1, true, kHttpPost, kSession, "TOKEN", "number", true, false, false, true},
-    {"CanEdit off refuses level 4", 4, false, kHttpPost, kSession, "TOKEN", "number", true, false, false, true},
-    {"a read-only node", 4, true, kHttpPost, kSession, "TOKEN", "folder", true, true, false, true},
-    {"outside the served root", 4, true, kHttpPost, kSession, "TOKEN", "outside", false, false, false, true},
-    {"GET with the token", 4, true, kHttpGet, kSession, "TOKEN", "number", true, true, true, false},
-    {"PUT with the token", 4, true, kHttpPut, kSession, "TOKEN", "number", true, true, true, false},
-    {"POST without token", 4, true, kHttpPost, kSession, "A=1", "number", true, true, true, false},
-    {"POST with a wrong token", 4, true, kHttpPost, kSession, "VTOK=0123456789abcdef0123456789abcdee", "number", true, true, true, false},
-    {"POST with a short token", 4, true, kHttpPost, kSession, "VTOK=0123", "number", true, true, true, false},
+    {"level 0 sees nothing", 0, false, kHttpGet, kTestSession, "", "number", false, false, false, false},
+    {"level 1 views only", 1, false, kHttpGet, kTestSession, "", "number", true, false, false, false},
+    {"level 2 edits", 2, true, kHttpPost, kTestSession, "TOKEN", "number", true, true, true, true},
+    {"level 1 with CanEdit forced", 1, true, kHttpPost, kTestSession, "TOKEN", "number", true, false, false, true},
+    {"CanEdit off refuses level 4", 4, false, kHttpPost, kTestSession, "TOKEN", "number", true, false, false, true},
+    {"a read-only node", 4, true, kHttpPost, kTestSession, "TOKEN", "folder", true, true, false, true},
+    {"outside the served root", 4, true, kHttpPost, kTestSession, "TOKEN", "outside", false, false, false, true},
+    {"GET with the token", 4, true, kHttpGet, kTestSession, "TOKEN", "number", true, true, true, false},
+    {"PUT with the token", 4, true, kHttpPut, kTestSession, "TOKEN", "number", true, true, true, false},
+    {"POST without token", 4, true, kHttpPost, kTestSession, "A=1", "number", true, true, true, false},
+    {"POST with a wrong token", 4, true, kHttpPost, kTestSession, "VTOK=0123456789abcdef0123456789abcdee", "number", true, true, true, false},
+    {"POST with a short token", 4, true, kHttpPost, kTestSession, "VTOK=0123", "number", true, true, true, false},
     {"POST without session", 4, true, kHttpPost, 0, "TOKEN", "number", true, true, true, false},
     {"POST of another session", 4, true, kHttpPost, 8, "TOKEN", "number", true, true, true, false},
-    {"POST cancelled (button 8)", 4, true, kHttpPost, kSession, "TOKEN&BP_8=x", "number", true, true, true, false},
-    {"multipart POST with the token", 4, true, kHttpPost, kSession, "MULTIPART", "number", true, true, true, true},
+    {"POST cancelled (button 8)", 4, true, kHttpPost, kTestSession, "TOKEN&BP_8=x", "number", true, true, true, false},
+    {"multipart POST with the token", 4, true, kHttpPost, kTestSession, "MULTIPART", "number", true, true, true, true},
 };
 
 class PageAccessTest : public PageFixture {
@@ -92,7 +92,7 @@ class PageAccessTest : public PageFixture {
     return which == "number" ? *number : which == "folder" ? *folder : *outside;
   }
 
-  TTokenStore store{kSession};
+  TTokenStore store{kTestSession};
   TNod* outside = nullptr;
 };
 
@@ -120,9 +120,9 @@ TEST_F(PageAccessTest, LinksCarryTheTokenInTheirQuery) {
     std::string query;
     bool genuine;
   } const cases[] = {
-      {"the session's token", kSession, "ITEM=x&VTOK=" + std::string(kTestToken) + "&", true},
-      {"no token", kSession, "ITEM=x&", false},
-      {"a wrong token", kSession, "VTOK=0123456789abcdef0123456789abcdee&", false},
+      {"the session's token", kTestSession, "ITEM=x&VTOK=" + std::string(kTestToken) + "&", true},
+      {"no token", kTestSession, "ITEM=x&", false},
+      {"a wrong token", kTestSession, "VTOK=0123456789abcdef0123456789abcdee&", false},
       {"another session", 8, "VTOK=" + std::string(kTestToken) + "&", false},
       {"no session", 0, "ITEM=x&", true},
   };
@@ -138,7 +138,7 @@ TEST_F(PageAccessTest, LinksCarryTheTokenInTheirQuery) {
 // to append, TTokenInQuery puts it in the query for the links written from
 // it, and takes it out again, whatever the query held.
 TEST_F(PageAccessTest, WrittenLinksAreGenuineOnlyWhileTheTokenIsInThem) {
-  for (const uint32_t session : {kSession, uint32_t(0)}) {
+  for (const uint32_t session : {kTestSession, uint32_t(0)}) {
     SCOPED_TRACE(session);
     page->SessionId = session;
     page->QueryText = "ITEM=x&";
@@ -170,13 +170,13 @@ TEST_F(PageAccessTest, AQueryNamingPropertiesSetsThemAsAPostedFieldWould) {
     const char* node;  // as in the table above
     bool genuine, set;
   } const cases[] = {
-      {"a tokened post of an editor", kHttpPost, kSession, "TOKEN", 2, true, "number", true, true},
-      {"without the token", kHttpPost, kSession, "A=1", 4, true, "number", false, false},
-      {"an empty body and a session", kHttpPost, kSession, "", 4, true, "number", false, false},
+      {"a tokened post of an editor", kHttpPost, kTestSession, "TOKEN", 2, true, "number", true, true},
+      {"without the token", kHttpPost, kTestSession, "A=1", 4, true, "number", false, false},
+      {"an empty body and a session", kHttpPost, kTestSession, "", 4, true, "number", false, false},
       {"another session's token", kHttpPost, 8, "TOKEN", 4, true, "number", false, false},
-      {"a GET", kHttpGet, kSession, "TOKEN", 4, true, "number", false, false},
-      {"below the edit level", kHttpPost, kSession, "TOKEN", 1, true, "number", true, false},
-      {"a page the user may not edit", kHttpPost, kSession, "TOKEN", 4, false, "number", true,
+      {"a GET", kHttpGet, kTestSession, "TOKEN", 4, true, "number", false, false},
+      {"below the edit level", kHttpPost, kTestSession, "TOKEN", 1, true, "number", true, false},
+      {"a page the user may not edit", kHttpPost, kTestSession, "TOKEN", 4, false, "number", true,
        false},
       {"no session: level 0 alone", kHttpPost, 0, "", 0, true, "number", true, false},
   };

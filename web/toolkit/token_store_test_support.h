@@ -11,10 +11,12 @@
 
 namespace page_test {
 
+// The store's session and its token.
+inline constexpr uint32_t kTestSession = 7;
 inline constexpr const char* kTestToken = "0123456789abcdef0123456789abcdef";
 
 struct TTokenStore : TWebSessionStore {
-  explicit TTokenStore(uint32_t session = 7, std::string token = kTestToken)
+  explicit TTokenStore(uint32_t session = kTestSession, std::string token = kTestToken)
       : session_(session), token_(std::move(token)) {}
   uint32_t OpenSession(TNodUser*) override { return 0; }
   bool EndSession(uint32_t) override { return false; }

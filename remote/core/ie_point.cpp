@@ -6,6 +6,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "remote/core/ie_site.h"
+#include "remote/core/ie_stored_flags.h"
 #include "remote/core/remote_ids.h"
 #include "resources/pages/ress_page_texts.h"
 #include "resources/ress_ids.h"
@@ -19,7 +20,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessImportExport_, TNodRess)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr size_t kIEStatusMax = 255;
 
 }  // namespace

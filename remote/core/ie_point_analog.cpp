@@ -5,6 +5,8 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "remote/core/ie_page_widths.h"
+#include "remote/core/ie_stored_flags.h"
 #include "remote/core/remote_ids.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_page.h"
@@ -20,7 +22,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEReal, TNodRessIEAnalog_)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr uint8_t kFlagsThreshold = 0xF7;
 constexpr uint8_t kFlagsHysteresis = 0xBF;
 constexpr double kLimit = 99999999999999.0;
@@ -29,7 +30,6 @@ constexpr size_t kUnitMax = 15;
 constexpr size_t kArgMax = 63;
 constexpr size_t kSummaryMax = 65;
 constexpr size_t kSummaryLeftMax = 34;
-constexpr int32_t kValueWidth = 10;
 
 double Finite(double v) { return std::isfinite(v) ? v : 0; }
 

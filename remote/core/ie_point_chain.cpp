@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/lib/dictionary.h"
+#include "remote/core/ie_page_widths.h"
 #include "remote/core/ie_point_analog.h"
 #include "remote/core/remote_ids.h"
 #include "resources/pages/ress_page_texts.h"
@@ -21,7 +22,6 @@ constexpr int32_t kChainHeight = 200;
 constexpr int32_t kBlockSize = 40;
 constexpr int32_t kPointSize = 48;
 constexpr int32_t kIconSize = 16;
-constexpr int32_t kValueWidth = 10;
 constexpr int32_t kCaptionFont = 11;
 
 void Box(THTMLBuffer& html, int32_t left, int32_t top, int32_t width, int32_t height) {

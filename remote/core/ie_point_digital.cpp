@@ -4,6 +4,8 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "remote/core/ie_page_widths.h"
+#include "remote/core/ie_stored_flags.h"
 #include "remote/core/remote_ids.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_page.h"
@@ -17,10 +19,8 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEDigital, TNodRessIEStandard_)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr size_t kLegendMax = 31;
 constexpr int32_t kDelayMax = 31536000;  // one year
-constexpr int32_t kSecondsWidth = 10;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // posted check boxes.
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "remote/core/ie_page_widths.h"
 #include "remote/core/ie_point.h"
 #include "remote/core/ie_site.h"
 #include "remote/core/ie_site_pages.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kLabelWidth = 300;
 constexpr int32_t kStatusInputWidth = 70;
 constexpr int32_t kInputWidth = 20;
 // The Mode check boxes: form group 1, index 1 and 2 (Mode bits 1 and 2).

@@ -2,6 +2,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "remote/core/ie_stored_flags.h"
 #include "remote/core/remote_ids.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_page.h"
@@ -15,7 +16,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEString, TNodRessIEStandard_)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr size_t kTextMax = 255;
 constexpr int32_t kLenWidth = 5;
 

@@ -6,6 +6,8 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "links/core/connexion.h"
+#include "remote/core/date_formats.h"
+#include "remote/core/ie_stored_flags.h"
 #include "remote/core/remote_ids.h"
 #include "resources/ress_device_exchange.h"
 #include "resources/ress_ids.h"
@@ -19,11 +21,9 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIESite, TNodRess)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr uint8_t kFlagsProcedure = 0xA7;
 constexpr uint8_t kFlagsAlias = kPropFlagsStored;
 // The format of DateExchange's text.
-constexpr int kDateFormat = 8;
 
 }  // namespace
 
@@ -64,12 +64,12 @@ const TPropTable<TNodRessIESite>& TNodRessIESite::Props() {
       P::Bool(PropByHand(kIESitePropConnected), &T::connected_),
       P::Computed(PropByHand(kIESitePropDateExchange),
                   [](T& n, TVODRecord& rec) {
-                    MakeValueString(rec, FormatSecsOrEmpty(n.date_exchange_, kDateFormat));
+                    MakeValueString(rec, FormatSecsOrEmpty(n.date_exchange_, kCompactDate));
                     return true;
                   },
                   [](T& n, int32_t index, const TVODRecord& rec) {
                     TVODRecord secs;
-                    MakeValueLong(secs, ParseSecs(ValueAsText(rec), kDateFormat));
+                    MakeValueLong(secs, ParseSecs(ValueAsText(rec), kCompactDate));
                     n.PutLong(index, secs, n.date_exchange_);
                     return true;
                   }),

@@ -1,6 +1,7 @@
 #include "remote/core/ie_site_pages.h"
 
 #include "kernel/lib/dictionary.h"
+#include "remote/core/ie_page_widths.h"
 #include "remote/core/ie_site.h"
 #include "remote/core/remote_ids.h"
 #include "resources/ress_folder.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kLabelWidth = 300;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "links/serial/net_modem.h"
+#include "remote/core/date_formats.h"
 #include "remote/core/quorv_appointment.h"
 #include "remote/core/quorv_record.h"
 #include "remote/core/quorv_site.h"
@@ -22,7 +23,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodAgentTeleQuorV, TNodAgentTelegestion)
 
 namespace {
 
-constexpr int kDateFormat = 2;  // dd/mm/yyyy hh:mm:ss
 constexpr uint16_t kDispatchMs = 100;
 constexpr size_t kLabelMax = 20;
 
@@ -47,7 +47,7 @@ bool TNodAgentTeleQuorV::WriteStart(TNodAgentTeleQuorV& agent, int32_t index,
   const std::string text = ValueAsText(rec);
   // A page's date input posts a date; any other writer gives seconds.
   const int32_t start =
-      text.find('/') != std::string::npos ? ParseSecs(text, kDateFormat) : ValueAsLong(rec);
+      text.find('/') != std::string::npos ? ParseSecs(text, kShownDateFormat) : ValueAsLong(rec);
   agent.StoreLong(index, start, agent.start_);
   return true;
 }

@@ -6,6 +6,9 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "links/serial/net_modem.h"
+#include "remote/core/date_formats.h"
+#include "remote/core/html_cell.h"
+#include "remote/core/ie_page_widths.h"
 #include "remote/core/quorv_agent.h"
 #include "remote/core/quorv_appointment.h"
 #include "remote/core/quorv_site.h"
@@ -18,23 +21,14 @@
 
 namespace {
 
-constexpr int32_t kLabelWidth = 320;
-constexpr int32_t kSecondsWidth = 10;
+constexpr int32_t kAgentLabelWidth = 320;
 constexpr int32_t kLabelInputWidth = 20;
-constexpr int kDateFormat = 2;
 constexpr int kDurationFormat = 16;
 // The agents' "Save" button (the telegestion pages' own).
 constexpr uint8_t kCmdSave = 12;
 constexpr uint32_t kTextSave = 424151;  // "Save"
-constexpr uint32_t kPicReset = kPicIEResetStats;
 constexpr uint32_t kModemRows[] = {kTextQuorVModemRx1, kTextQuorVModemRx2, kTextQuorVModemRx3,
                                    kTextQuorVModemRx4};
-
-void Cell(THTMLBuffer& page, std::string_view text) {
-  page.WriteMarkup("<td>");
-  page.WriteText(text);
-  page.WriteMarkup("</td>");
-}
 
 void HeaderCell(THTMLBuffer& page, std::string_view text, std::string_view width) {
   page.WriteMarkup("<th align=\"left\" width=\"" + std::string(width) + "\">");
@@ -61,24 +55,24 @@ void TNodAgentTeleQuorV::HtmlPageSection(THTMLBuffer& page) {
 void TNodAgentTeleQuorV::ParametersSection(THTMLBuffer& page) {
   TNod* saved = page.PageNode;
   page.PageNode = this;
-  page.BeginFormTable(kLabelWidth, 24);
+  page.BeginFormTable(kAgentLabelWidth, 24);
   page.WriteSectionRowId(kTextQuorVAppointmentSection);
   page.WritePropInputRowId(kTextQuorVLabelOfMeeting, kQuorVAgentPropLabel, kLabelInputWidth);
   page.BeginLabelRow(Lang(kTextQuorVCycleStart), 0);
   if (TNod* start = PropertyNode(kQuorVAgentPropStart); page.CanEdit && start != nullptr) {
     page.WriteDateInput(start->FullPath(), start_, false, true);
   } else {
-    page.WriteText(FormatSecs(start_, kDateFormat));
+    page.WriteText(FormatSecs(start_, kShownDateFormat));
   }
   page.EndLabelRow();
   page.WritePropInputRowId(kTextQuorVInterval, kQuorVAgentPropInterval, kSecondsWidth);
   page.WritePropInputRowId(kTextQuorVDelay, kQuorVAgentPropDelay, kSecondsWidth);
   if (page.CanEdit) {
-    page.WriteImageButtonRow(Lang(kTextQuorVResetMeetings), kQuorVAgentCmdReset, kPicReset,
+    page.WriteImageButtonRow(Lang(kTextQuorVResetMeetings), kQuorVAgentCmdReset, kPicIEResetStats,
                              kTextQuorVResetMeetings);
   }
   const int32_t next = NextCycleStart();
-  page.WriteTextRowId(kTextQuorVNextCycle, next != 0 ? FormatSecs(next, kDateFormat) : "---");
+  page.WriteTextRowId(kTextQuorVNextCycle, next != 0 ? FormatSecs(next, kShownDateFormat) : "---");
   page.WriteTextRowId(kTextQuorVCycleDuration, FormatSecs(CycleDuration(), kDurationFormat));
   page.WriteSectionRowId(kTextQuorVModemsRx);
   for (int i = 0; i < kQuorVModemsMax; ++i) {

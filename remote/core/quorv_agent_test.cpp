@@ -13,6 +13,7 @@
 #include "kernel/lib/sms_queue.h"
 #include "kernel/lib/vod_record.h"
 #include "links/serial/net_modem.h"
+#include "remote/core/date_formats.h"
 #include "remote/core/ie_test_fixture.h"
 #include "remote/core/quorv_agent.h"
 #include "remote/core/quorv_appointment.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kCompact = 8;
 
 class QuorVAgent : public ie_test::IEFixture {
  protected:
@@ -112,7 +112,7 @@ TEST_F(QuorVAgent, SettingsAreClampedAndTheStartReadsADateOrSeconds) {
     EXPECT_EQ(Text(agent, c.index), std::to_string(c.stored)) << c.index << " := " << c.written;
   }
   SetText(agent, kQuorVAgentPropStart, "13/12/2026 02:00:00");
-  EXPECT_EQ(agent->StartTime(), ParseSecs("20261213020000", kCompact));
+  EXPECT_EQ(agent->StartTime(), ParseSecs("20261213020000", kCompactDate));
   Set(agent, kQuorVAgentPropStart, 3600);
   EXPECT_EQ(agent->StartTime(), 3600);
   SetText(agent, kQuorVAgentPropLabel, "A label longer than twenty");
@@ -120,7 +120,7 @@ TEST_F(QuorVAgent, SettingsAreClampedAndTheStartReadsADateOrSeconds) {
 }
 
 TEST_F(QuorVAgent, TheNextCycleStartsAtLeast900sAhead) {
-  const int32_t day = ParseSecs("20261213000000", kCompact);
+  const int32_t day = ParseSecs("20261213000000", kCompactDate);
   At(day + 3600);
   Set(agent, kQuorVAgentPropStart, day);
   EXPECT_EQ(agent->NextCycleStart(), 0) << "disabled";
@@ -140,9 +140,9 @@ TEST_F(QuorVAgent, TheNextCycleStartsAtLeast900sAhead) {
       {"20261213000001", day, "20261214000000"},
   };
   for (const auto& c : cases) {
-    At(ParseSecs(c.now, kCompact));
+    At(ParseSecs(c.now, kCompactDate));
     Set(agent, kQuorVAgentPropStart, c.start);
-    EXPECT_EQ(FormatSecs(agent->NextCycleStart(), kCompact), c.next) << c.now;
+    EXPECT_EQ(FormatSecs(agent->NextCycleStart(), kCompactDate), c.next) << c.now;
   }
   EXPECT_EQ(agent->SlotStart(0), 0);
   EXPECT_EQ(agent->SlotStart(3), agent->NextCycleStart() + 2 * 300);
@@ -182,7 +182,7 @@ TEST_F(QuorVAgent, FiveSitesOnTwoModemsTakeThreeSlotsAndAreToldBySms) {
     EXPECT_TRUE(p->Current().SMS);
     EXPECT_EQ(p->Current().Status, kQuorVStatusRecorded);
     texts.push_back("070000000" + std::to_string(i + 1) + " VIP>APT!;" +
-                    FormatSecs(start + expected[i].slot_offset, kCompact) + ";1;00;APT001;" +
+                    FormatSecs(start + expected[i].slot_offset, kCompactDate) + ";1;00;APT001;" +
                     expected[i].modem + ";6");
   }
   EXPECT_EQ(Sent(sms), texts);
@@ -235,7 +235,7 @@ TEST_F(QuorVAgent, TheNextAppointmentGoesWithoutSmsAndAMissedOneIsLost) {
   const std::vector<std::string> sent = Sent(sms);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0],
-            "0700000001 VIP>APT!;" + FormatSecs(day + 86400, kCompact) + ";1;00;APT001;0611;6");
+            "0700000001 VIP>APT!;" + FormatSecs(day + 86400, kCompactDate) + ";1;00;APT001;0611;6");
   EXPECT_EQ(Text(p, kQuorVAptPropCptLost), "1");
 }
 

@@ -9,6 +9,8 @@
 #include "kernel/lib/encodings.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "remote/core/date_formats.h"
+#include "remote/core/ie_import_text.h"
 #include "remote/core/quorv_site.h"
 #include "remote/core/quorv_texts.h"
 #include "remote/core/remote_ids.h"
@@ -20,7 +22,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEQuorVAppointment, TNodRessImportExport_)
 
 namespace {
 
-constexpr int kDateFormat = 2;  // dd/mm/yyyy hh:mm:ss
 constexpr int32_t kImportStatusMax = 255;
 constexpr size_t kCaptionMax = 63;
 // Records by property index: 51 Schedule, 52 ToMake, 53..57 APT0..APT4.
@@ -28,15 +29,9 @@ constexpr size_t Slot(int32_t index) {
   return size_t(index - kQuorVAptPropSchedule);
 }
 
-std::string ImportText(const TIEValue& value) {
-  std::string text = value.AsText();
-  if (value.Kind() == TIEValue::Type::kReal) text = StrReplaceChar(text, '.', ',');
-  return text;
-}
-
 // The appointment's date as the pages and events show it.
 std::string DateText(const TQuorVAppointment& a) {
-  return FormatSecs(a.Date, kDateFormat) + " UTC" + (a.SMS ? " (SMS)" : "");
+  return FormatSecs(a.Date, kShownDateFormat) + " UTC" + (a.SMS ? " (SMS)" : "");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "links/serial/serial_texts.h"
+#include "remote/core/date_formats.h"
+#include "remote/core/html_cell.h"
 #include "remote/core/ie_site_pages.h"
 #include "remote/core/quorv_appointment.h"
 #include "remote/core/quorv_texts.h"
@@ -18,8 +20,6 @@
 
 namespace {
 
-constexpr int kDateFormat = 2;
-constexpr uint32_t kPicReset = kPicIEResetStats;
 
 constexpr THTMLBuffer::TGridColumn kColumns[] = {
     {10, 1, 0},
@@ -38,12 +38,6 @@ void HeaderRow(THTMLBuffer& html, uint32_t text_id) {
   html.WriteMarkup("<tr><td colspan=\"" + std::to_string(kColumnCount) + "\"><b>");
   html.WriteText(Lang(text_id));
   html.WriteMarkup("</b></td></tr>\r");
-}
-
-void Cell(THTMLBuffer& html, std::string_view text) {
-  html.WriteMarkup("<td>");
-  html.WriteText(text);
-  html.WriteMarkup("</td>");
 }
 
 }  // namespace
@@ -71,7 +65,7 @@ void TNodRessIEQuorVAppointment::ScheduleSection(TRessPage& page) {
   // The section's rows go into the page's form table; the grid takes a
   // whole row of it.
   page.StatusRow(*this, false);
-  html.WriteTextRow(Lang(kTextQuorVClock) + " UTC", FormatSecs(UTCNow(), kDateFormat));
+  html.WriteTextRow(Lang(kTextQuorVClock) + " UTC", FormatSecs(UTCNow(), kShownDateFormat));
   html.WriteMarkup("<tr><td colspan=\"2\">");
   html.BeginGridTable(kColumns, kColumnCount, false, 21, 18, 1);
   HeaderRow(html, kTextQuorVRowCurrent);
@@ -98,13 +92,13 @@ void TNodRessIEQuorVAppointment::RecordRow(TRessPage& page, int32_t index) {
   if (a.Empty()) {
     for (int i = 2; i < kColumnCount; ++i) html.WriteMarkup("<td></td>");
   } else {
-    Cell(html, FormatSecs(a.Date, kDateFormat));
+    Cell(html, FormatSecs(a.Date, kShownDateFormat));
     Cell(html, a.Label);
     Cell(html, a.Phone);
     Cell(html, IntToText(a.Priority));
     Cell(html, IntToTextPadded(a.Duration, 2) + "s");
     Cell(html, IntToTextPadded(a.Status, 2) + ":" + Lang(QuorVStatusTextId(a.Status)));
-    Cell(html, a.Updated != 0 ? FormatSecs(a.Updated, kDateFormat) : std::string());
+    Cell(html, a.Updated != 0 ? FormatSecs(a.Updated, kShownDateFormat) : std::string());
   }
   html.WriteMarkup("</tr>\r");
 }
@@ -132,7 +126,7 @@ void TNodRessIEQuorVAppointment::HtmlToolButtons(TRessPage& page) {
   if ((page.Section() != kIESecStatus && page.Section() != kIESecStatistics) ||
       page.UserLevel() < 3)
     return;
-  page.Html.AddTitleSubmitButton(kPicReset, Lang(kTextQuorVResetButton), kQuorVCmdReset);
+  page.Html.AddTitleSubmitButton(kPicIEResetStats, Lang(kTextQuorVResetButton), kQuorVCmdReset);
 }
 
 bool TNodRessIEQuorVAppointment::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {

@@ -6,6 +6,7 @@
 #include "kernel/lib/encodings.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "remote/core/ie_import_text.h"
 #include "remote/core/quorv_appointment.h"
 #include "remote/core/quorv_texts.h"
 #include "remote/core/remote_ids.h"
@@ -24,14 +25,6 @@ namespace {
 constexpr int16_t kQVKindMax = 10000;
 constexpr int32_t kClassMax = 9;
 constexpr size_t kText16 = 16;
-
-// A value the station sent in another type, as the text the point reads:
-// "True"/"False", decimal, or a trimmed real with "," as separator.
-std::string ImportText(const TIEValue& value) {
-  std::string text = value.AsText();
-  if (value.Kind() == TIEValue::Type::kReal) text = StrReplaceChar(text, '.', ',');
-  return text;
-}
 
 // Padded with blanks or cut to n characters.
 std::string Fit(std::string_view text, int n) {

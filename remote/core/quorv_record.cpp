@@ -5,13 +5,13 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "remote/core/date_formats.h"
 
 namespace {
 
-constexpr int kCompactDate = 8;  // yyyymmddhhmmss
 // Fields past the eighth are never read; a text longer than this cannot
 // hold eight fields of the widths above and is cut before it is split.
-constexpr size_t kTextMax = 255;
+constexpr size_t kRecordTextMax = 255;
 
 int32_t Clamped(std::string_view field, int32_t high) {
   return std::clamp(TextToIntLoose(field), 0, high);
@@ -40,7 +40,7 @@ std::string QuorVLongForm(const TQuorVAppointment& a) {
 
 void QuorVReadAppointment(std::string_view text, bool long_form, TQuorVAppointment& a) {
   a.Clear();
-  const std::string_view bounded = text.substr(0, std::min(text.size(), kTextMax));
+  const std::string_view bounded = text.substr(0, std::min(text.size(), kRecordTextMax));
   const std::string date = StrTrim(StrField(bounded, 1, ';'));
   a.Date = date.empty() ? 0 : std::max(0, ParseSecs(date, kCompactDate));
   if (a.Date == 0) return;

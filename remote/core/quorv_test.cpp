@@ -15,6 +15,7 @@
 #include "kernel/lib/sms_queue.h"
 #include "kernel/lib/vod_record.h"
 #include "links/serial/net_modem.h"
+#include "remote/core/date_formats.h"
 #include "remote/core/ie_test_fixture.h"
 #include "remote/core/quorv_agent.h"
 #include "remote/core/quorv_appointment.h"
@@ -28,10 +29,9 @@
 
 namespace {
 
-constexpr int kCompact = 8;
 
 int32_t Date(std::string_view compact) {
-  return ParseSecs(compact, kCompact);
+  return ParseSecs(compact, kCompactDate);
 }
 
 // ---- The appointment's texts ------------------------------------------------------
@@ -232,7 +232,7 @@ TEST_F(QuorVFixture, AnAppointmentMayBeProposedUpTo40DaysAheadWithALabelAndNoHol
   ASSERT_TRUE(p->ExportRecord(rec, number, address));
   EXPECT_EQ(address, ":Appoint.Cmd");
   EXPECT_EQ(ValueAsText(rec),
-            FormatSecs(now + 600, kCompact) + ";2;99;A label longer than ;012345678901234;6");
+            FormatSecs(now + 600, kCompactDate) + ";2;99;A label longer than ;012345678901234;6");
 
   // Hold refuses every new appointment.
   TVODRecord on;
@@ -303,14 +303,14 @@ TEST_F(QuorVFixture, TheStatusThenTheFiveAppointmentsAreReadInTurn) {
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(address->AddressText(), ":Appoint.APT" + std::to_string(i));
     ASSERT_TRUE(p->ImportPending(number)) << i;
-    const std::string text = FormatSecs(date + i * 60, kCompact) + ";1;0" + std::to_string(i) +
+    const std::string text = FormatSecs(date + i * 60, kCompactDate) + ";1;0" + std::to_string(i) +
                              ";L" + std::to_string(i) + ";06;" + std::to_string(i + 1);
     ASSERT_TRUE(p->StoreImportText(text, number));
     const TQuorVAppointment& a = p->Record(2 + i);
     EXPECT_EQ(a.Date, date + i * 60);
     EXPECT_EQ(a.Label, "L" + std::to_string(i));
     EXPECT_EQ(a.Updated, UTCNow()) << "updated when read";
-    EXPECT_EQ(Text(p, kQuorVAptPropAPT0 + i), text + ";;" + FormatSecs(UTCNow(), kCompact));
+    EXPECT_EQ(Text(p, kQuorVAptPropAPT0 + i), text + ";;" + FormatSecs(UTCNow(), kCompactDate));
   }
   EXPECT_FALSE(p->ImportPending(number)) << "no request after APT4";
   EXPECT_EQ(address->AddressText(), "");

@@ -10,6 +10,7 @@
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "links/core/tele_action.h"
+#include "remote/core/date_formats.h"
 #include "remote/core/remote_ids.h"
 #include "remote/core/tele_site_ids.h"
 #include "resources/ress_folder.h"
@@ -40,7 +41,6 @@ constexpr int kProcessClassCount = 10;
 // A remote clock this far off (either way) asks a clock setting.
 constexpr int64_t kClockToleranceSecs = 60;
 // The agent's dates as the time base's format 8.
-constexpr int kDateFormat = 8;
 
 // The pin C<n>: bit n of the process-class set.
 template <int N>
@@ -118,13 +118,13 @@ const TPropTable<TNodRessIESiteTele>& TNodRessIESiteTele::Props() {
           .Named("AgentStatusId"),
       P::Computed({kTeleSitePropAgentStatusDate, kString, kPropFlagsShown, 0},
                   [](T& site, TVODRecord& rec) {
-                    MakeValueString(rec, FormatSecsOrEmpty(site.agent_status_date_, kDateFormat));
+                    MakeValueString(rec, FormatSecsOrEmpty(site.agent_status_date_, kCompactDate));
                     return true;
                   })
           .Named("AgentStatusDate"),
       P::Computed({kTeleSitePropAgentCallDate, kString, kPropFlagsShown, 0},
                   [](T& site, TVODRecord& rec) {
-                    MakeValueString(rec, FormatSecsOrEmpty(site.agent_call_date_, kDateFormat));
+                    MakeValueString(rec, FormatSecsOrEmpty(site.agent_call_date_, kCompactDate));
                     return true;
                   })
           .Named("AgentCallDate"),

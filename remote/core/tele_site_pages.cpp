@@ -14,6 +14,8 @@
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
 #include "links/core/tele_action.h"
+#include "remote/core/date_formats.h"
+#include "remote/core/ie_page_widths.h"
 #include "remote/core/ie_site_pages.h"
 #include "remote/core/remote_ids.h"
 #include "remote/core/tele_site.h"
@@ -30,10 +32,8 @@
 
 namespace {
 
-constexpr int32_t kLabelWidth = 300;
 constexpr int32_t kButtonWidth = 100;
 // Dates of the agent's report in the time base's format 2.
-constexpr int kShownDateFormat = 2;
 
 // "value=caption|..." with the current value marked, for a select.
 std::string ChoiceText(uint32_t names_id, int32_t current, uint32_t allowed, int32_t count) {

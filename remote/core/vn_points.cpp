@@ -9,6 +9,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
+#include "remote/core/ie_page_widths.h"
 #include "remote/core/ie_site_pages.h"
 #include "remote/core/remote_ids.h"
 #include "remote/core/vn_ids.h"
@@ -29,8 +30,7 @@ namespace {
 
 constexpr size_t kCommandMax = 255;
 constexpr size_t kRegisterMax = 31;
-constexpr size_t kCaptionMax = 63;
-constexpr int32_t kLabelWidth = 300;
+constexpr size_t kPointCaptionMax = 63;
 constexpr int kFieldCount = 9;
 constexpr char kFieldTab = '\t';
 
@@ -172,7 +172,7 @@ std::string TNodRessIEVNet::GetCaption() const {
   if (folder == nullptr || address == nullptr || !folder->IsRegistered(this) ||
       !folder->ChildBoolean(kRessFolderPropVNLibRess))
     return caption;
-  return Cut("R" + IntToTextPadded(address->Number(), 3) + " " + caption, kCaptionMax);
+  return Cut("R" + IntToTextPadded(address->Number(), 3) + " " + caption, kPointCaptionMax);
 }
 
 std::string TNodRessIEVNet::ValueText() {

@@ -11,6 +11,7 @@
 #include "links/core/connexion.h"
 #include "links/core/link_objects.h"
 #include "links/core/net_ip.h"
+#include "remote/core/date_formats.h"
 #include "remote/core/ie_site_pages.h"
 #include "remote/core/remote_ids.h"
 #include "remote/core/vn_ids.h"
@@ -32,14 +33,13 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEBSelvo, TNodRessIESiteVN)
 
 namespace {
 
-constexpr size_t kIdentityMax = 15;
+constexpr size_t kVnIdentityMax = 15;
 constexpr size_t kReferenceMax = 15;
 constexpr size_t kPasswordMax = 15;
 constexpr int32_t kMaxReadRessMax = 1000;
 constexpr int32_t kKeyboardTypeMax = 2;
 constexpr int32_t kAddressLabelWidth = 300;
 // LastEventDate as YYYYMMDDhhmmss.
-constexpr int kCompactDate = 8;
 
 constexpr uint64_t Protocols(std::initializer_list<int> numbers) {
   uint64_t set = 0;
@@ -207,7 +207,7 @@ bool TNodRessIESiteVN::SetProperty(int32_t index, const TVODRecord& rec) {
 }
 
 void TNodRessIESiteVN::SetIdentity(std::string_view text) {
-  StoreIdentity(Cut(StrTrim(text), kIdentityMax), kIdentityMax);
+  StoreIdentity(Cut(StrTrim(text), kVnIdentityMax), kVnIdentityMax);
 }
 
 void TNodRessIESiteVN::SetReference(std::string_view text) {

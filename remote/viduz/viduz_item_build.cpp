@@ -20,7 +20,7 @@ namespace {
 
 constexpr int32_t kListStep = 10;
 constexpr int32_t kNumberMax = 999;
-constexpr size_t kCaptionMax = 63;
+constexpr size_t kItemCaptionMax = 63;
 constexpr int kGroupFields = 4;
 constexpr int32_t kTraceNumberMaxOther = 99;
 // Traces up to this number are digital on the stations that say nothing.
@@ -71,7 +71,7 @@ bool VidUZReadRessList(const TVidUZLine& line, int32_t& first, std::vector<TVidU
     if (n > kNumberMax) break;
     const size_t caption_at = at + kGroupFields - 1;
     const std::string caption = StrTrim(caption_at < f.size() ? f[caption_at] : std::string_view());
-    out.push_back({n, Cut(caption, kCaptionMax)});
+    out.push_back({n, Cut(caption, kItemCaptionMax)});
   }
   return true;
 }
@@ -81,7 +81,7 @@ bool VidUZReadTraceEntry(const TVidUZLine& line, int32_t number, TVidUZTraceEntr
   const std::string keyword = line.Keyword();
   if (keyword == "TP=") {
     out.Exists = !line.Field(3).empty();
-    out.Caption = Cut(StrTrim(line.Field(4)), kCaptionMax);
+    out.Caption = Cut(StrTrim(line.Field(4)), kItemCaptionMax);
     out.Digital = StrTrim(line.Field(10)) == "1";
     return true;
   }
@@ -364,5 +364,5 @@ void TItemBuildDorle::MakeTraceBlock(TNodRessIESiteVN& site, bool digital,
     // Its view: an import trace's curve.
     made->SetChildText(kFnctPropView, "33|6");
   }
-  block->TakeImportTitle(Cut(caption, kCaptionMax));
+  block->TakeImportTitle(Cut(caption, kItemCaptionMax));
 }

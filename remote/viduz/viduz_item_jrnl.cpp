@@ -6,6 +6,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "remote/core/date_formats.h"
 #include "remote/core/ie_point.h"
 #include "remote/core/vn_points.h"
 #include "remote/core/vn_site.h"
@@ -17,14 +18,12 @@
 
 namespace {
 
-constexpr int kGroupFields = 10;
+constexpr int kJrnlGroupFields = 10;
 constexpr size_t kEventsMax = 100;
-constexpr size_t kLabelMax = 63;
+constexpr size_t kEventLabelMax = 63;
 constexpr int32_t kRetrySecs = 5;
 constexpr int32_t kJrnlCycleDefault = 10;
 constexpr int kJrnlCycleIndex = 0;
-// Dates of J? as YYYYMMDDhhmmss.
-constexpr int kCompactDate = 8;
 
 }  // namespace
 
@@ -34,12 +33,12 @@ bool VidUZReadJournal(const TVidUZLine& line, std::vector<TVidUZRemoteEvent>& ou
   // The fields after the keyword, taken once.
   std::vector<std::string_view> f;
   std::string_view rest = line.Payload;
-  while (!rest.empty() && f.size() < 1 + kEventsMax * kGroupFields) {
+  while (!rest.empty() && f.size() < 1 + kEventsMax * kJrnlGroupFields) {
     const size_t tab = rest.find('\t');
     f.push_back(rest.substr(0, tab));
     rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
   }
-  for (size_t at = 1; at < f.size() && out.size() < kEventsMax; at += kGroupFields) {
+  for (size_t at = 1; at < f.size() && out.size() < kEventsMax; at += kJrnlGroupFields) {
     auto field = [&](size_t k) { return at + k < f.size() ? f[at + k] : std::string_view(); };
     if (field(0).size() < 2) break;
     TVidUZRemoteEvent ev;
@@ -48,7 +47,7 @@ bool VidUZReadJournal(const TVidUZLine& line, std::vector<TVidUZRemoteEvent>& ou
     ev.Number = TextToIntLoose(field(4));
     ev.Label =
         Cut(IntToTextPadded(ev.Number < 0 ? 0 : ev.Number % 10000, 4) + " " + std::string(field(5)),
-            kLabelMax);
+            kEventLabelMax);
     ev.Kind = JrnlEventTypeFromLetter(field(6), false);
     ev.Text = StrTrim(field(7));
     const std::string_view state = field(8).substr(0, 8);
@@ -87,7 +86,7 @@ bool VidUZReadEven(const TVidUZLine& line, bool exact, TVidUZRemoteEvent& out) {
     out.Number = TextToIntLoose(line.Field(12));
     out.Label =
         Cut(IntToTextPadded(out.Number < 0 ? 0 : out.Number % 10000, 4) + " " + line.Field(16),
-            kLabelMax);
+            kEventLabelMax);
     const std::string letter = line.Field(14);
     out.Kind = JrnlEventTypeFromLetter(letter.substr(0, 1), true);
     out.State = letter.empty() ? ' ' : letter[0];
@@ -101,7 +100,7 @@ bool VidUZReadEven(const TVidUZLine& line, bool exact, TVidUZRemoteEvent& out) {
 bool VidUZReadJournalLine(const TVidUZLine& line, bool exact, TVidUZJournalLine& out) {
   out = TVidUZJournalLine{};
   if (line.Keyword() != "JRNL=") return false;
-  out.Station = Cut(StrTrim(line.Field(7)), kLabelMax);
+  out.Station = Cut(StrTrim(line.Field(7)), kEventLabelMax);
   out.IsEvent = line.Field(9) == "Evenement";
   if (!out.IsEvent) return true;
   TVidUZRemoteEvent& ev = out.Event;
@@ -115,7 +114,7 @@ bool VidUZReadJournalLine(const TVidUZLine& line, bool exact, TVidUZJournalLine&
                                                two(time, 0) + two(time, 3) + two(time, 6),
                                            kCompactDate)));
   ev.Number = TextToIntLoose(line.Field(13));
-  ev.Label = Cut(StrTrim(line.Field(17)), kLabelMax);
+  ev.Label = Cut(StrTrim(line.Field(17)), kEventLabelMax);
   ev.Text = StrTrim(line.Field(16));
   const std::string letter = line.Field(15);
   ev.Kind = JrnlEventTypeFromLetter(letter.substr(0, 1), !exact);
@@ -422,7 +421,7 @@ void TItemJrnl::RecordOn(TNodRessIESiteVN& site, const TVidUZRemoteEvent& ev, bo
   }
   TNodRess& target = point != nullptr ? static_cast<TNodRess&>(*point) : site;
   std::string label = ev.Label;
-  if (with_caption) label = Cut(StrTrim(label + " " + target.GetCaption()), kLabelMax);
+  if (with_caption) label = Cut(StrTrim(label + " " + target.GetCaption()), kEventLabelMax);
   if (!site.RecordRemoteEvent(ev.Origin, label, nullptr, false, target, ev.Kind, ev.Text, ev.Date))
     return;
   if (int32_t(ev.Date) > site.LastEventDate()) site.SetLastEventDate(int32_t(ev.Date));

@@ -7,6 +7,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "remote/core/date_formats.h"
 #include "remote/core/tele_site.h"
 #include "remote/core/vn_site.h"
 #include "remote/viduz/viduz_items.h"
@@ -22,8 +23,6 @@ constexpr size_t kTraceMoreSamples = 199;
 constexpr size_t kTraceSamplesMax = 2000;
 // A sampling period of more than a year is taken as a year.
 constexpr int32_t kPeriodMax = kVidUZCycleMax;
-// Dates of T? as YYYYMMDDhhmmss.
-constexpr int kCompactDate = 8;
 
 // yyyymmddhhmmss of the date and time fields; 0 when they make no date.
 int32_t FieldsTime(const TVidUZLine& line, int32_t day_field, bool with_seconds) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/lib/text_ops.h"
+#include "remote/core/ie_stored_flags.h"
 #include "remote/core/tele_site.h"
 #include "remote/vop/vop_import_lines.h"
 #include "remote/vop/vop_import_texts.h"
@@ -21,7 +22,6 @@ namespace {
 
 TNodVOPImport* g_import = nullptr;
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 // Points looked at without Synchro before NextPoint gives up for this call.
 constexpr int kNextPointLooks = 5;
 constexpr uint16_t kImportMenuId = 0x0203;

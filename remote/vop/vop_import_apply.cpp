@@ -10,6 +10,7 @@
 #include "links/core/connexion.h"
 #include "links/core/link_objects.h"
 #include "links/core/tele_action.h"
+#include "remote/core/date_formats.h"
 #include "remote/core/ie_point_analog.h"
 #include "remote/core/ie_point_digital.h"
 #include "remote/core/ie_point_text.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr int kCompactDate = 8;
 constexpr size_t kRessTitleCut = 63;
 constexpr int kTraceNameLast = 9999;
 

@@ -2,10 +2,10 @@
 
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/text_ops.h"
+#include "remote/core/date_formats.h"
 
 namespace {
 
-constexpr int kCompactDate = 8;
 constexpr size_t kFields = 6;
 
 // The first n TAB-separated fields of line; missing ones empty.

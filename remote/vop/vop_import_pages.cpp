@@ -3,9 +3,12 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ops.h"
+#include "remote/core/date_formats.h"
+#include "remote/core/html_cell.h"
 #include "remote/core/remote_ids.h"
 #include "remote/core/tele_site.h"
 #include "remote/core/tele_site_ids.h"
+#include "remote/vop/vop_cell_align.h"
 #include "remote/vop/vop_import.h"
 #include "remote/vop/vop_import_texts.h"
 #include "resources/pages/ress_page_texts.h"
@@ -17,8 +20,6 @@
 
 namespace {
 
-constexpr int kShownDateFormat = 2;
-constexpr uint8_t kLeft = 1, kCentre = 2, kRight = 3;
 constexpr int32_t kFieldCaption = 1;
 constexpr const char* kGreyCell = "<td style=\"background-color:#D0D0D0\">";
 
@@ -44,12 +45,6 @@ TNodRessIESiteTeleVOPImport* SiteOf(TNod* point) {
     if (auto* site = NodCast<TNodRessIESiteTeleVOPImport>(n)) return site;
   }
   return nullptr;
-}
-
-void Cell(THTMLBuffer& page, std::string_view text) {
-  page.WriteMarkup("<td>");
-  page.WriteText(text);
-  page.WriteMarkup("</td>");
 }
 
 void PictureCell(THTMLBuffer& page, bool shown, uint32_t picture) {

@@ -23,12 +23,15 @@
 #include "remote/vop/vop_publication.h"
 #include "remote/vop/vop_publication_folder.h"
 #include "remote/vop/vop_push_text.h"
+#include "remote/vop/vop_test_support.h"
 #include "resources/ress_function_block.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/system/process_node.h"
 
 namespace {
+
+using vop_test::kHeaderB;
 
 // An import trace block that keeps what it is handed.
 class TVOPTraceDouble : public TRessFunctionBlock, public TRessTraceBlock, public TRessImportTrace {
@@ -68,7 +71,6 @@ const TNodClass& TVOPTraceDouble::StaticClass() {
   return cls;
 }
 
-constexpr const char* kHeaderB = "STATION-B\t\t2C\t3600\tFalse\t\r";
 
 class VOPImport : public ress_test::RessFixture {
  protected:

@@ -7,9 +7,11 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
+#include "remote/core/date_formats.h"
 #include "remote/core/ie_site.h"
 #include "remote/core/remote_ids.h"
 #include "remote/core/tele_site_ids.h"
+#include "remote/vop/vop_cell_align.h"
 #include "remote/vop/vop_import_texts.h"
 #include "remote/vop/vop_publication.h"
 #include "remote/vop/vop_publication_folder.h"
@@ -39,11 +41,9 @@ constexpr std::string_view kKillKey = "KILL";
 constexpr std::string_view kNodKey = "NOD";
 constexpr int32_t kRowsPerPage = 20;
 constexpr int kChangesShown = 50;
-constexpr int kShownDateFormat = 2;
 constexpr uint32_t kPicBuild = 15990;  // refresh
 constexpr uint32_t kPicDelete = 13896;
 constexpr uint32_t kPicChecked = 21434;  // valid
-constexpr uint8_t kLeft = 1, kCentre = 2;
 
 // The script that posts name=value with the session's token to url.
 std::string PostingScript(const THTMLBuffer& page, std::string_view url, std::string_view name,
@@ -67,7 +67,7 @@ std::string SiteCaptionOf(const TNod& node) {
   return StationTexts().Identity();
 }
 
-void Cell(THTMLBuffer& page, std::string_view text, std::string_view align = {}) {
+void TextCell(THTMLBuffer& page, std::string_view text, std::string_view align = {}) {
   page.WriteMarkup(align.empty() ? "<td>" : "<td align=\"" + std::string(align) + "\">");
   page.WriteText(text);
   page.WriteMarkup("</td>");
@@ -193,11 +193,11 @@ void WriteChanges(THTMLBuffer& page, const TNodRessVOPExport& publication) {
     if (e.Node != nullptr) page.WriteLibImage(e.Node->IconID());
     page.WriteMarkup("</td>");
     const int32_t when = e.Time != 0 ? UTCToLocal(e.Time) : 0;
-    Cell(page, when != 0 ? FormatSecs(when, kShownDateFormat) : std::string());
-    Cell(page, f[1]);
-    Cell(page, f[2]);
-    Cell(page, f[4]);
-    Cell(page, VOPValueTypeName(kind.Type));
+    TextCell(page, when != 0 ? FormatSecs(when, kShownDateFormat) : std::string());
+    TextCell(page, f[1]);
+    TextCell(page, f[2]);
+    TextCell(page, f[4]);
+    TextCell(page, VOPValueTypeName(kind.Type));
     CheckCell(page, kind.Settable);
     CheckCell(page, kind.Readable);
     CheckCell(page, kind.Flag);
@@ -257,13 +257,13 @@ void THMLGridExport::WriteRow(void* row, int32_t pos, int flag) {
   page->WriteMarkup("<td align=\"center\">");
   page->WriteLibImageHint(item->IconID(), GetLangText(item->LabelID()));
   page->WriteMarkup("</td>");
-  Cell(*page, item->ChangeStamp() != 0 ? FormatSecs(item->ChangeStamp(), kShownDateFormat)
+  TextCell(*page, item->ChangeStamp() != 0 ? FormatSecs(item->ChangeStamp(), kShownDateFormat)
                                        : std::string());
-  Cell(*page, SiteCaptionOf(*item));
-  Cell(*page, item->FullPath());
-  Cell(*page, item->GetCaption());
-  Cell(*page, item->AsText());
-  Cell(*page, VOPValueTypeName(item->Class().Descriptor().ValueType));
+  TextCell(*page, SiteCaptionOf(*item));
+  TextCell(*page, item->FullPath());
+  TextCell(*page, item->GetCaption());
+  TextCell(*page, item->AsText());
+  TextCell(*page, VOPValueTypeName(item->Class().Descriptor().ValueType));
   CheckCell(*page, item->IsSettable());
   CheckCell(*page, item->IsReadable());
   page->WriteMarkup("<td align=\"center\"><a href=\"#\" title=\"" +

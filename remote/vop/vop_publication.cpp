@@ -7,6 +7,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
+#include "remote/core/ie_stored_flags.h"
 #include "remote/vop/remote_vop_texts.h"
 #include "remote/core/ie_site.h"
 #include "remote/vop/vop_publication_folder.h"
@@ -32,7 +33,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessVOPExport, TNodRess)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr int32_t kConnectedSecs = 10;
 constexpr std::string_view kDefaultIdentity = "brixy-Data-PC";
 // VidUZ statuses of a GET? answer.

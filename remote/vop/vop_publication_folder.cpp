@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "remote/core/ie_stored_flags.h"
 #include "remote/vop/remote_vop_texts.h"
 #include "remote/vop/vop_publication.h"
 #include "resources/ress_folder.h"
@@ -15,7 +16,6 @@ namespace {
 
 TNodVOPExport* g_folder = nullptr;
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 
 // Where each setting of an older folder goes in the publication.
 int32_t PublicationIndexOf(int32_t folder_index) {

@@ -17,6 +17,9 @@
 
 namespace vop_test {
 
+// The header line of station B's texts.
+inline constexpr const char* kHeaderB = "STATION-B\t\t2C\t3600\tFalse\t\r";
+
 using links_test::TPeer;
 
 class VOPFixture : public links_test::LanFixture {

@@ -14,6 +14,7 @@
 #include "remote/vop/vop_message.h"
 #include "remote/vop/vop_publication.h"
 #include "remote/vop/vop_push_text.h"
+#include "remote/vop/vop_test_support.h"
 #include "resources/ress_function_block.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/core/class_registry.h"
@@ -21,6 +22,8 @@
 #include "tree/values/variables.h"
 
 namespace {
+
+using vop_test::kHeaderB;
 
 // A trace block of both sides: it hands out the sample the test records
 // (and tells its subscribers, as a block does), and keeps what an import
@@ -102,7 +105,6 @@ const TNodClass& TVOPTraceBlockDigital::StaticClass() {
   return cls;
 }
 
-constexpr const char* kHeaderB = "STATION-B\t\t2C\t3600\tFalse\t\r";
 
 class VOPTraces : public ress_test::RessFixture {
  protected:

@@ -14,6 +14,7 @@
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "services/admin/admin_test_support.h"
 #include "services/records/vca_text.h"
+#include "services/reflections/ptc_test_support.h"
 #include "services/vep/vep_customer.h"
 #include "services/vep/vep_exchange.h"
 #include "services/vep/vep_front_end.h"
@@ -23,8 +24,8 @@
 namespace {
 
 using admin_test::AdminFixture;
-
-constexpr uint8_t kPTPAR = 6, kPTVAL = 7;
+using ptc_test::kPTPAR;
+using ptc_test::kPTVAL;
 
 class AdminExchange : public AdminFixture {
  protected:

@@ -10,14 +10,14 @@
 #include "kernel/lib/text_ops.h"
 #include "services/admin/admin_test_support.h"
 #include "services/records/vca_text.h"
+#include "services/reflections/ptc_test_support.h"
 #include "tree/values/pins.h"
 
 namespace {
 
 using admin_test::AdminFixture;
 using admin_test::TScriptedFile;
-
-constexpr uint8_t kPTVAL = 7;
+using ptc_test::kPTVAL;
 
 class AdminCommands : public AdminFixture {
  protected:

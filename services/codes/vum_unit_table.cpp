@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr uint16_t kAll = 0x3FE;  // families 1..9
+constexpr uint16_t kAllFamilies = 0x3FE;  // families 1..9
 
 }  // namespace
 
 const std::array<VumUnitRow, kVumUnitCount> kVumUnitTable = {{
-    {0, kAll, 0, 0, 0.0, "", 333626},
+    {0, kAllFamilies, 0, 0, 0.0, "", 333626},
     {1, 0x002, 24, 1, 1.0, "B", 336700},
     {2, 0x002, 24, 1, 1000.0, "kB", 337931},
     {3, 0x002, 24, 1, 1e6, "MB", 337951},

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kSecStructure = 14;
+constexpr int kSecOwnerStructure = 14;
 constexpr int32_t kGridWidth = 650;
 constexpr size_t kNameMax = 18;
 // What the panel's field keys edit (their second number).
@@ -215,7 +215,7 @@ void TNodVCA::HtmlEditorSection(THTMLBuffer& page) {
   if (edit_cancelled_) {
     // Saved or dropped: back to the structure, once.
     edit_cancelled_ = false;
-    page.WriteRedirect(owner_, kSecStructure, {});
+    page.WriteRedirect(owner_, kSecOwnerStructure, {});
     return;
   }
   int selected = SelectedField(page);

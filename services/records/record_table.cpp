@@ -15,6 +15,7 @@
 #include "services/codes/vum_code.h"
 #include "services/records/field_catalogue.h"
 #include "services/records/field_editor.h"
+#include "services/records/saturate.h"
 #include "services/records/vca_text.h"
 #include "tree/core/root.h"
 #include "tree/values/pins.h"
@@ -33,10 +34,6 @@ constexpr uint8_t kStored = kPropFlagsStored;
 constexpr std::string_view kLocalTimeField = "LocalTime";
 
 const TNodClass& NetErrorClass() { return TNodPropVirtualNetError::StaticClass(); }
-
-int32_t Sat32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "kernel/lib/number_text.h"
 #include "resources/ress_base.h"
 #include "services/codes/id_code.h"
+#include "services/records/cell_align.h"
 #include "services/records/field_catalogue.h"
 #include "services/records/field_editor.h"
 #include "services/records/periods.h"
@@ -54,8 +55,6 @@ constexpr uint32_t kPicEditButton = 3533445;  // the pencil of the resource page
 constexpr uint32_t kImportMax = 256 * 1024;
 constexpr int kRowsMax = 1000;
 constexpr uint32_t kOutputMax = 1000000;
-constexpr int kAlignLeft = 1;
-constexpr int kAlignRight = 3;
 constexpr std::string_view kReceivedColour = "#AAFFAA";
 // Notation, the same in every language.
 constexpr std::string_view kCsvSuffix = " (csv)";

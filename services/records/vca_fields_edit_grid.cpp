@@ -6,6 +6,7 @@
 #include "kernel/lib/number_text.h"
 #include "resources/ress_base.h"
 #include "services/codes/vum_editor.h"
+#include "services/records/cell_align.h"
 #include "services/records/records_texts.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -17,8 +18,6 @@ constexpr uint32_t kPicDown = 11650;
 constexpr uint32_t kPicDuplicate = 15827;
 constexpr uint32_t kPicDelete = 13896;
 constexpr int32_t kSelectedColour = 0xC4D6F1;
-constexpr uint8_t kAlignLeft = 1;
-constexpr uint8_t kAlignCenter = 2;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "kernel/lib/vod_record.h"
 #include "resources/ress_base.h"
 #include "services/codes/vum_editor.h"
+#include "services/records/cell_align.h"
 #include "services/records/records_texts.h"
 #include "web/toolkit/html_buffer.h"
 
@@ -16,9 +17,6 @@ namespace {
 constexpr int32_t kFieldValue = 5;
 // The information picture beside each field.
 constexpr uint32_t kPicInformation = 15622;
-constexpr uint8_t kAlignLeft = 1;
-constexpr uint8_t kAlignCenter = 2;
-constexpr uint8_t kAlignRight = 3;
 
 }  // namespace
 

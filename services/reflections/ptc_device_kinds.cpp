@@ -10,6 +10,7 @@
 #include "services/codes/vum_code.h"
 #include "services/records/pt_codes.h"
 #include "services/reflections/ptc_lines.h"
+#include "services/reflections/store_changed.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -32,13 +33,6 @@ constexpr size_t kAtValue = 0, kAtWMin = 9, kAtWMax = 18, kAtForced = 27, kAtFor
 constexpr size_t kAtP = 1, kAtI = 10, kAtD = 18, kAtModeForced = 27;
 constexpr size_t kAtOffset = 0, kAtReduced = 9, kAtStop = 11, kAtCoords = 13;
 constexpr size_t kCoordsMax = 255;
-
-template <class T>
-bool Store(T& field, const T& value) {
-  if (field == value) return false;
-  field = value;
-  return true;
-}
 
 void PayloadPutDouble(std::span<uint8_t> bytes, size_t at, double value) {
   if (at + 8 > bytes.size()) return;

@@ -62,8 +62,9 @@ namespace {
 using ptc_test::Answer;
 using ptc_test::Ask;
 
-constexpr uint8_t kPTPAR = 6, kPTVAL = 7;
-const std::string kCan = "\x18";
+using ptc_test::kCan;
+using ptc_test::kPTPAR;
+using ptc_test::kPTVAL;
 
 // Fields 1..n-1 absent, then the texts given, each ended by a TAB (a
 // nullptr is a field without value: CAN).

@@ -11,6 +11,7 @@
 #include "kernel/lib/text_ops.h"
 #include "services/reflections/ptc_device_kinds.h"
 #include "services/reflections/ptc_lines.h"
+#include "services/reflections/store_changed.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -24,14 +25,6 @@ constexpr uint32_t kTextPtcDigitalWForcage = 155900;
 constexpr uint32_t kTextPtcDC = 155800;
 constexpr uint32_t kTextPtcPlanningQ = 147550;  // "Reflet planning quotidien"
 constexpr uint32_t kTextAutomatic = 104483;
-
-// Stores value into field when they differ; true on a change.
-template <class T>
-bool Store(T& field, const T& value) {
-  if (field == value) return false;
-  field = value;
-  return true;
-}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&

@@ -16,8 +16,9 @@ namespace {
 using ptc_test::Answer;
 using ptc_test::Ask;
 
-constexpr uint8_t kPTPAR = 6, kPTVAL = 7;
-const std::string kCan = "\x18";
+using ptc_test::kCan;
+using ptc_test::kPTPAR;
+using ptc_test::kPTVAL;
 
 class Reflections : public outputs_test::OutputsFixture {
  protected:

@@ -7,12 +7,9 @@
 #include "services/codes/vum_code.h"
 #include "services/records/pt_codes.h"
 #include "services/records/vca_text.h"
+#include "services/reflections/ptc_control_chars.h"
 
 namespace {
-
-constexpr char kTab = '\t';
-constexpr char kCan = '\x18';
-constexpr char kCr = '\r';
 
 void Field(std::string& out, std::optional<std::string_view> text) {
   if (!text) {

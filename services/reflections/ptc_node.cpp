@@ -10,6 +10,7 @@
 #include "resources/ress_base.h"
 #include "resources/ress_ids.h"
 #include "services/records/vca_text.h"
+#include "services/reflections/ptc_control_chars.h"
 #include "services/reflections/ptc_lines.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/values/typed_props.h"
@@ -24,9 +25,6 @@ constexpr uint32_t kTextPtcData = 44968;
 constexpr uint32_t kTextPtcSend = 44361;
 constexpr uint8_t kCmdPTPAR = 6, kCmdPTVAL = 7, kCmdEVENT = 8;
 constexpr uint8_t kVepRefusedCode = 2;
-constexpr char kCr = '\r';
-constexpr char kTab = '\t';
-constexpr char kCan = '\x18';
 
 std::string WithoutChar(std::string_view text, char c) {
   std::string out;

@@ -17,9 +17,10 @@ namespace {
 
 using ptc_test::Answer;
 
-constexpr uint8_t kPTPAR = 6, kPTVAL = 7;
-const std::string kCan = "\x18";
-const std::string kPre = kCan + kCan + kCan + kCan;  // fields 1 to 4
+using ptc_test::kCan;
+using ptc_test::kPTPAR;
+using ptc_test::kPTVAL;
+const std::string kPreFour = kCan + kCan + kCan + kCan;  // fields 1 to 4
 
 TEST(PtcPlanningCommand, FieldsFiveAndSix) {
   const std::string hex96 = std::string(2, '1') + std::string(94, '0');
@@ -29,12 +30,12 @@ TEST(PtcPlanningCommand, FieldsFiveAndSix) {
     uint8_t first_byte;
     uint8_t period;
   } cases[] = {
-      {kPre + hex96 + "\t3\t", true, 0x11, 3},
-      {kPre + hex96 + "\t" + kCan, true, 0x11, 254},       // no period: keep
-      {kPre + kCan + "255\t", true, 0, 255},               // back to automatic only
-      {kPre + std::string(48, 'A') + "\t7\t", true, 'A', 7},  // 48 characters: the bytes
-      {kPre + kCan + kCan, false, 0, 0},                   // neither ended by a TAB
-      {kPre + hex96 + "\t", false, 0, 0},                  // field 6 missing
+      {kPreFour + hex96 + "\t3\t", true, 0x11, 3},
+      {kPreFour + hex96 + "\t" + kCan, true, 0x11, 254},          // no period: keep
+      {kPreFour + kCan + "255\t", true, 0, 255},                  // back to automatic only
+      {kPreFour + std::string(48, 'A') + "\t7\t", true, 'A', 7},  // 48 characters: the bytes
+      {kPreFour + kCan + kCan, false, 0, 0},                      // neither ended by a TAB
+      {kPreFour + hex96 + "\t", false, 0, 0},                     // field 6 missing
       {kCan + kCan, false, 0, 0},
   };
   for (const auto& c : cases) {
@@ -92,7 +93,7 @@ TEST_F(PlanningReflection, DescribesItsPeriodsReportsItsDayAndTakesACommand) {
   TDayProfile commanded{};
   DayProfileFillSlots(commanded, 1, 33, 48);
   const std::string hex = DayProfileToHex(commanded);
-  Command(31, kPre + hex + "\t1\t");
+  Command(31, kPreFour + hex + "\t1\t");
   EXPECT_EQ(ptc->CmdAck(), 31);
   EXPECT_EQ(ptc->CommandText(1), hex) << "the planned-commands grid's text";
   EXPECT_EQ(ptc->PlannedPeriod(1), 1);
@@ -102,7 +103,7 @@ TEST_F(PlanningReflection, DescribesItsPeriodsReportsItsDayAndTakesACommand) {
   EXPECT_EQ(day->Manual(), 1);
 
   // Back to automatic, the day plan kept.
-  Command(32, kPre + kCan + "255\t");
+  Command(32, kPreFour + kCan + "255\t");
   Seconds(11);
   EXPECT_FALSE(day->Forced());
   EXPECT_EQ(DayProfileToHex(day->Profile()->Profile()), hex);
@@ -116,7 +117,7 @@ TEST_F(PlanningReflection, NotCommandableRefusesTheCommand) {
   ptc_test::Build(*ptc);
   Answer(*ptc, kPTPAR, "1|");
   const std::string before = DayProfileToHex(day->Profile()->Profile());
-  Command(40, kPre + std::string(96, 'F') + "\t2\t");
+  Command(40, kPreFour + std::string(96, 'F') + "\t2\t");
   EXPECT_EQ(ptc->CmdAck(), -40);
   Seconds(11);
   EXPECT_EQ(DayProfileToHex(day->Profile()->Profile()), before);

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "services/reflections/ptc_kinds.h"
+#include "services/reflections/ptc_test_support.h"
 
 namespace {
 
-const std::string kCan = "\x18";
+using ptc_test::kCan;
+
 const std::string kPre = kCan + kCan + kCan;  // fields 1 to 3 absent
 
 TEST(PtcReaders, DigitalNeedsFieldFourEndedByATab) {

@@ -12,6 +12,11 @@
 
 namespace ptc_test {
 
+// Commands of the records a reflection sends.
+inline constexpr uint8_t kPTPAR = 6, kPTVAL = 7;
+// A field without value.
+inline const std::string kCan = "\x18";
+
 class TFakeCustomer final : public TVepChannelHost {
  public:
   TFakeCustomer() { SetVepChannelHost(this); }

@@ -6,6 +6,7 @@
 #include "kernel/lib/vep_record.h"
 #include "kernel/lib/vod_record.h"
 #include "services/records/vca_text.h"
+#include "services/share/share_text_ops.h"
 #include "services/vep/vep_exchange.h"
 
 namespace {
@@ -35,10 +36,6 @@ bool AppendRecord(std::string& out, const std::string& id, uint8_t cmd, std::str
   return true;
 }
 
-std::string_view Cut(std::string_view text, size_t max) {
-  return text.substr(0, std::min(text.size(), max));
-}
-
 }  // namespace
 
 std::string BSSoftwareHeader(std::string_view label, bool reference, uint32_t next_call) {
@@ -46,7 +43,7 @@ std::string BSSoftwareHeader(std::string_view label, bool reference, uint32_t ne
   h.Set(kSoftName, kBSProduct);
   h.Set(kSoftVersion, kBSVersion);
   h.Set(kSoftDate, TimeToCompactText(kBSBuildDate));
-  h.Set(kSoftLabel, Cut(label, 31));
+  h.Set(kSoftLabel, CutView(label, 31));
   h.Set(kSoftDomainLevel, reference ? "2" : "1");
   if (next_call != 0) h.Set(kSoftNextCall, TimeToCompactText(int32_t(next_call)));
   return HeaderText(h);
@@ -55,7 +52,7 @@ std::string BSSoftwareHeader(std::string_view label, bool reference, uint32_t ne
 TBSSoftware BSReadSoftwareHeader(std::string_view text) {
   TBSSoftware out;
   TBuffer buffer;
-  buffer.SetStr(Cut(text, 4096));
+  buffer.SetStr(CutView(text, 4096));
   TSoftHeader h;
   if (!SoftHeaderFromText(&buffer, h)) return out;
   std::string software;
@@ -70,7 +67,7 @@ TBSSoftware BSReadSoftwareHeader(std::string_view text) {
     const int32_t date = CompactTextToTime(h.Values[kSoftDate]);
     if (date != 0) add(FormatSecs(date, 4));
   }
-  out.Software = std::string(Cut(software, 63));
+  out.Software = std::string(CutView(software, 63));
   if (h.Present[kSoftLabel]) {
     out.HasLabel = true;
     out.Label = h.Values[kSoftLabel];
@@ -99,7 +96,7 @@ bool BSAppendSection(std::string& sections, uint8_t cmd, int counter, std::strin
 std::string BSWriteRequest(TBSRequest& request, std::string_view sections) {
   const std::string st = TimeToCompactText(request.Now) + "|" + request.Domain + "|";
   std::string out;
-  AppendRecord(out, "ID1", kBSCmdVID, Cut(st, kVepStMax), Cut(VepBirthArg(request.Birth), kVepArgMax),
+  AppendRecord(out, "ID1", kBSCmdVID, CutView(st, kVepStMax), CutView(VepBirthArg(request.Birth), kVepArgMax),
                request.Software);
   out += sections;
   return out;
@@ -126,7 +123,7 @@ bool BSReadCall(std::string_view body, TBSCall& call) {
     section.Cmd = record.Cmd;
     section.Id = record.ID;
     section.Name = std::string(VepField(record.Arg, 1));
-    section.Text = std::string(Cut(data.View(), kBSMaxSection));
+    section.Text = std::string(CutView(data.View(), kBSMaxSection));
     call.Sections.push_back(std::move(section));
   }
   return true;
@@ -157,7 +154,7 @@ TBSAnswer BSReadAnswer(std::string_view body) {
     }
     if (answer.Status == 1 && record.Cmd == kBSCmdSync && record.Arg.starts_with(kBSSectionKeys)) {
       answer.HasKeys = true;
-      answer.Keys = std::string(Cut(data.View(), kBSMaxSection));
+      answer.Keys = std::string(CutView(data.View(), kBSMaxSection));
     }
   }
   return answer;

@@ -16,6 +16,7 @@
 #include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_plugin_classes.h"
+#include "services/share/share_text_ops.h"
 #include "services/share/share_texts.h"
 #include "terminals/keys/key_folder.h"
 #include "tree/core/class_registry.h"
@@ -36,8 +37,6 @@ constexpr uint32_t kTextCnxName = 46341;
 constexpr uint32_t kTextUnconnected = 17747;
 constexpr uint32_t kTextWitnessCondition = 403038;
 constexpr std::string_view kHttpConnectionPath = ":Net.LAN.HTTP";
-
-std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 
 bool IsLoopback(uint32_t address) { return (address >> 24) == 127; }
 

@@ -12,6 +12,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "services/share/share_nodes.h"
+#include "services/share/share_text_ops.h"
 #include "services/share/share_texts.h"
 #include "tree/values/pins.h"
 #include "web/toolkit/html_buffer.h"
@@ -33,8 +34,6 @@ enum : uint8_t {
 };
 
 constexpr std::string_view kAddressField = "BSA";
-
-std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 
 std::string LocalDate(uint32_t utc) {
   return utc == 0 ? std::string("---") : FormatSecs(UTCToLocal(int32_t(utc)), 0);

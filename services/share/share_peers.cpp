@@ -1,12 +1,11 @@
 #include "services/share/share_peers.h"
 
 #include "kernel/lib/number_text.h"
+#include "services/share/share_text_ops.h"
 
 namespace {
 
 constexpr size_t kLineMax = 255;
-
-std::string_view Cut(std::string_view text, size_t max) { return text.substr(0, std::min(text.size(), max)); }
 
 // Field n (from 0) of a TAB-separated line.
 std::string_view TabField(std::string_view line, int n) {
@@ -106,9 +105,9 @@ std::string BSStationLine(uint32_t address, uint16_t port, std::string_view name
                           std::string_view software, bool reference) {
   std::string line = BSAddressText(address, port);
   line += '\t';
-  line += Cut(name, kBSNameMax);
+  line += CutView(name, kBSNameMax);
   line += '\t';
-  line += Cut(software, kBSNameMax);
+  line += CutView(software, kBSNameMax);
   line += '\t';
   line += reference ? "1" : "0";
   line += "\t\r";
@@ -134,7 +133,7 @@ int BSReadStationList(std::string_view text,
     std::string_view line = text.substr(0, cr);
     text.remove_prefix(cr + 1);
     while (!line.empty() && line.front() == '\n') line.remove_prefix(1);
-    line = Cut(line, kLineMax);
+    line = CutView(line, kLineMax);
     uint32_t address = 0;
     uint16_t port = 0;
     if (!BSParseAddress(TabField(line, 0), address, port) || address == 0) continue;
@@ -142,8 +141,8 @@ int BSReadStationList(std::string_view text,
     TBSPeer& p = out[size_t(read++)];
     p.Address = address;
     p.Port = port;
-    p.Name = std::string(Cut(TabField(line, 1), kBSNameMax));
-    p.Software = std::string(Cut(TabField(line, 2), kBSNameMax));
+    p.Name = std::string(CutView(TabField(line, 1), kBSNameMax));
+    p.Software = std::string(CutView(TabField(line, 2), kBSNameMax));
     p.Reference = TextToBoolLoose(TabField(line, 3));
     p.Requested = kBSPeerIdle;
   }

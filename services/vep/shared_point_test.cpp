@@ -8,10 +8,11 @@
 #include "kernel/lib/buffer.h"
 #include "services/records/vca_text.h"
 #include "services/vep/vep_exchange.h"
+#include "services/vep/vep_test_support.h"
 
 namespace {
 
-constexpr char kCan = '\x18';
+using vep_test::kCan;
 
 std::unique_ptr<TSharedPoint> Make(uint16_t kind, bool commandable = true) {
   auto p = std::make_unique<TSharedPoint>(*PtsKind(kind), "P1");

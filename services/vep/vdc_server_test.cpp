@@ -15,7 +15,7 @@ namespace {
 using vep_test::BirthArg;
 using vep_test::Record;
 
-constexpr char kCan = '\x18';
+using vep_test::kCan;
 
 struct Answer {
   bool sent = false;

@@ -11,15 +11,16 @@
 #include "services/codes/birth_record.h"
 #include "services/codes/id_code.h"
 #include "services/records/vca_text.h"
+#include "services/vep/vep_commands.h"
 #include "services/vep/vep_exchange.h"
 
 namespace {
 
-constexpr uint8_t kCmdVID = 2, kCmdPTSyn = 5, kCmdVCASyn = 9, kCmdVCACancel = 11, kCmdVRV = 16;
+constexpr uint8_t kCmdPTSyn = 5, kCmdVCASyn = 9, kCmdVCACancel = 11, kCmdVRV = 16;
 constexpr uint32_t kTextIdle = 154100;
 constexpr uint32_t kTextPreparing = 154200;
 constexpr uint32_t kTextTalking = 154300;
-constexpr uint32_t kTextError = 154400;
+constexpr uint32_t kTextExchangeError = 154400;
 constexpr uint32_t kTextOk = 346051;
 
 // "AskNextCall=" and a compact time among the VID reply's TAB-ended
@@ -505,6 +506,6 @@ std::string TVepCustomer::StatusText() const {
     if (FState == kVepCustExchange) text.append(FAttempt, '.');
   }
   if (FLastResult == 1) text += " (" + Lang(kTextOk) + ")";
-  if (FLastResult == 2) text += " (" + Lang(kTextError) + ")";
+  if (FLastResult == 2) text += " (" + Lang(kTextExchangeError) + ")";
   return text;
 }

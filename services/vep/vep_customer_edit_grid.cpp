@@ -7,21 +7,19 @@
 #include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_point_exchange.h"
+#include "services/records/cell_align.h"
 #include "tree/core/class_registry.h"
 #include "services/vep/vep_customer_node.h"
+#include "services/vep/vep_page_common.h"
 #include "services/vep/vep_texts.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/page_access.h"
 
 namespace {
 
-constexpr uint8_t kAlignLeft = 1;
-constexpr uint8_t kAlignCenter = 2;
-constexpr uint32_t kTextResource = 86660;      // "Ressource"
 constexpr uint32_t kTextResourceType = 106197;  // "Type de ressource"
 constexpr uint32_t kTextPtType = 97685;        // "Type de reflet"
 constexpr uint32_t kTextSent = 98692;          // "Envoyé au Data-Center"
-constexpr uint32_t kPicDelete = 13896;
 constexpr int32_t kPtPropSent = 2;
 
 TNodRess* RessOf(void* row) { return static_cast<TNodRess*>(row); }

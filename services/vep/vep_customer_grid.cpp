@@ -4,6 +4,7 @@
 #include "kernel/lib/number_text.h"
 #include "resources/ress_base.h"
 #include "services/codes/id_code.h"
+#include "services/records/cell_align.h"
 #include "services/records/periods.h"
 #include "services/records/record_table.h"
 #include "services/records/vca_text.h"
@@ -14,11 +15,7 @@
 
 namespace {
 
-constexpr uint8_t kAlignLeft = 1;
-constexpr uint8_t kAlignCenter = 2;
-constexpr uint8_t kAlignRight = 3;
 constexpr uint32_t kTextId = 346101;             // "ID"
-constexpr uint32_t kTextResource = 86660;        // "Ressource"
 constexpr uint32_t kTextCommunication = 165101;  // "Communication"
 constexpr uint32_t kTextPeriod = 251401;         // "Période"
 constexpr uint32_t kTextSizeColumn = 2798;             // "Taille"

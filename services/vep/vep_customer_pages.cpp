@@ -21,6 +21,7 @@
 #include "services/vep/vep_customer_edit_grid.h"
 #include "services/vep/vep_customer_grid.h"
 #include "services/vep/vep_customer_node.h"
+#include "services/vep/vep_page_common.h"
 #include "services/vep/vep_texts.h"
 #include "tree/values/links.h"
 #include "web/pages/connexion_pages.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr int32_t kSecStatus = 10;
-constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecFlows = 38;
 constexpr int32_t kSecReflections = 39;
 constexpr int32_t kSecFlowsWindow = 1041;
@@ -46,7 +45,6 @@ constexpr int32_t kWindowWidth = 600;
 constexpr int32_t kWindowHeight = 1000;
 constexpr int kSettingsLevel = 3;
 constexpr uint8_t kPeriodGMTFrom = 14;  // periods of 2 h and more may follow UTC
-constexpr int32_t kButtonWidth = 120;
 
 enum : uint8_t {
   kActReset = 25,
@@ -74,8 +72,6 @@ constexpr uint32_t kTextSuspend = 155300;
 constexpr uint32_t kTextConnect = 295513;
 constexpr uint32_t kTextDisconnect = 421201;
 constexpr int kButtonLevel = 2;
-
-std::string LocalDate(int32_t utc) { return utc == 0 ? "---" : FormatSecs(UTCToLocal(utc), 0); }
 
 void SectionTitle(THTMLBuffer& html, uint32_t id) {
   html.WriteRuleRow();

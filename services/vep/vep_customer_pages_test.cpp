@@ -22,6 +22,7 @@
 #include "services/reflections/ptc_device_kinds.h"
 #include "services/reflections/ptc_kinds.h"
 #include "services/reflections/ptc_test_support.h"
+#include "services/vep/vep_page_common.h"
 #include "services/vep/vep_texts.h"
 #include "services/vep/vep_customer_node.h"
 #include "tree/core/class_registry.h"
@@ -31,9 +32,6 @@
 #include "web/toolkit/html_buffer.h"
 
 namespace {
-
-constexpr int32_t kSecStatus = 10;
-constexpr int32_t kSecParameters = 13;
 
 class CustomerTree : public ress_test::RessFixture {
  protected:

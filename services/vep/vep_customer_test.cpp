@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kSerial = 4242;
+constexpr uint32_t kCustomerSerial = 4242;
 
 // The server side: one unit, as the VDC server's directory would give it.
 class OneUnit : public TVepUnitDirectory {
@@ -32,7 +32,7 @@ class OneUnit : public TVepUnitDirectory {
   uint8_t EndExchange(const TVACSession&, VepRecord& reply) override {
     return unit.EndExchange(reply);
   }
-  TVepUnit unit{kSerial};
+  TVepUnit unit{kCustomerSerial};
   std::vector<uint32_t> vids;
 };
 
@@ -50,7 +50,7 @@ class CustomerToServer : public outputs_test::OutputsFixture {
     // This test's customer, in place of the folder's own when the tree made
     // one.
     customer.Install();
-    customer.HardwareHeader = HeaderWithSerial(kSerial);
+    customer.HardwareHeader = HeaderWithSerial(kCustomerSerial);
   }
 
   // Runs the customer's once-a-second step and every request of the
@@ -100,7 +100,7 @@ TEST_F(CustomerToServer, PointIsPublishedFollowedAndCommanded) {
   EXPECT_EQ(Session(kVepModeOptimised), 2);  // the description, then the value
   EXPECT_EQ(customer.LastResult(), 1);
   ASSERT_FALSE(server.vids.empty());
-  EXPECT_EQ(server.vids[0], kSerial);
+  EXPECT_EQ(server.vids[0], kCustomerSerial);
   TSharedPoint* point = server.unit.FindPoint(ptc->PointKey());
   ASSERT_NE(point, nullptr);
   EXPECT_TRUE(point->Commandable());
@@ -185,7 +185,7 @@ class CustomerRules : public ::testing::Test {
     KernelClock().SetSource(&clock);
     ClockInit();
     ClockTick();
-    customer.HardwareHeader = HeaderWithSerial(kSerial);
+    customer.HardwareHeader = HeaderWithSerial(kCustomerSerial);
   }
   void TearDown() override { KernelClock().SetSource(nullptr); }
   void Advance(int secs) {

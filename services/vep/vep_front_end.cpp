@@ -4,11 +4,10 @@
 
 #include "kernel/lib/number_text.h"
 #include "services/records/vca_text.h"
+#include "services/vep/vep_commands.h"
 #include "services/vep/vep_exchange.h"
 
 namespace {
-
-constexpr uint8_t kCmdVID = 2;
 
 bool GoesOn(uint8_t status) {
   return status == kVepStatusOk || status == kVepStatusNeedSchema || status == kVepStatusNeedData;

@@ -9,6 +9,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "schedules/planning/planning.h"
+#include "services/vep/vep_page_common.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_texts.h"
 #include "synoptics/actors/actor_ids.h"
@@ -21,8 +22,7 @@
 
 namespace {
 
-// The pop-up's page, and the actor's parameters: the size of its window.
-constexpr int32_t kSecPopup = 37;
+// The actor's parameters: the size of its pop-up's window.
 enum : int { kParamWidth = 1, kParamHeight = 2 };
 constexpr int32_t kDefaultWidth = 650;
 constexpr int32_t kDefaultHeight = 300;

@@ -4,6 +4,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "schedules/planning/planning.h"
+#include "services/vep/nod_loading.h"
 #include "services/vep/vep_exchange.h"
 #include "services/vep/vep_texts.h"
 #include "services/vep/vep_unit_nodes.h"
@@ -17,12 +18,10 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessPTS, TNodRess)
 
 namespace {
 
-constexpr uint32_t kTextManual = 2753;     // "Manuel"
+constexpr uint32_t kTextManualMode = 2753;  // "Manuel"
 
 constexpr std::string_view kBaseNames[] = {"_PTInfo", "_Status", "_CmdPh",
                                            "_CmdSend", "_CmdCancel", "_ParLocal"};
-
-bool Loading(const TNod& node) { return node.Root() != nullptr && node.Root()->Loading(); }
 
 // A kind's pin: its values are served outputs, its values to send inputs
 // that keep what they receive.
@@ -520,7 +519,7 @@ std::string TNodRessPTS::ValueText() {
       text = point->Prop(kind.Props.front().N);
     }
     switch (PtsStatusClass(point->Status())) {
-      case 2: text += " (" + std::string(GetLangText(kTextManual)) + ")"; break;
+      case 2: text += " (" + std::string(GetLangText(kTextManualMode)) + ")"; break;
       case 3:
         text += " (" + std::string(GetLangText(kTextError)) + ":" + IntToText(point->Status()) + ")";
         break;

@@ -10,6 +10,7 @@
 #include "kernel/lib/number_text.h"
 #include "schedules/planning/planning.h"
 #include "services/vep/vep_exchange.h"
+#include "services/vep/vep_page_common.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_texts.h"
 #include "tree/values/pins.h"
@@ -18,10 +19,6 @@
 
 namespace {
 
-constexpr int32_t kSecGeneral = 1;
-constexpr int32_t kSecStatus = 10;
-constexpr int32_t kSecParameters = 13;
-constexpr int32_t kSecPopup = 37;
 constexpr uint8_t kButtonSend = 38;
 constexpr uint8_t kButtonCancel = 39;
 constexpr uint8_t kButtonPulse = 37;

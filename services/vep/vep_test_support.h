@@ -18,6 +18,12 @@
 
 namespace vep_test {
 
+// The unit of the tests, and the flag of a commandable point in a PTPAR kind.
+inline constexpr uint32_t kVid = 0x00A1B2C3;
+inline constexpr uint32_t kCommandable = 1u << 24;
+// A field without value.
+inline constexpr char kCan = '\x18';
+
 // The ARG of a VID for unit vid with account vac (and flag word flags).
 inline std::string BirthArg(uint32_t vid, uint32_t vac = 7, uint32_t flags = 0) {
   std::array<uint8_t, kBirthHeaderSize> header{};

@@ -10,6 +10,7 @@ inline constexpr uint32_t kTextVepCallerUnits = 365700;    // "UTL créées par 
 inline constexpr uint32_t kTextVepRemoveUnits = 365760;    // "Supprimer les UTL cochées"
 inline constexpr uint32_t kTextVepUnitCount = 365820;      // "Nombre d'UTL"
 inline constexpr uint32_t kTextVepLastExchange = 365880;   // "Dernier échange"
+inline constexpr uint32_t kTextResource = 86660;           // "Ressource"
 
 // The unit's and the shared points' pages.
 inline constexpr uint32_t kTextUtlLastExchange = 263701;   // "Date locale du dernier échange"

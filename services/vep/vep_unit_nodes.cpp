@@ -5,6 +5,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "services/vep/nod_loading.h"
 #include "kernel/lib/number_text.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
@@ -91,8 +92,6 @@ bool InsideUnitFolder(const TNod* node) {
   }
   return false;
 }
-
-bool Loading(const TNod& node) { return node.Root() != nullptr && node.Root()->Loading(); }
 
 }  // namespace
 

@@ -22,9 +22,9 @@
 namespace {
 
 using vep_test::BirthArg;
+using vep_test::kCommandable;
+using vep_test::kVid;
 using vep_test::Record;
-
-constexpr uint32_t kVid = 0x00A1B2C3;
 
 class VepUnitNodes : public ress_test::RessFixture {
  protected:
@@ -253,8 +253,6 @@ TEST_F(VepUnitNodes, AnInactiveUnitTakesNoRecord) {
   Post(Vid(kVid), &reply);
   EXPECT_EQ(reply.rfind("\r<VEP CMD=\"VID\" ID=\"ID1\" ST=\"1|", 0), 0u) << reply;
 }
-
-constexpr uint32_t kCommandable = 1u << 24;
 
 TEST_F(VepUnitNodes, EachPointIsANodeOfItsKindShowingTheUnitsValues) {
   ASSERT_TRUE(Post(Vid(kVid) + Ptpar("Temp", 2) + Ptpar("Relay", 1 | kCommandable, "Pump\r\r\r\r0\r") +

@@ -14,6 +14,7 @@
 #include "kernel/lib/id_texts.h"
 #include "kernel/lib/number_text.h"
 #include "services/records/vca_text.h"
+#include "services/vep/vep_page_common.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_texts.h"
 #include "services/vep/vep_unit_nodes.h"
@@ -21,16 +22,11 @@
 
 namespace {
 
-constexpr int32_t kSecGeneral = 1;
-constexpr int32_t kSecStatus = 10;
-constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecParamFile = 1042;
-constexpr int32_t kButtonWidth = 120;
 constexpr uint16_t kPendingRefreshSecs = 5;
 constexpr std::string_view kWinkField = "VEPWINK";
 constexpr std::string_view kParLocalField = "VEPPARLOCAL";
 constexpr uint32_t kTextShow = 230904;   // "Afficher"
-constexpr uint32_t kPicDelete = 13896;
 // File kinds a unit may be offered: its parameters and its firmware images.
 constexpr int kOfferKinds[] = {5, 9, 11};
 
@@ -45,8 +41,6 @@ enum : uint8_t {
   kActSavePar = 40,
 };
 constexpr uint8_t kActRemoveInvalid = 32;
-
-std::string LocalDate(int32_t utc) { return utc == 0 ? "---" : FormatSecs(UTCToLocal(utc), 0); }
 
 std::string CompactDate(const std::string& compact) {
   const int32_t t = CompactTextToTime(compact);

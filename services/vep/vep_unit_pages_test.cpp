@@ -22,6 +22,7 @@
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/actors/actor_nod.h"
 #include "synoptics/actors/actors_registry.h"
+#include "services/vep/vep_page_common.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_test_support.h"
 #include "services/vep/vep_texts.h"
@@ -35,12 +36,9 @@
 namespace {
 
 using vep_test::BirthArg;
+using vep_test::kCommandable;
+using vep_test::kVid;
 using vep_test::Record;
-
-constexpr uint32_t kVid = 0x00A1B2C3;
-constexpr int32_t kSecStatus = 10;
-constexpr int32_t kSecParameters = 13;
-constexpr uint32_t kCommandable = 1u << 24;
 
 class VepUnitTree : public ress_test::RessFixture {
  protected:

@@ -33,7 +33,7 @@ uint8_t g_converter_state = kConvertNone;
 TMeterRenaming g_meter_renaming;
 
 // A standard child made as a stand-in folder keeps its real class id.
-TNod* KeepClassId(TNod* node, int32_t class_id) {
+TNod* KeepStandInClassId(TNod* node, int32_t class_id) {
   if (node != nullptr && &node->Class() == &TNodFolder::StaticClass()) {
     static_cast<TNodMajor*>(node)->SetCachedClassId(class_id);
   }
@@ -287,7 +287,7 @@ TNodRootPtr BuildStationTree() {
   TNod* net = root->DeclareProperty(1, TNodHardBrixIO::StaticClass(), kFlagsSkeleton, kTextNameNet);
   root->DeclareProperty(2, TNodSystem::StaticClass(), kFlagsSystem, kTextNameSystem);
   const TNodClass& web_class = StandardNodeClass("TNodFolderWEB", kClassIdFolderWEB);
-  TNod* web = KeepClassId(root->DeclareProperty(3, web_class, kFlagsSkeleton, kTextNameWeb),
+  TNod* web = KeepStandInClassId(root->DeclareProperty(3, web_class, kFlagsSkeleton, kTextNameWeb),
                           kClassIdFolderWEB);
   if (web != nullptr) {
     web->AddChild(StandardNodeClass("TNodWebService", 0), "WebService", false);

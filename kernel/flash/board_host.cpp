@@ -8,19 +8,10 @@
 #include "kernel/flash/structure_file_pick.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/text_ops.h"
 #include "tree/core/structure_save.h"
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-
-bool SameTextNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
 
 // The part of a line before its first ".".
 std::string_view SectionOf(std::string_view line) {
@@ -312,7 +303,7 @@ void THard_RB417::IniClear(std::string_view section) {
       const size_t cr = rest.find('\r');
       const std::string_view line = rest.substr(0, cr);
       rest = cr == std::string_view::npos ? std::string_view() : rest.substr(cr + 1);
-      if (line.empty() || SameTextNoCase(SectionOf(line), section)) continue;
+      if (line.empty() || StrSameText(SectionOf(line), section)) continue;
       out.AppendStr(line);
       out.AppendCr();
     }
@@ -397,7 +388,7 @@ bool THard_RB417::IniNextEntry(std::string_view section, std::string& out, size_
     if (line.size() > max_len) line.resize(max_len);
     pos = cr == std::string_view::npos ? text.size() : cr + 1;
     const size_t dot = line.find('.');
-    if (line.empty() || dot == std::string::npos || !SameTextNoCase(line.substr(0, dot), section)) {
+    if (line.empty() || dot == std::string::npos || !StrSameText(line.substr(0, dot), section)) {
       continue;
     }
     ini_->Seek(uint32_t(pos));

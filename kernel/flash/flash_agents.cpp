@@ -5,6 +5,7 @@
 
 #include "kernel/flash/flash_store.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/little_endian.h"
 #include "kernel/lib/number_text.h"
 
 namespace {
@@ -13,9 +14,7 @@ std::string Id3(uint16_t id) { return IntToTextPadded(id, 3); }
 
 std::string Percent(uint8_t progress) { return IntToText(progress) + "%"; }
 
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+using little_endian::Put32;
 
 
 }  // namespace

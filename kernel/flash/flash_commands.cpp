@@ -6,20 +6,13 @@
 #include "kernel/flash/flash_store.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 
 namespace {
 
 TFlashConsoleRegistry* g_registry = nullptr;
 
 constexpr std::string_view kUnknownCommand = " ? -> INFO,DIR,MAP,REN,DEL,CHK,SC,AC,WF";
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-
-std::string UpperText(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) c = Upper(c);
-  return s;
-}
 
 std::string Id3(uint32_t id) { return IntToTextPadded(int32_t(id), 3); }
 
@@ -40,7 +33,7 @@ class TArgs {
   size_t Count() const { return words_.size(); }
   bool Has(size_t n) const { return n >= 1 && n <= words_.size(); }
   // The word in upper case; empty when absent.
-  std::string Text(size_t n) const { return Has(n) ? UpperText(words_[n - 1]) : std::string(); }
+  std::string Text(size_t n) const { return Has(n) ? StrUpper(words_[n - 1]) : std::string(); }
   // A number limited to 0..65535.
   uint16_t Word(size_t n) const {
     const int64_t v = Number(n);
@@ -60,7 +53,7 @@ class TArgs {
     if (w.empty()) return 0;
     int64_t value = 0;
     for (char c : w) {
-      const char u = Upper(c);
+      const char u = CharUpper(c);
       int digit = -1;
       if (u >= '0' && u <= '9') digit = u - '0';
       if (hex && u >= 'A' && u <= 'F') digit = u - 'A' + 10;
@@ -302,7 +295,7 @@ TFlashConsoleReply FlashConsoleCommand(TNodFlashDisk& store, std::string_view co
   reply.Printed = "\r\n " + name + " > " + std::string(command) + " ";
   std::string& out = reply.Printed;
   const TArgs a(args, hex);
-  const std::string word = UpperText(command);
+  const std::string word = StrUpper(command);
   if (!store.Image().Exists() && word != "AL") {
     reply.Ok = false;
     reply.Message = " Flash Stopped";

@@ -13,21 +13,11 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
+#include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
 
 namespace {
-
-bool SameTextNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The image bytes one file part carries.
 struct TPartData {
@@ -293,7 +283,7 @@ TNodFlashFile* TNodFlashDisk::FindFile(std::string_view name, bool create) {
   if (ext == "VZ4" && name.size() <= 19 && name[0] >= '0' && name[0] <= '9') return nullptr;
   for (TNod* c = FirstChild(); c != nullptr; c = c->NextSibling()) {
     auto* file = NodCast<TNodFlashFile>(c);
-    if (file != nullptr && SameTextNoCase(file->FileName(), name)) return file;
+    if (file != nullptr && StrSameText(file->FileName(), name)) return file;
   }
   if (!create) return nullptr;
   // A node of that name holding another file keeps it.

@@ -4,12 +4,12 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/id_texts.h"
+#include "kernel/lib/text_ops.h"
 
 namespace {
 
 THard* g_hard = nullptr;
 
-constexpr size_t kShortText = 255;
 constexpr size_t kExtMax = 15;
 
 uint8_t Percent64(int64_t free, int64_t size) {
@@ -81,7 +81,7 @@ void THard::SetSignalState(uint8_t state) {
   SetSignal(state);
 }
 
-void THard::SetText(std::string_view text) { text_ = text.substr(0, kShortText); }
+void THard::SetText(std::string_view text) { text_ = text.substr(0, kShortTextMax); }
 
 bool THard::FileCopy(std::string_view source, std::string_view target, bool append) {
   TBuffer data;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr size_t kShortText = 255;
-
 std::string WithSlash(std::string dir) {
   if (!dir.empty() && dir.back() != '/') dir.push_back('/');
   return dir;
@@ -199,8 +197,8 @@ void THard_Win::IniWriteInt(std::string_view section, std::string_view key, int3
 
 std::string THard_Win::IniReadString(std::string_view section, std::string_view key,
                                      std::string_view def) {
-  if (!ini_.IsOpen()) return std::string(def.substr(0, kShortText));
-  return ini_.ReadOr(section, key, def).substr(0, kShortText);
+  if (!ini_.IsOpen()) return std::string(def.substr(0, kShortTextMax));
+  return ini_.ReadOr(section, key, def).substr(0, kShortTextMax);
 }
 
 void THard_Win::IniWriteString(std::string_view section, std::string_view key,
@@ -346,10 +344,10 @@ bool HostShellOpen(std::string_view file, std::string_view params, std::string_v
 
 bool OpenWebInterface(uint16_t port) { return HostOpenBrowser(LocalWebAddress(port)); }
 
-std::string HostCurrentDir() { return HostGetCwd().substr(0, kShortText); }
+std::string HostCurrentDir() { return HostGetCwd().substr(0, kShortTextMax); }
 
 bool HostChangeDir(std::string_view dir, std::string& previous) {
-  if (dir.size() >= kShortText) return false;
+  if (dir.size() >= kShortTextMax) return false;
   const std::string target(dir);  // dir may view previous itself
   previous = HostCurrentDir();
   return HostChdir(target);

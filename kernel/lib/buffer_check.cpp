@@ -4,6 +4,7 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/crc.h"
+#include "kernel/lib/char_codes.h"
 #include "kernel/lib/mem_hooks.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
@@ -12,9 +13,9 @@ namespace {
 
 constexpr uint8_t kStx = 2;
 constexpr uint8_t kEtx = 3;
-constexpr uint8_t kTab = 9;
+using char_codes::kTab;
 constexpr uint8_t kLf = 10;
-constexpr uint8_t kCr = 13;
+using char_codes::kCr;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kBlank = 32;
 

@@ -7,27 +7,15 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/buffer_registry_check.h"
+#include "kernel/lib/buffer_test_support.h"
+#include "kernel/lib/byte_string_test_support.h"
 #include "kernel/lib/crc.h"
 
 namespace {
 
-std::string Str(const TBuffer& b) { return std::string(b.View()); }
-
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes) s.push_back(static_cast<char>(b));
-  return s;
-}
-
-// A buffer holding text with the read position moved off 0, so tests see
-// whether an operation touched it.
-struct Loaded {
-  explicit Loaded(std::string_view text, uint32_t position = 1) {
-    EXPECT_TRUE(b.SetStr(text));
-    b.Seek(position);
-  }
-  TBuffer b{16, 16};
-};
+using buffer_test::Loaded;
+using buffer_test::Str;
+using byte_string::Bytes;
 
 // Bit-at-a-time CRC-32, the definition the sliced tables must match.
 uint32_t Crc32Bitwise(uint32_t crc, const uint8_t* p, size_t n) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/char_codes.h"
 #include "kernel/lib/encodings.h"
 #include "kernel/lib/mem_hooks.h"
 #include "kernel/lib/number_text.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr char kHexUpper[] = "0123456789ABCDEF";
+using char_codes::kHexUpper;
 
 bool IsUrlPlain(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||

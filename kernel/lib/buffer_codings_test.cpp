@@ -8,15 +8,12 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/buffer_registry_check.h"
+#include "kernel/lib/byte_string_test_support.h"
 #include "kernel/lib/mem_hooks.h"
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (const int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
+using byte_string::Bytes;
 
 std::string RandomBytes(std::mt19937& rng, size_t n) {
   std::string s(n, '\0');

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/lib/char_codes.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 
 namespace {
 
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kCr = 13;
+using char_codes::kCr;
+using char_codes::kTab;
+
 constexpr uint8_t kCan = 24;
 constexpr size_t kShortMax = 255;
 

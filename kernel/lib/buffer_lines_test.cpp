@@ -11,17 +11,11 @@
 
 namespace {
 
+using buffer_test::Loaded;
 using buffer_test::RefuseMemory;
 using buffer_test::Str;
 using buffer_test::TaggedBuffer;
 
-struct Loaded {
-  explicit Loaded(std::string_view text, uint32_t position = 1) {
-    EXPECT_TRUE(b.SetStr(text));
-    b.Seek(position);
-  }
-  TBuffer b{16, 16};
-};
 
 TEST(BufferFields, CountAndGet) {
   struct Case {

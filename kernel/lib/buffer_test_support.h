@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/mem_hooks.h"
@@ -14,6 +17,16 @@ namespace buffer_test {
 inline std::string Str(const TBuffer& b) {
   return std::string(b.View());
 }
+
+// A buffer holding text with the read position moved off 0, so tests see
+// whether an operation touched it.
+struct Loaded {
+  explicit Loaded(std::string_view text, uint32_t position = 1) {
+    EXPECT_TRUE(b.SetStr(text));
+    b.Seek(position);
+  }
+  TBuffer b{16, 16};
+};
 
 // Refuses every block while alive, so growing operations fail.
 class RefuseMemory {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernel/lib/little_endian.h"
+
 namespace {
 
 // Our own fixed permutation for the substitution layer (no byte maps to
@@ -80,16 +82,8 @@ bool AesBlocks(const TAesKey& key, uint8_t* data, size_t n, bool encrypt) {
   return ecb.Ready() && ecb.Run(data, n);
 }
 
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t GetLe32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
+using little_endian::Get32;
+using little_endian::Put32;
 
 }  // namespace
 
@@ -130,7 +124,7 @@ bool AesEncryptData(uint8_t* data, uint32_t n, uint32_t m, const uint8_t* subst,
   if (!ecb.Ready()) return false;
   // The padding is zero, never whatever the block held before.
   std::memset(data + n, 0, m - 4 - n);
-  PutLe32(data + m - 4, n);
+  Put32(data + m - 4, n);
   ecb.Run(data, m);
   if (subst != nullptr) AesSubstApply(data, m, subst);
   return true;
@@ -147,7 +141,7 @@ bool AesDecryptData(uint8_t* data, uint32_t m, std::string_view key, const uint8
   if (!decrypt.Ready() || !encrypt.Ready()) return false;
   if (subst != nullptr) AesSubstRevert(data, m, subst);
   decrypt.Run(data, m);
-  const uint32_t stored = GetLe32(data + m - 4);
+  const uint32_t stored = Get32(data + m - 4);
   // Only the exact padded size is a well-formed content: anything else comes
   // from a wrong key, a wrong table or damaged bytes.
   if (stored <= m - 4 && AesPaddedSize(stored) == m) {

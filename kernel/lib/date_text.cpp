@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "kernel/lib/char_codes.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr size_t kMaxDateText = 63;
 constexpr char kQuote = '"';
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using char_codes::IsDigit;
 
 // Characters pos..pos+width-1 (positions from 1); shorter near the end.
 std::string_view Mid(std::string_view s, size_t pos, size_t width) {

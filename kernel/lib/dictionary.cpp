@@ -42,7 +42,7 @@ std::string_view Field(std::string_view text, int n) {
   return text.substr(0, text.find('|'));
 }
 
-std::string_view Head(std::string_view text, size_t max_len) {
+std::string_view DictionaryHead(std::string_view text, size_t max_len) {
   return text.substr(0, std::min(text.size(), max_len));
 }
 
@@ -89,7 +89,7 @@ std::string_view GetDictText(uint32_t id) {
 
 void AppendDictText(std::string& text, size_t max_len, uint32_t id) {
   if (text.size() >= max_len) return;
-  text += Head(GetDictText(id), max_len - text.size());
+  text += DictionaryHead(GetDictText(id), max_len - text.size());
 }
 
 std::string_view GetDictTextField(uint32_t id, int n) {
@@ -135,12 +135,12 @@ std::string_view GetLangTextOfTable(int32_t value, int32_t low, int32_t high,
 
 std::string_view DayName(int day) {
   day = std::clamp(day, 1, 7);
-  return Head(GetLangText(kTextDayNames[static_cast<size_t>(day - 1)]), kShortNameMax);
+  return DictionaryHead(GetLangText(kTextDayNames[static_cast<size_t>(day - 1)]), kShortNameMax);
 }
 
 std::string_view MonthName(int month) {
   month = std::clamp(month, 1, 12);
-  return Head(GetLangText(kTextMonthNames[static_cast<size_t>(month - 1)]), kShortNameMax);
+  return DictionaryHead(GetLangText(kTextMonthNames[static_cast<size_t>(month - 1)]), kShortNameMax);
 }
 
 uint8_t CurrentLanguage() {
@@ -170,7 +170,7 @@ std::string LanguageChoiceList() {
   std::string list;
   for (uint8_t l = 0; l < kLangCount; ++l) {
     if (kColumnOf[l] == 0) continue;
-    const std::string_view name = Head(LanguageName(l), kShortNameMax);
+    const std::string_view name = DictionaryHead(LanguageName(l), kShortNameMax);
     if (name.empty()) continue;
     if (!list.empty()) list += '|';
     if (l == g_current_language) list += '#';

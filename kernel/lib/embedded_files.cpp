@@ -10,6 +10,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/embedded_files_data.h"
 #include "kernel/lib/image_size.h"
+#include "kernel/lib/little_endian.h"
 
 namespace {
 
@@ -76,16 +77,8 @@ std::span<const uint8_t> RecordOf(const embedded_data::Record& r) {
   return {embedded_data::kBytes + r.offset, r.size};
 }
 
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+using little_endian::Get32;
+using little_endian::Put32;
 
 // CRC-16 with the reflected polynomial 0xA001, carried on from crc.
 uint16_t Crc16Update(uint16_t crc, std::span<const uint8_t> bytes) {
@@ -128,7 +121,7 @@ ResourceData DataOf(const TerminalResource& r) {
       break;
     case kCursor: {
       auto rec = CursorData(static_cast<int>(r.value));
-      if (rec.size() >= 4) d.bytes = rec.subspan(4, std::min<size_t>(Le32(rec.data()), rec.size() - 4));
+      if (rec.size() >= 4) d.bytes = rec.subspan(4, std::min<size_t>(Get32(rec.data()), rec.size() - 4));
       break;
     }
     case kFont: {
@@ -219,16 +212,16 @@ bool BuildTerminalPackage(TBuffer& buffer) {
     // The length is that of the data written, also for a text whose entry
     // ends early (its missing columns read as French, longer than the
     // entry's own size).
-    PutLe32(entry, offset);
-    PutLe32(entry + 4, data.back().Length());
+    Put32(entry, offset);
+    Put32(entry + 4, data.back().Length());
     entry[8] = static_cast<uint8_t>(kTerminalResources[i].kind);
     offset += data.back().Length();
   }
   uint8_t header[kPackageHeaderSize];
-  PutLe32(header, kPackageHeaderSize + sizeof directory + offset + 2);
-  PutLe32(header + 4, kPackageHeaderSize);
-  PutLe32(header + 8, kTerminalResourceCount);
-  PutLe32(header + 12, kImageLibraryMark);
+  Put32(header, kPackageHeaderSize + sizeof directory + offset + 2);
+  Put32(header + 4, kPackageHeaderSize);
+  Put32(header + 8, kTerminalResourceCount);
+  Put32(header + 12, kImageLibraryMark);
 
   uint16_t crc = 0xFFFF;
   auto append = [&](std::span<const uint8_t> bytes) {

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "kernel/lib/char_codes.h"
 #include "kernel/lib/number_text.h"
 
 namespace {
 
 constexpr size_t kMax = 255;
-constexpr char kHexUpper[] = "0123456789ABCDEF";
+using char_codes::kHexUpper;
 
 // Windows-1252 0x80..0x9F. The five undefined positions keep their own
 // value (U+0081 ...), as browsers decode them, so that every byte survives

@@ -9,15 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/byte_string_test_support.h"
 #include "kernel/lib/name_cases_test_support.h"
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (const int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
+using byte_string::Bytes;
 
 std::string AllBytesFrom(int first, int last) {
   std::string s;

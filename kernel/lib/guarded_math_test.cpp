@@ -7,10 +7,12 @@
 #include <limits>
 #include <numbers>
 
+#include "kernel/lib/float_specials_test_support.h"
+
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using float_specials::kInf;
+using float_specials::kNaN;
 constexpr double kPi = std::numbers::pi;
 
 struct TGuardCase {

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "kernel/lib/little_endian.h"
+
 namespace {
 
+using little_endian::Get32;
+
 uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 uint32_t Be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 uint32_t Be32(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
@@ -47,8 +48,8 @@ bool ImageSizeOfData(std::span<const uint8_t> data, int32_t& width, int32_t& hei
     return true;
   }
   if (n > 25 && d[0] == 'B' && d[1] == 'M') {
-    width = static_cast<int32_t>(Le32(d + 18));
-    height = static_cast<int32_t>(Le32(d + 22));
+    width = static_cast<int32_t>(Get32(d + 18));
+    height = static_cast<int32_t>(Get32(d + 22));
     return true;
   }
   if (n > 25 && std::memcmp(d, kPngSignature, sizeof kPngSignature) == 0) {

@@ -8,15 +8,15 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ImageBytes = std::vector<uint8_t>;
 
-Bytes Gif(uint16_t w, uint16_t h) {
-  Bytes b = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0x80, 0, 0};
+ImageBytes Gif(uint16_t w, uint16_t h) {
+  ImageBytes b = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0x80, 0, 0};
   return b;
 }
 
-Bytes Bmp(int32_t w, int32_t h) {
-  Bytes b(54, 0);
+ImageBytes Bmp(int32_t w, int32_t h) {
+  ImageBytes b(54, 0);
   b[0] = 'B';
   b[1] = 'M';
   for (int i = 0; i < 4; ++i) {
@@ -26,8 +26,8 @@ Bytes Bmp(int32_t w, int32_t h) {
   return b;
 }
 
-Bytes Png(uint32_t w, uint32_t h) {
-  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+ImageBytes Png(uint32_t w, uint32_t h) {
+  ImageBytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   for (int i = 3; i >= 0; --i) b.push_back(uint8_t(w >> (8 * i)));
   for (int i = 3; i >= 0; --i) b.push_back(uint8_t(h >> (8 * i)));
   b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
@@ -35,40 +35,40 @@ Bytes Png(uint32_t w, uint32_t h) {
 }
 
 // A start-of-frame segment: marker, length 17, precision 8, height, width.
-void AppendSof(Bytes& b, uint8_t marker, uint16_t w, uint16_t h) {
+void AppendSof(ImageBytes& b, uint8_t marker, uint16_t w, uint16_t h) {
   b.insert(b.end(), {0xFF, marker, 0, 17, 8, uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8), uint8_t(w), 3,
                      1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
 }
 
 // A JPEG with an APP0 header of 20 bytes: the frames follow from offset 22.
-Bytes JpegHead(uint8_t app = 0xE0) {
+ImageBytes JpegHead(uint8_t app = 0xE0) {
   return {0xFF, 0xD8, 0xFF, app, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0};
 }
 
-void AppendScanTail(Bytes& b) {
+void AppendScanTail(ImageBytes& b) {
   b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0x3F, 0, 0x12, 0x34, 0x56, 0xFF, 0xD9});
 }
 
 struct Case {
   std::string name;
-  Bytes data;
+  ImageBytes data;
   bool ok;
   int32_t width;
   int32_t height;
 };
 
 TEST(ImageSize, ReadsEachKindFromItsHeader) {
-  Bytes jpeg = JpegHead();
+  ImageBytes jpeg = JpegHead();
   AppendSof(jpeg, 0xC0, 640, 480);
   AppendScanTail(jpeg);
 
   // A thumbnail frame inside an APP1 segment comes first; the main frame last.
-  Bytes exif = JpegHead(0xE1);
+  ImageBytes exif = JpegHead(0xE1);
   AppendSof(exif, 0xC0, 160, 120);
   AppendSof(exif, 0xC2, 4000, 3000);
   AppendScanTail(exif);
 
-  Bytes progressive = JpegHead();
+  ImageBytes progressive = JpegHead();
   AppendSof(progressive, 0xC3, 17, 9);
   AppendScanTail(progressive);
 
@@ -91,31 +91,31 @@ TEST(ImageSize, ReadsEachKindFromItsHeader) {
 }
 
 TEST(ImageSize, RefusesWhatIsNotAPictureAndClearsTheSize) {
-  Bytes text(100, 'x');
-  Bytes short_gif = Gif(16, 16);
+  ImageBytes text(100, 'x');
+  ImageBytes short_gif = Gif(16, 16);
   short_gif.resize(9);
-  Bytes short_bmp = Bmp(10, 10);
+  ImageBytes short_bmp = Bmp(10, 10);
   short_bmp.resize(25);
-  Bytes short_png = Png(10, 10);
+  ImageBytes short_png = Png(10, 10);
   short_png.resize(25);
 
   // No start-of-frame at all: a JPEG of another kind of marker.
-  Bytes no_frame = JpegHead();
+  ImageBytes no_frame = JpegHead();
   no_frame.insert(no_frame.end(), 40, 0);
   AppendScanTail(no_frame);
 
   // APP2 is not one of the headers read.
-  Bytes app2 = JpegHead(0xE2);
+  ImageBytes app2 = JpegHead(0xE2);
   AppendSof(app2, 0xC0, 640, 480);
   AppendScanTail(app2);
 
   // A frame marker before offset 21 is not looked at.
-  Bytes early = {0xFF, 0xD8, 0xFF, 0xE0};
+  ImageBytes early = {0xFF, 0xD8, 0xFF, 0xE0};
   AppendSof(early, 0xC0, 640, 480);
   early.resize(60, 0);
 
   // 32 bytes is still too short for a JPEG.
-  Bytes short_jpeg = JpegHead();
+  ImageBytes short_jpeg = JpegHead();
   AppendSof(short_jpeg, 0xC0, 1, 1);
   short_jpeg.resize(32);
 
@@ -141,7 +141,7 @@ TEST(ImageSize, RefusesWhatIsNotAPictureAndClearsTheSize) {
 TEST(ImageSize, JpegScanStopsTwelveBytesBeforeTheEnd) {
   // A frame whose 0xFF sits at n - 12 is read; one byte later it is not.
   for (int extra : {0, 1}) {
-    Bytes b = JpegHead();
+    ImageBytes b = JpegHead();
     b.resize(40, 0);
     AppendSof(b, 0xC0, 300, 200);
     // Cut so that the marker's 0xFF lies at n - 12 (extra = 0) or n - 11.

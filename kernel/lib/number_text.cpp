@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kernel/lib/char_codes.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
@@ -34,10 +35,8 @@ constexpr std::array<double, 23> kNegPow10 = [] {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+using char_codes::IsDigit;
+using char_codes::IsHexDigit;
 inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // |value| without overflow for INT_MIN.

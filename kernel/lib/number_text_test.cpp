@@ -8,11 +8,12 @@
 #include <limits>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/float_specials_test_support.h"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using float_specials::kInf;
+using float_specials::kNaN;
 
 TEST(IntTexts, PlainAndExtremes) {
   EXPECT_EQ(IntToText(0), "0");

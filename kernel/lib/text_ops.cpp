@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "kernel/lib/char_codes.h"
+#include "kernel/lib/crc.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/vod_record.h"
 
@@ -14,11 +16,9 @@ constexpr size_t kQuotedMax = 251;
 constexpr size_t kInsertResultMax = 254;
 
 inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using char_codes::IsDigit;
+using char_codes::IsHexDigit;
 inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 // Lower-case letter and base letter of every Windows-1252 byte; 0 where the
 // byte is not a letter.
@@ -72,18 +72,6 @@ int PrimaryWeight(char c) {
   if (IsDigit(c)) return 0x200 + (c - '0');
   return U(c);
 }
-
-constexpr std::array<uint16_t, 256> MakeCrc16Table() {
-  std::array<uint16_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint16_t crc = uint16_t(i);
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    table[i] = crc;
-  }
-  return table;
-}
-
-constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
 
 void SwapElements(char* base, void* swap_buf, size_t size, int a, int b) {
   char* pa = base + size_t(a) * size;
@@ -492,9 +480,7 @@ std::string QuoteText(std::string_view text) {
 // ---- Line-protocol checks ----------------------------------------------
 
 uint16_t Crc16Text(std::string_view text, bool start_zero) {
-  uint16_t crc = start_zero ? 0 : 0xFFFF;
-  for (char c : text) crc = uint16_t((crc >> 8) ^ kCrc16Table[(crc ^ U(c)) & 0xFF]);
-  return crc;
+  return Crc16Update(start_zero ? kCrc16StartZero : kCrc16Start, text.data(), text.size());
 }
 
 bool AppendCrc16Text(std::string& text, bool start_zero) {

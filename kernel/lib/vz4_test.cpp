@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<uint8_t> Hex(std::string_view text) {
+std::vector<uint8_t> HexBytes(std::string_view text) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i + 1 < text.size(); i += 2) {
     out.push_back(uint8_t(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
@@ -19,7 +19,7 @@ std::vector<uint8_t> Hex(std::string_view text) {
   return out;
 }
 
-std::vector<uint8_t> Bytes(const TBuffer& b) { return {b.Data(), b.Data() + b.Count()}; }
+std::vector<uint8_t> ContentBytes(const TBuffer& b) { return {b.Data(), b.Data() + b.Count()}; }
 
 void Fill(TBuffer& b, const std::vector<uint8_t>& bytes) {
   b.Clear();
@@ -31,7 +31,7 @@ void Fill(TBuffer& b, const std::vector<uint8_t>& bytes) {
 void ExpectUnpackRefused(TVZ4& c, const std::vector<uint8_t>& bytes) {
   Fill(c, bytes);
   EXPECT_FALSE(c.Unpack());
-  EXPECT_EQ(Bytes(c), bytes);
+  EXPECT_EQ(ContentBytes(c), bytes);
 }
 
 // Body of the fixtures: the records Long 1 and String "AB".
@@ -95,25 +95,25 @@ std::vector<uint8_t> PackBody(uint8_t mode, const std::vector<uint8_t>& body,
   Fill(c, body);
   EXPECT_TRUE(c.SetTagText(kVZ4TagLabel, "Label", true));
   EXPECT_TRUE(c.Pack());
-  return Bytes(c);
+  return ContentBytes(c);
 }
 
 // ---- Byte-exact layout ----------------------------------------------------
 
 TEST_F(VZ4Test, PacksTheFixturesByteExact) {
   TVZ4 plain(1, "", kVZ4Plain, 0, 0);
-  Fill(plain, Hex(kBodyHex));
+  Fill(plain, HexBytes(kBodyHex));
   ASSERT_TRUE(plain.SetTagText(kVZ4TagLabel, "L", false));
   ASSERT_TRUE(plain.Pack());
   EXPECT_EQ(plain.Status(), kVZ4StatusOk);
-  EXPECT_EQ(Bytes(plain), Hex(kPlainFixture));
+  EXPECT_EQ(ContentBytes(plain), HexBytes(kPlainFixture));
   EXPECT_EQ(plain.SideFields()->Count(), 0u);
 
   TVZ4 aes(1, "PlainNodCrypt", kVZ4Aes, 0, 0);
-  Fill(aes, Hex(kBodyHex));
+  Fill(aes, HexBytes(kBodyHex));
   ASSERT_TRUE(aes.SetTagText(kVZ4TagLabel, "Label", true));
   ASSERT_TRUE(aes.Pack());
-  EXPECT_EQ(Bytes(aes), Hex(kAesFixture));
+  EXPECT_EQ(ContentBytes(aes), HexBytes(kAesFixture));
 }
 
 TEST_F(VZ4Test, UnpacksTheFixtures) {
@@ -125,16 +125,16 @@ TEST_F(VZ4Test, UnpacksTheFixtures) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);
     TVZ4 c(1, "PlainNodCrypt", k.mode, 0, 0);
-    Fill(c, Hex(k.hex));
+    Fill(c, HexBytes(k.hex));
     ASSERT_TRUE(c.Validate());
-    EXPECT_EQ(Bytes(c), Hex(k.hex));  // validation changes nothing
+    EXPECT_EQ(ContentBytes(c), HexBytes(k.hex));  // validation changes nothing
     // Tags can be read from the packed container too.
     std::string label;
     ASSERT_TRUE(c.GetTagText(kVZ4TagLabel, label, 63));
     EXPECT_EQ(label, k.label);
     ASSERT_TRUE(c.Unpack());
     EXPECT_EQ(c.Status(), kVZ4StatusOk);
-    EXPECT_EQ(Bytes(c), Hex(kBodyHex));
+    EXPECT_EQ(ContentBytes(c), HexBytes(kBodyHex));
     ASSERT_TRUE(c.GetTagText(kVZ4TagLabel, label, 63));
     EXPECT_EQ(label, k.label);
     EXPECT_EQ(c.FileVersionNumber(), 0x0A020302u);
@@ -161,12 +161,12 @@ TEST_F(VZ4Test, RoundTripsEveryModeWithTags) {
     ASSERT_TRUE(c.SetTagText(kVZ4TagLabel, "first label", true));
     ASSERT_TRUE(c.SetTagText(kVZ4TagLabel, "second label", true));
     ASSERT_TRUE(c.Pack());
-    packed.push_back(Bytes(c));
+    packed.push_back(ContentBytes(c));
     EXPECT_EQ(c.Data()[c.Count() - 1], c.Header()[30]);
     TVZ4 r(1, "a key of more than sixteen letters", mode, 0, 0);
     Fill(r, packed.back());
     ASSERT_TRUE(r.Unpack());
-    EXPECT_EQ(Bytes(r), body);
+    EXPECT_EQ(ContentBytes(r), body);
     std::string text;
     if (mode == kVZ4Plain) {
       // Mode 0 stores "encrypted" tags plain, marked, and cannot decrypt them.
@@ -193,8 +193,8 @@ TEST_F(VZ4Test, TagTwiceKeepsOnlyTheSecond) {
   ASSERT_TRUE(c.SetTagText(kVZ4TagComment, "c", false));
   ASSERT_TRUE(c.SetTagText(kVZ4TagLabel | kVZ4TagEncrypted, "two", false));
   EXPECT_FALSE(c.SetTagText(kVZ4TagLabel, "", false));
-  const std::vector<uint8_t> want = Hex("010100000063040300000074776F");
-  EXPECT_EQ(Bytes(*c.SideFields()), want);
+  const std::vector<uint8_t> want = HexBytes("010100000063040300000074776F");
+  EXPECT_EQ(ContentBytes(*c.SideFields()), want);
 }
 
 TEST_F(VZ4Test, EmptyPacksToNothing) {
@@ -209,7 +209,7 @@ TEST_F(VZ4Test, EmptyPacksToNothing) {
 
 TEST_F(VZ4Test, EveryFlippedByteIsDetected) {
   for (const char* fixture : {kPlainFixture, kAesFixture}) {
-    const std::vector<uint8_t> good = Hex(fixture);
+    const std::vector<uint8_t> good = HexBytes(fixture);
     for (size_t i = 0; i < good.size(); ++i) {
       for (uint8_t flip : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)}) {
         SCOPED_TRACE(testing::Message() << "byte " << i << " ^ " << int(flip));
@@ -220,14 +220,14 @@ TEST_F(VZ4Test, EveryFlippedByteIsDetected) {
         EXPECT_FALSE(c.Validate());
         EXPECT_EQ(c.Status(), i < 2 ? kVZ4StatusNotContainer : kVZ4StatusUnreadable);
         EXPECT_FALSE(c.Unpack());
-        EXPECT_EQ(Bytes(c), bad);  // a refused container is left as it was
+        EXPECT_EQ(ContentBytes(c), bad);  // a refused container is left as it was
       }
     }
   }
 }
 
 TEST_F(VZ4Test, ShortBuffersAreRefused) {
-  const std::vector<uint8_t> good = Hex(kPlainFixture);
+  const std::vector<uint8_t> good = HexBytes(kPlainFixture);
   for (size_t n = 0; n <= 36; ++n) {
     TVZ4 c(1, "", kVZ4Plain, 0, 0);
     c.AppendBytes(good.data(), uint32_t(n));
@@ -237,7 +237,7 @@ TEST_F(VZ4Test, ShortBuffersAreRefused) {
 }
 
 TEST_F(VZ4Test, VersionProductAndKeyKindChecks) {
-  const std::vector<uint8_t> body = Hex(kBodyHex);
+  const std::vector<uint8_t> body = HexBytes(kBodyHex);
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -261,9 +261,9 @@ TEST_F(VZ4Test, VersionProductAndKeyKindChecks) {
     EXPECT_EQ(c.Unpack(), k.ok);
     EXPECT_EQ(c.Status(), k.status);
     if (k.ok) {
-      EXPECT_EQ(Bytes(c), body);
+      EXPECT_EQ(ContentBytes(c), body);
     } else {
-      EXPECT_EQ(Bytes(c), k.bytes);
+      EXPECT_EQ(ContentBytes(c), k.bytes);
     }
   }
   // A station of a kind outside the compatible set reads only its own kind.
@@ -275,7 +275,7 @@ TEST_F(VZ4Test, VersionProductAndKeyKindChecks) {
 }
 
 TEST_F(VZ4Test, UnknownModeAndWrongKeyLeaveTheContainer) {
-  const std::vector<uint8_t> good = PackBody(kVZ4Aes, Hex(kBodyHex));
+  const std::vector<uint8_t> good = PackBody(kVZ4Aes, HexBytes(kBodyHex));
   const std::vector<uint8_t> mode3 = Reseal(good, 25, 3);
   TVZ4 c(1, "PlainNodCrypt", kVZ4Aes, 0, 0);
   ExpectUnpackRefused(c, mode3);
@@ -286,13 +286,13 @@ TEST_F(VZ4Test, UnknownModeAndWrongKeyLeaveTheContainer) {
   EXPECT_TRUE(other.Validate());  // the CRC does not know the key
   EXPECT_FALSE(other.Unpack());
   EXPECT_EQ(other.Status(), kVZ4StatusUnreadable);
-  EXPECT_EQ(Bytes(other), good);
+  EXPECT_EQ(ContentBytes(other), good);
   std::string label;
   EXPECT_FALSE(other.GetTagText(kVZ4TagLabel, label, 63));
 }
 
 TEST_F(VZ4Test, TagsThatPassTheBodyAreRefused) {
-  const std::vector<uint8_t> good = PackBody(kVZ4Aes, Hex(kBodyHex));
+  const std::vector<uint8_t> good = PackBody(kVZ4Aes, HexBytes(kBodyHex));
   // Tag length 0x11 runs one byte into the body.
   const std::vector<uint8_t> bad = Reseal(good, 37, 0x11);
   TVZ4 c(1, "PlainNodCrypt", kVZ4Aes, 0, 0);
@@ -305,7 +305,7 @@ TEST_F(VZ4Test, TagsThatPassTheBodyAreRefused) {
 TEST_F(VZ4Test, PlainOlderContainers) {
   // Magic, hardware index, product kind, body length 20, body offset 18,
   // then the body and four zero bytes.
-  const std::vector<uint8_t> old = Hex("5A36" "00000000" "13000000" "14000000" "12000000"
+  const std::vector<uint8_t> old = HexBytes("5A36" "00000000" "13000000" "14000000" "12000000"
                                        "4142434445464748494A4B4C4D4E4F5051525354" "00000000");
   TVZ4 c(1, "", kVZ4Plain, 0, 0);
   Fill(c, old);
@@ -330,10 +330,10 @@ TEST_F(VZ4Test, ProgramAndIdentityTags) {
   TVZ4 c(1, "k", kVZ4Aes, 0, 0);
   g_station.HardIndex = 7;  // the header changed after creation
   g_station.Identity = "Plant North";
-  Fill(c, Hex(kBodyHex));
+  Fill(c, HexBytes(kBodyHex));
   ASSERT_TRUE(c.Pack());
   TVZ4 r(1, "k", kVZ4Aes, 0, 0);
-  Fill(r, Bytes(c));
+  Fill(r, ContentBytes(c));
   ASSERT_TRUE(r.Unpack());
   std::string text;
   ASSERT_TRUE(r.GetTagText(kVZ4TagProgram, text, 255));
@@ -344,9 +344,9 @@ TEST_F(VZ4Test, ProgramAndIdentityTags) {
 
   g_station.Identity = "brixy-Data-PC";
   TVZ4 same(1, "k", kVZ4Aes, 0, 0);
-  Fill(same, Hex(kBodyHex));
+  Fill(same, HexBytes(kBodyHex));
   ASSERT_TRUE(same.Pack());
-  Fill(r, Bytes(same));
+  Fill(r, ContentBytes(same));
   ASSERT_TRUE(r.Unpack());
   EXPECT_FALSE(r.GetTagText(kVZ4TagProgram, text, 255));
   EXPECT_FALSE(r.GetTagText(kVZ4TagIdentity, text, 255));
@@ -354,19 +354,19 @@ TEST_F(VZ4Test, ProgramAndIdentityTags) {
 
 TEST_F(VZ4Test, PackFailureLeavesTheBody) {
   TVZ4 c(1, "k", kVZ4Aes, 0, 0);
-  Fill(c, Hex(kBodyHex));
+  Fill(c, HexBytes(kBodyHex));
   const HostMemGate old = SetHostMemGate([](size_t) { return false; });
   const bool packed = c.Pack();
   SetHostMemGate(old);
   EXPECT_FALSE(packed);
   EXPECT_EQ(c.Status(), kVZ4StatusUnreadable);
-  EXPECT_EQ(Bytes(c), Hex(kBodyHex));
+  EXPECT_EQ(ContentBytes(c), HexBytes(kBodyHex));
 
   TVZ4 bad_mode(1, "k", 7, 0, 0);
-  Fill(bad_mode, Hex(kBodyHex));
+  Fill(bad_mode, HexBytes(kBodyHex));
   EXPECT_FALSE(bad_mode.Pack());
   EXPECT_EQ(bad_mode.Status(), kVZ4StatusOtherProduct);
-  EXPECT_EQ(Bytes(bad_mode), Hex(kBodyHex));
+  EXPECT_EQ(ContentBytes(bad_mode), HexBytes(kBodyHex));
 }
 
 // ---- Scratch container, default key and helpers ----------------------------
@@ -440,11 +440,11 @@ TEST_F(VZ4Test, DefaultKeyIsASetting) {
 TEST_F(VZ4Test, ValidateBufferLendsTheBytesBack) {
   EXPECT_FALSE(ValidateVZ4Buffer(nullptr, 1));
   TBuffer b;
-  const std::vector<uint8_t> good = Hex(kAesFixture);
+  const std::vector<uint8_t> good = HexBytes(kAesFixture);
   Fill(b, good);
   EXPECT_TRUE(ValidateVZ4Buffer(&b, 1));
   EXPECT_FALSE(ValidateVZ4Buffer(&b, 2));
-  EXPECT_EQ(Bytes(b), good);
+  EXPECT_EQ(ContentBytes(b), good);
   b.AppendByte(0);
   EXPECT_FALSE(ValidateVZ4Buffer(&b, 1));
 }

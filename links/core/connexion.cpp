@@ -11,6 +11,7 @@
 #include "links/core/net_monitor.h"
 #include "links/core/net_node.h"
 #include "links/core/protocol_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/system/config_node.h"
 #include "tree/values/typed_props.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr int32_t kTentaTempoMax = 86400;
 constexpr int32_t kWaitDelayMax = 3600;
 constexpr int32_t kWDServerMax = 31536000;
-constexpr uint8_t kFlagsStored = kPropFlagsStored;
 constexpr uint8_t kFlagsStoredRefresh = 0xBF;  // the same, read anew
 constexpr uint8_t kFlagsShownRefresh = kPropFlagsShownRefresh;
 
@@ -429,7 +429,7 @@ void TNodConnexionAbstract::Action(int action) {
   title_ = Cut(GetName().View(), 31);
   if (AncestorOfClass(TNodNet::StaticClass()) == nullptr) {
     if (auto* net = NodCast<TNodAlias>(
-            DeclareProperty(kCnxPropNet, TNodAlias::StaticClass(), kFlagsStored, kTextNameNet))) {
+            DeclareProperty(kCnxPropNet, TNodAlias::StaticClass(), kPropFlagsStored, kTextNameNet))) {
       net->SetTargetClass(TNodNet::StaticClass());
     }
   }
@@ -442,7 +442,7 @@ const TPropTable<TNodConnexionAbstract>& TNodConnexionAbstract::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kRefresh = kFlagsStoredRefresh;
   static constexpr TPropRow<T> kRows[] = {
-      P::Computed({kCnxPropStatus, &TNodPropVirtualNetStatus::StaticClass, kFlagsStored,
+      P::Computed({kCnxPropStatus, &TNodPropVirtualNetStatus::StaticClass, kPropFlagsStored,
                    kTextPropStatus},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(n.status_));
@@ -454,7 +454,7 @@ const TPropTable<TNodConnexionAbstract>& TNodConnexionAbstract::Props() {
                     }
                     return true;
                   }),
-      P::Computed({kCnxPropError, &TNodPropVirtualNetError::StaticClass, kFlagsStored,
+      P::Computed({kCnxPropError, &TNodPropVirtualNetError::StaticClass, kPropFlagsStored,
                    kTextPropError},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(n.error_));
@@ -466,9 +466,9 @@ const TPropTable<TNodConnexionAbstract>& TNodConnexionAbstract::Props() {
                     }
                     return true;
                   }),
-      P::String({kCnxPropTitle, kVString, kFlagsStored, kTextPropTitle}, &T::title_, 31),
-      P::Bool({kCnxPropMonitor, kVBool, kFlagsStored, kTextPropMonitor}, &T::monitor_),
-      P::Bool({kCnxPropAutoStart, kVBool, kFlagsStored, kTextPropAutoStart}, &T::autostart_)
+      P::String({kCnxPropTitle, kVString, kPropFlagsStored, kTextPropTitle}, &T::title_, 31),
+      P::Bool({kCnxPropMonitor, kVBool, kPropFlagsStored, kTextPropMonitor}, &T::monitor_),
+      P::Bool({kCnxPropAutoStart, kVBool, kPropFlagsStored, kTextPropAutoStart}, &T::autostart_)
           .WrittenBy([](T& n, int32_t, W rec) {
             n.SetAutoStart(ValueAsBoolean(rec));
             return true;
@@ -480,10 +480,10 @@ const TPropTable<TNodConnexionAbstract>& TNodConnexionAbstract::Props() {
                     MakeValueLong(rec, n.RetryLeft());
                     return true;
                   }),
-      P::Long({kCnxPropWaitDelay, kVLong, kFlagsStored, kTextPropWaitDelay}, &T::wait_delay_, 0,
+      P::Long({kCnxPropWaitDelay, kVLong, kPropFlagsStored, kTextPropWaitDelay}, &T::wait_delay_, 0,
               kWaitDelayMax),
-      P::Bool({kCnxPropSysAcces, kVBool, kFlagsStored, kTextPropSysAcces}, &T::sys_acces_),
-      P::Bool({kCnxPropParityEven, kVBool, kFlagsStored, kTextPropParityEven}, &T::parity_even_),
+      P::Bool({kCnxPropSysAcces, kVBool, kPropFlagsStored, kTextPropSysAcces}, &T::sys_acces_),
+      P::Bool({kCnxPropParityEven, kVBool, kPropFlagsStored, kTextPropParityEven}, &T::parity_even_),
       P::Computed({kCnxPropKind, &TNodPropNetCnxMode::StaticClass, kRefresh, kTextPropKind},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(n.record_.ConnectionMode));
@@ -494,9 +494,9 @@ const TPropTable<TNodConnexionAbstract>& TNodConnexionAbstract::Props() {
                     n.StoreByte(index, kind, n.record_.ConnectionMode);
                     return true;
                   }),
-      P::Long({kCnxPropWDServer, kVLong, kFlagsStored, kTextPropWDServer},
+      P::Long({kCnxPropWDServer, kVLong, kPropFlagsStored, kTextPropWDServer},
               [](T& n) -> int32_t& { return n.record_.ServerIdleLimit; }, 0, kWDServerMax),
-      P::Computed({kCnxPropProtocol, &TNodPropNetProtocol::StaticClass, kFlagsStored,
+      P::Computed({kCnxPropProtocol, &TNodPropNetProtocol::StaticClass, kPropFlagsStored,
                    kTextPropProtocol},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(n.record_.ProtocolNumber));
@@ -508,7 +508,7 @@ const TPropTable<TNodConnexionAbstract>& TNodConnexionAbstract::Props() {
                         number >= 0 && number <= kProtocolNumberMax ? number : 0));
                     return true;
                   }),
-      P::Computed({kCnxPropProtocolMode, &TNodPropVirtualSmall::StaticClass, kFlagsStored,
+      P::Computed({kCnxPropProtocolMode, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored,
                    kTextPropProtocolMode},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(n.record_.ProtocolMode));
@@ -533,7 +533,7 @@ const TPropTable<TNodConnexionAbstract>& TNodConnexionAbstract::Props() {
           }),
       P::String({kCnxPropLogOn, kVString, kRefresh, kTextPropLogOn},
                 [](T& n) -> std::string& { return n.record_.LogonText; }, kCnxLogonTextMax),
-      P::Declared({kCnxPropDomain, &TNodAlias::StaticClass, kFlagsStored, kTextPropDomain}),
+      P::Declared({kCnxPropDomain, &TNodAlias::StaticClass, kPropFlagsStored, kTextPropDomain}),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

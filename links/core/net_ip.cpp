@@ -25,7 +25,6 @@ namespace {
 constexpr uint32_t kOutputMinimum = 0;
 constexpr uint32_t kOutputStep = 4096;
 constexpr uint32_t kShrinkBelow = 256;
-constexpr uint8_t kFlagsStored = kPropFlagsStored;
 constexpr int32_t kPortMax = 65535;
 constexpr uint32_t kIconConnexionTCP = 2275514;
 
@@ -264,10 +263,10 @@ void TNodConnexionTCP::Describe(TNodDescriptor& d) {
 void TNodConnexionTCP::Action(int action) {
   TNodConnexionAbstract::Action(action);
   if (action != kActCreate) return;
-  DeclareProperty(kCnxPropHotePort, TNodPropLong::StaticClass(), kFlagsStored, kTextPropHotePort);
-  DeclareProperty(kCnxPropDestPort, TNodPropLong::StaticClass(), kFlagsStored, kTextPropDestPort);
-  DeclareProperty(kCnxPropDestIP, TNodPropAddIPDNS::StaticClass(), kFlagsStored, kTextPropDestIP);
-  DeclareProperty(kCnxPropUDP, TNodPropBoolean::StaticClass(), kFlagsStored, kTextPropUDP);
+  DeclareProperty(kCnxPropHotePort, TNodPropLong::StaticClass(), kPropFlagsStored, kTextPropHotePort);
+  DeclareProperty(kCnxPropDestPort, TNodPropLong::StaticClass(), kPropFlagsStored, kTextPropDestPort);
+  DeclareProperty(kCnxPropDestIP, TNodPropAddIPDNS::StaticClass(), kPropFlagsStored, kTextPropDestIP);
+  DeclareProperty(kCnxPropUDP, TNodPropBoolean::StaticClass(), kPropFlagsStored, kTextPropUDP);
 }
 
 const TNodClass& TNodConnexionTCP::NetClass() const { return TNodNetIP::StaticClass(); }

@@ -16,6 +16,7 @@
 #include "links/core/listen_report.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodNetIPWindows, TNodNetIP)
@@ -41,7 +42,6 @@ constexpr int kAcceptsPerEvent = 64;
 // How long a listener out of descriptors stops accepting: the clients wait
 // in the host's backlog meanwhile, the connections already open are served.
 constexpr uint16_t kAcceptPauseMs = 500;
-constexpr uint8_t kFlagsStored = kPropFlagsStored;
 // Built-in pictures of the LAN network class.
 constexpr uint32_t kIconLanNetwork = 2275687;
 constexpr uint32_t kPictureLanNetwork = 2275930;
@@ -918,20 +918,20 @@ const TPropTable<TNodNetTCPEthernet>& TNodNetTCPEthernet::Props() {
   using namespace virtual_prop_classes;
   constexpr auto ignored = [](T&, int32_t, const TVODRecord&) { return true; };
   static constexpr TPropRow<T> kRows[] = {
-      P::Computed({kLanPropHoteIP, kVString, kFlagsStored, kTextPropHoteIP},
+      P::Computed({kLanPropHoteIP, kVString, kPropFlagsStored, kTextPropHoteIP},
                   [](T& n, TVODRecord& rec) {
                     n.ReadHostAddress();
                     MakeValueString(rec, IPToText(n.address_));
                     return true;
                   },
                   ignored),
-      P::Computed({kLanPropMaskIP, kVString, kFlagsStored, kTextPropMaskIP},
+      P::Computed({kLanPropMaskIP, kVString, kPropFlagsStored, kTextPropMaskIP},
                   [](T& n, TVODRecord& rec) {
                     MakeValueString(rec, IPToText(n.mask_));
                     return true;
                   },
                   ignored),
-      P::Computed({kLanPropBridgeIP, kVString, kFlagsStored, kTextPropBridgeIP},
+      P::Computed({kLanPropBridgeIP, kVString, kPropFlagsStored, kTextPropBridgeIP},
                   [](T& n, TVODRecord& rec) {
                     MakeValueString(rec, IPToText(n.gateway_));
                     return true;

@@ -12,6 +12,7 @@
 #include "links/core/net_monitor.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/values/typed_props.h"
 
@@ -21,8 +22,6 @@ namespace {
 
 constexpr int32_t kResetStepSecs = 5;
 // Not saved, read anew at every use, read-only.
-constexpr uint8_t kFlagsComputed = 0x9E;
-constexpr uint8_t kFlagsStored = kPropFlagsStored;
 
 TCv* FirstOpenCv(TCv* head) {
   for (TCv* cv = head; cv != nullptr; cv = cv->NextCv()) {
@@ -111,7 +110,7 @@ const TPropTable<TNodNet>& TNodNet::Props() {
   using P = TProps<TNodNet>;
   using T = TNodNet;
   static constexpr TPropRow<T> kRows[] = {
-      P::Computed({kNetPropStatus, &TNodPropVirtualNetStatus::StaticClass, kFlagsStored,
+      P::Computed({kNetPropStatus, &TNodPropVirtualNetStatus::StaticClass, kPropFlagsStored,
                    kTextPropStatus},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(n.net_status_));
@@ -120,7 +119,7 @@ const TPropTable<TNodNet>& TNodNet::Props() {
                   [](T& n, int32_t index, const TVODRecord& rec) {
                     return PutRuntimeState(n, index, rec, n.net_status_, kNetRun, kNetStop);
                   }),
-      P::Computed({kNetPropError, &TNodPropVirtualNetError::StaticClass, kFlagsStored,
+      P::Computed({kNetPropError, &TNodPropVirtualNetError::StaticClass, kPropFlagsStored,
                    kTextPropError},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(n.net_error_));
@@ -129,25 +128,25 @@ const TPropTable<TNodNet>& TNodNet::Props() {
                   [](T& n, int32_t index, const TVODRecord& rec) {
                     return PutRuntimeState(n, index, rec, n.net_error_, ComCode(kComNoCertificate), ComCode(kComOk));
                   }),
-      P::String({kNetPropTitle, &TNodPropVirtualString::StaticClass, kFlagsStored,
+      P::String({kNetPropTitle, &TNodPropVirtualString::StaticClass, kPropFlagsStored,
                  kTextPropTitle},
                 &T::title_, 31),
-      P::Computed({kNetPropInfo, &TNodPropVirtualString::StaticClass, kFlagsComputed,
+      P::Computed({kNetPropInfo, &TNodPropVirtualString::StaticClass, kPropFlagsComputed,
                    kTextPropInfo},
                   [](T& n, TVODRecord& rec) {
                     MakeValueString(rec, n.StatusText());
                     return true;
                   }),
-      P::Computed({kNetPropReport, &TNodPropVirtualDataGrid::StaticClass, kFlagsComputed,
+      P::Computed({kNetPropReport, &TNodPropVirtualDataGrid::StaticClass, kPropFlagsComputed,
                    kTextPropReport},
                   [](T& n, TVODRecord& rec) {
                     return ScratchValue(rec,
                                         [&](TBuffer& out) { out.AppendStr(n.ChannelReport()); });
                   }),
-      P::Bool({kNetPropMonitor, &TNodPropVirtualBoolean::StaticClass, kFlagsStored,
+      P::Bool({kNetPropMonitor, &TNodPropVirtualBoolean::StaticClass, kPropFlagsStored,
                kTextPropMonitor},
               &T::monitor_),
-      P::Computed({kNetPropMonitorExport, &TNodPropVirtualBLOB::StaticClass, kFlagsComputed,
+      P::Computed({kNetPropMonitorExport, &TNodPropVirtualBLOB::StaticClass, kPropFlagsComputed,
                    kTextPropMonitorExport},
                   [](T& n, TVODRecord& rec) {
                     return ScratchValue(rec, [&](TBuffer& out) {

@@ -14,6 +14,7 @@
 #include "links/serial/modem_report.h"
 #include "links/serial/net_modem.h"
 #include "links/serial/serial_texts.h"
+#include "tree/core/node_props.h"
 #include "tree/system/system_node.h"
 #include "kernel/lib/text_ops.h"
 
@@ -21,7 +22,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodProtocolHayes, TNodSubProtocol)
 
 namespace {
 
-constexpr uint8_t kFlagsComputed = 0x9E;
 constexpr uint32_t kLineBufferSize = 1024;
 
 constexpr std::array<std::string_view, 34> kStateNames = {
@@ -149,7 +149,7 @@ const TPropTable<TNodProtocolHayes>& TNodProtocolHayes::Props() {
               &T::logon_, 31).Named("LogOn"),
       P::Text({kHayesPropPSW, &TNodPropSecretString::StaticClass, kPropFlagsStored, 0}, &T::psw_, 15)
           .Named("PSW"),
-      P::String({kHayesPropIMEI, &TNodPropVirtualString::StaticClass, kFlagsComputed, 0}, &T::imei_, 0)
+      P::String({kHayesPropIMEI, &TNodPropVirtualString::StaticClass, kPropFlagsComputed, 0}, &T::imei_, 0)
           .ReadOnly().Named("IMEI"),
   };
   static constexpr TPropTable<T> kTable{kRows};

@@ -9,6 +9,7 @@
 #include "links/core/protocol_registry.h"
 #include "links/serial/serial_endpoint.h"
 #include "links/serial/serial_texts.h"
+#include "tree/core/node_props.h"
 #include "tree/core/prop_table.h"
 #include "tree/values/typed_props.h"
 
@@ -19,7 +20,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodConnexionCOM, TNodConnexionAbstract)
 
 namespace {
 
-constexpr uint8_t kFlagsComputed = 0x9E;
 
 // A node or one of its ancestors suspended (delegated): its port stays shut.
 bool UnderSuspended(const TNod* node) {
@@ -127,7 +127,7 @@ const TPropTable<TNodNetCom>& TNodNetCom::Props() {
   using T = TNodNetCom;
   using P = TProps<T>;
   static constexpr P::Row kRows[] = {
-      P::Computed({kComPropErrorRx, &TNodPropVirtualLong::StaticClass, kFlagsComputed, 0},
+      P::Computed({kComPropErrorRx, &TNodPropVirtualLong::StaticClass, kPropFlagsComputed, 0},
                   [](T& net, TVODRecord& rec) {
                     MakeValueLong(rec, net.port_ ? static_cast<int32_t>(net.port_->ErrorCount()) : 0);
                     return true;

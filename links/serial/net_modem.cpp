@@ -18,6 +18,7 @@
 #include "links/serial/serial_texts.h"
 #include "links/serial/sub_protocol.h"
 #include "links/tcpip/tcpip_node.h"
+#include "tree/core/node_props.h"
 #include "tree/system/system_node.h"
 #include "tree/values/typed_props.h"
 
@@ -28,7 +29,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodConnexionTCPNetU, TNodConnexionTCP)
 
 namespace {
 
-constexpr uint8_t kFlagsComputed = 0x9E;
 constexpr int32_t kClassIdNetU = 514;
 
 }  // namespace
@@ -181,7 +181,7 @@ const TPropTable<TNodNetU>& TNodNetU::Props() {
       P::Long({kModemPropSMSTxCount, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, 0},
               &T::sms_tx_count_)
           .Named("SMSTxCount"),
-      P::Computed({kModemPropRadioLevel, &TNodPropVirtualSmall::StaticClass, kFlagsComputed, 0},
+      P::Computed({kModemPropRadioLevel, &TNodPropVirtualSmall::StaticClass, kPropFlagsComputed, 0},
                   [](T& net, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(net.radio_level_));
                     return true;

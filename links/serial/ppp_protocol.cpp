@@ -25,7 +25,7 @@ namespace {
 
 constexpr uint32_t kCountCap = 2000000000u;
 constexpr int32_t kLcpRequestsMax = 10;
-constexpr int32_t kRetrySecs = 8;
+constexpr int32_t kLcpRetrySecs = 8;
 
 int16_t HoldTime(int32_t v) {
   if (v == 0) return 32767;
@@ -651,7 +651,7 @@ void TNodProtocolPPP::Step() {
         }
         ++retries_;
         LcpSendRequest();
-        SetTimer(retry_timer_, kRetrySecs);
+        SetTimer(retry_timer_, kLcpRetrySecs);
       }
       if (!lcp_ours_pending_ && !lcp_peer_pending_ && phase_ == kPppPhaseLcp) {
         phase_ = kPppPhaseAuth;

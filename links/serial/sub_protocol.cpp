@@ -5,11 +5,11 @@
 #include "links/core/link_runtime.h"
 #include "links/core/net_trace.h"
 #include "links/serial/net_modem.h"
+#include "tree/core/node_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodSubProtocol, TNodPropBoolean)
 
 namespace {
-constexpr uint8_t kFlagsComputed = 0x9E;
 }
 
 void TNodSubProtocol::Action(int action) {
@@ -17,7 +17,7 @@ void TNodSubProtocol::Action(int action) {
   switch (action) {
     case kActCreate:
       result_ = kComEnd;
-      DeclareProperty(kSubPropPhase, TNodPropVirtualString::StaticClass(), kFlagsComputed, 0);
+      DeclareProperty(kSubPropPhase, TNodPropVirtualString::StaticClass(), kPropFlagsComputed, 0);
       Stop();
       return;
     case kActStop:

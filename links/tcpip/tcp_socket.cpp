@@ -11,7 +11,7 @@ constexpr int32_t kRtoMin = 5;
 constexpr int32_t kRtoMax = 60;
 constexpr int32_t kStateSecs = 120;
 constexpr int32_t kTimeWaitSecs = 240;
-constexpr uint32_t kRoomThreshold = 256;
+constexpr uint32_t kSocketRoomThreshold = 256;
 constexpr uint16_t kWindowLow = 256;
 constexpr uint16_t kForwardedWindow = 4500;
 
@@ -246,7 +246,7 @@ void TTCPSocket::SendPending() {
   });
   if (State < kTcpEstablished || outstanding > 2) return;
   UpdateWindow();
-  if (tx_->Count() < kRoomThreshold) {
+  if (tx_->Count() < kSocketRoomThreshold) {
     Signal(kSockRoomToSend);
     if (!Active || tx_ == nullptr) return;
   }

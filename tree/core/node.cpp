@@ -7,6 +7,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
@@ -20,8 +21,6 @@ TNodName::TNodName(std::string_view text) {
 }
 
 namespace {
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // A character a name keeps wherever it stands.
 bool IsNameLetter(char c) {
@@ -38,7 +37,7 @@ class TNameCleaner {
       const char c = text_[pos_++];
       if (IsNameLetter(c)) {
         ++out_;
-        return AsciiUpper(c);
+        return CharUpper(c);
       }
       if (c >= '0' && c <= '9') {
         if (out_ > 0) {
@@ -70,7 +69,7 @@ bool SameNodName(std::string_view a, std::string_view b) {
   const size_t run = std::min({a.size(), b.size(), kVODNameMax});
   size_t i = 0;
   while (i < run && IsNameLetter(a[i]) && IsNameLetter(b[i])) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    if (CharUpper(a[i]) != CharUpper(b[i])) return false;
     ++i;
   }
   if (i == kVODNameMax || (i == a.size() && i == b.size())) return true;

@@ -3,14 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
 #include "tree/core/root.h"
 
 namespace {
 
 constexpr size_t kPathMax = kVODPathMax;
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 void CutTo(std::string& text, size_t max) {
   if (text.size() > max) text.resize(max);
@@ -169,7 +168,7 @@ TNod* TNod::FindByPathOfClass(std::string_view path, const TNodClass& cls) const
       cut = true;
       break;
     }
-    upath.push_back(AsciiUpper(c));
+    upath.push_back(CharUpper(c));
   }
   if (upath.empty()) return nullptr;
   TNod* node = ResolvePathAt(upath, 0);
@@ -181,7 +180,7 @@ TNod* TNod::FindByPathOfClass(std::string_view path, const TNodClass& cls) const
     upath.clear();
     for (char c : path) {
       if (upath.size() >= kPathMax) break;
-      upath.push_back(AsciiUpper(c));
+      upath.push_back(CharUpper(c));
     }
     node = ResolvePathAt(upath, 0);
   }

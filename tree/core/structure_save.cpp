@@ -18,7 +18,7 @@
 namespace {
 
 // Configuration state while a save runs, as SaveStructure sets it.
-constexpr TComResult kSaveInProgress = kComErrorUnknown;
+constexpr TComResult kStructureSaveInProgress = kComErrorUnknown;
 
 uint32_t g_slice_bytes = kStructureSaveSliceBytes;
 // A slice ends once this long has passed, whatever its bytes; the time is
@@ -169,7 +169,7 @@ bool TStructureSave::MakePrefix(TBuffer& prefix) {
 bool TStructureSave::Start() {
   TStructureStore* store = root_.StructureStore();
   if (store == nullptr) return false;
-  store->SetConfigState(kSaveInProgress);
+  store->SetConfigState(kStructureSaveInProgress);
   TBuffer prefix;
   if (MakePrefix(prefix) && Take()) {
     uint64_t body = stream_->Count();

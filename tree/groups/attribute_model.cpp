@@ -10,6 +10,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
@@ -37,9 +38,6 @@ TNodAttribFolderGroup* g_group_folder = nullptr;
 TNodAttribFolderClass* g_class_folder = nullptr;
 TNodAttribFolderEquipment* g_equipment_folder = nullptr;
 
-constexpr uint8_t kFlagsReadOnly = kPropFlagsShown;
-constexpr uint8_t kFlagsReadOnlyPublished = 0xD7;
-constexpr uint8_t kFlagsStored = kPropFlagsStored;
 constexpr int32_t kColorMax = 16777215;
 
 int32_t Clamp(int32_t v, int32_t low, int32_t high) { return std::min(std::max(v, low), high); }
@@ -118,7 +116,7 @@ TNodAttrib* TNodAttribFolder::AddMember() {
   // A stray node holding the name (an older file) gives way to the member.
   TNod* stray = ChildByName(name);
   if (stray != nullptr && !stray->IsA(MemberClass())) TNod::Free(stray);
-  auto* member = NodCast<TNodAttrib>(DeclareProperty(value_ + 1, MemberClass(), kFlagsStored, 0));
+  auto* member = NodCast<TNodAttrib>(DeclareProperty(value_ + 1, MemberClass(), kPropFlagsStored, 0));
   if (member == nullptr) return nullptr;
   AttribSetInclude(defined_, value_, true);
   ++value_;
@@ -251,7 +249,7 @@ void TNodAttrib::Action(int action) {
   number_ = int16_t(folder != nullptr ? Clamp(folder->Value(), 0, kAttribMemberMax) : 0);
   derived_caption_ = DerivesCaption();
   value_ = true;
-  TNod* title = DeclareProperty(kAttribPropTitle, TNodPropStr31::StaticClass(), kFlagsStored,
+  TNod* title = DeclareProperty(kAttribPropTitle, TNodPropStr31::StaticClass(), kPropFlagsStored,
                                 kTextPropTitle);
   if (title != nullptr && !derived_caption_) title->SetText(DefaultTitle());
 }
@@ -329,15 +327,15 @@ const TPropTable<TNodAttribGrpEquip>& TNodAttribGrpEquip::Props() {
   using P = TProps<TNodAttribGrpEquip>;
   using T = TNodAttribGrpEquip;
   static constexpr TPropRow<T> kRows[] = {
-      P::Declared({kAttribPropLink, &TNodLinkR::StaticClass, kFlagsStored, kTextPropLink}),
-      P::Computed({kAttribPropStatusID, &TNodPropVirtualSmall::StaticClass, kFlagsReadOnly,
+      P::Declared({kAttribPropLink, &TNodLinkR::StaticClass, kPropFlagsStored, kTextPropLink}),
+      P::Computed({kAttribPropStatusID, &TNodPropVirtualSmall::StaticClass, kPropFlagsShown,
                    kTextPropStatusID},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, int8_t(n.state_));
                     return true;
                   }),
       P::Computed({kAttribPropActivity, &TNodPropVirtualBoolean::StaticClass,
-                   kFlagsReadOnlyPublished, kTextActivity},
+                   kPropFlagsReadOnlyPublished, kTextActivity},
                   [](T& n, TVODRecord& rec) {
                     MakeValueBoolean(rec, n.state_ == kAttribStateActive);
                     return true;
@@ -385,7 +383,7 @@ const TPropTable<TNodAttribGroup>& TNodAttribGroup::Props() {
   using T = TNodAttribGroup;
   static constexpr TPropRow<T> kRows[] = {
       P::Bool({kAttribPropBdgPulse, &TNodPropVirtualBoolean::StaticClass,
-               kFlagsReadOnlyPublished, kTextBdgPulse},
+               kPropFlagsReadOnlyPublished, kTextBdgPulse},
               &T::bdg_pulse_)
           .ReadOnly(),
   };
@@ -481,17 +479,17 @@ const TPropTable<TNodAttribClass>& TNodAttribClass::Props() {
     return true;
   };
   static constexpr TPropRow<T> kRows[] = {
-      P::Computed({kAttribPropColorBegin, kVString, kFlagsStored, kTextColorBegin},
+      P::Computed({kAttribPropColorBegin, kVString, kPropFlagsStored, kTextColorBegin},
                   [](T& n, TVODRecord& rec) {
                     return ClassColorValue(n.number_, kClassColorAppearance, rec);
                   },
                   write_color),
-      P::Computed({kAttribPropColorEnd, kVString, kFlagsStored, kTextColorEnd},
+      P::Computed({kAttribPropColorEnd, kVString, kPropFlagsStored, kTextColorEnd},
                   [](T& n, TVODRecord& rec) {
                     return ClassColorValue(n.number_, kClassColorDisappearance, rec);
                   },
                   write_color),
-      P::Computed({kAttribPropColorOneShot, kVString, kFlagsStored, kTextColorOneShot},
+      P::Computed({kAttribPropColorOneShot, kVString, kPropFlagsStored, kTextColorOneShot},
                   [](T& n, TVODRecord& rec) {
                     return ClassColorValue(n.number_, kClassColorPulse, rec);
                   },
@@ -618,13 +616,13 @@ void TNodAttribFolderSet::Action(int action) {
   switch (action) {
     case kActCreate:
       if (g_attrib_folder == nullptr) g_attrib_folder = this;
-      DeclareProperty(kAttribChildGroup, TNodAttribFolderGroup::StaticClass(), kFlagsStored,
+      DeclareProperty(kAttribChildGroup, TNodAttribFolderGroup::StaticClass(), kPropFlagsStored,
                       kTextPropGroup);
-      DeclareProperty(kAttribChildClass, TNodAttribFolderClass::StaticClass(), kFlagsStored,
+      DeclareProperty(kAttribChildClass, TNodAttribFolderClass::StaticClass(), kPropFlagsStored,
                       kTextPropClass);
       DeclareProperty(kAttribChildEquipment, TNodAttribFolderEquipment::StaticClass(),
-                      kFlagsStored, kTextPropEquipment);
-      DeclareNamedChild(kAttribChildZone, TNodFolderAttribZone::StaticClass(), kFlagsReadOnly,
+                      kPropFlagsStored, kTextPropEquipment);
+      DeclareNamedChild(kAttribChildZone, TNodFolderAttribZone::StaticClass(), kPropFlagsShown,
                         GetDictText(kTextPropZone));
       break;
     case kActStart:

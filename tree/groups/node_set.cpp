@@ -9,6 +9,7 @@
 #include "kernel/lib/mem_hooks.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
@@ -23,7 +24,6 @@ namespace {
 
 TNodFolderSet* g_set_folder = nullptr;
 
-constexpr uint8_t kFlagsStored = kPropFlagsStored;
 constexpr uint8_t kFlagsWriteOnly = 0xA7;
 
 TNod* AsNod(void* p) { return p != nullptr ? static_cast<TNod*>(static_cast<TObject*>(p)) : nullptr; }
@@ -114,11 +114,11 @@ const TPropTable<TNodSet>& TNodSet::Props() {
     return true;
   };
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kSetPropTitle, kVString, kFlagsStored, kTextPropTitle}, &T::title_, kSetTitleMax),
-      P::Bool({kSetPropUseIE, kVBool, kFlagsStored, kTextUseIE}, &T::use_ie_),
-      P::Bool({kSetPropUsePPC, kVBool, kFlagsStored, kTextUsePPC}, &T::use_ppc_),
-      P::Bool({kSetPropUseProcess, kVBool, kFlagsStored, kTextUseProcess}, &T::use_process_),
-      P::Computed({kSetPropList, &TNodPropVirtualBLOB::StaticClass, kFlagsStored, kTextPropList},
+      P::Text({kSetPropTitle, kVString, kPropFlagsStored, kTextPropTitle}, &T::title_, kSetTitleMax),
+      P::Bool({kSetPropUseIE, kVBool, kPropFlagsStored, kTextUseIE}, &T::use_ie_),
+      P::Bool({kSetPropUsePPC, kVBool, kPropFlagsStored, kTextUsePPC}, &T::use_ppc_),
+      P::Bool({kSetPropUseProcess, kVBool, kPropFlagsStored, kTextUseProcess}, &T::use_process_),
+      P::Computed({kSetPropList, &TNodPropVirtualBLOB::StaticClass, kPropFlagsStored, kTextPropList},
                   [](T& n, TVODRecord& rec) { return n.ListValue(rec); },
                   [](T& n, int32_t, const TVODRecord& rec) {
                     n.Clear();
@@ -135,7 +135,7 @@ const TPropTable<TNodSet>& TNodSet::Props() {
       P::Computed({kSetPropSub, kVPath, kFlagsWriteOnly, kTextPropSub}, no_path, add_or_remove),
       P::Declared({kSetPropClear, &TNodPropProcedure::StaticClass, kFlagsWriteOnly,
                    kTextPropClear}),
-      P::Computed({kSetPropAction, kVSmall, kFlagsStored, kTextAction},
+      P::Computed({kSetPropAction, kVSmall, kPropFlagsStored, kTextAction},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, int8_t(n.action_));
                     return true;
@@ -145,22 +145,22 @@ const TPropTable<TNodSet>& TNodSet::Props() {
                     if (std::abs(v) < 5) n.StartAction(std::abs(v), v < 0, n.ress_only_);
                     return true;
                   }),
-      P::Text({kSetPropFilterRoot, kVPath, kFlagsStored, kTextFilterRoot}, &T::filter_root_,
+      P::Text({kSetPropFilterRoot, kVPath, kPropFlagsStored, kTextFilterRoot}, &T::filter_root_,
               kVODPathMax),
-      P::Long({kSetPropFilterVODClass, &TNodPropVirtualLong::StaticClass, kFlagsStored,
+      P::Long({kSetPropFilterVODClass, &TNodPropVirtualLong::StaticClass, kPropFlagsStored,
                kTextFilterVODClass},
               &T::filter_class_),
-      P::Text({kSetPropFilterLibelle, kVString, kFlagsStored, kTextFilterLibelle},
+      P::Text({kSetPropFilterLibelle, kVString, kPropFlagsStored, kTextFilterLibelle},
               &T::filter_label_, kSetFilterLabelMax),
-      P::Bool({kSetPropFilterRessOnly, kVBool, kFlagsStored, kTextFilterRessOnly}, &T::ress_only_),
-      P::Small({kSetPropFilterRessEnabled, kVSmall, kFlagsStored, kTextFilterRessEnabled},
+      P::Bool({kSetPropFilterRessOnly, kVBool, kPropFlagsStored, kTextFilterRessOnly}, &T::ress_only_),
+      P::Small({kSetPropFilterRessEnabled, kVSmall, kPropFlagsStored, kTextFilterRessEnabled},
                &T::enabled_filter_, -1, 1),
-      P::Declared({kSetPropFilterGroup, &TNodPropAttribSetGroupe::StaticClass, kFlagsStored,
+      P::Declared({kSetPropFilterGroup, &TNodPropAttribSetGroupe::StaticClass, kPropFlagsStored,
                    kTextFilterGroup}),
-      P::Declared({kSetPropFilterClass, &TNodPropAttribSetClass::StaticClass, kFlagsStored,
+      P::Declared({kSetPropFilterClass, &TNodPropAttribSetClass::StaticClass, kPropFlagsStored,
                    kTextFilterClass}),
       P::Declared({kSetPropFilterEquipment, &TNodPropAttribSetEquipment::StaticClass,
-                   kFlagsStored, kTextFilterEquipment}),
+                   kPropFlagsStored, kTextFilterEquipment}),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

@@ -7,6 +7,7 @@
 #include "kernel/lib/file_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
 #include "tree/groups/zone_keys.h"
@@ -30,9 +31,6 @@ namespace {
 
 TNodFolderAttribZone* g_zone_folder = nullptr;
 
-constexpr uint8_t kFlagsStored = kPropFlagsStored;
-constexpr uint8_t kFlagsReadOnly = kPropFlagsShown;
-constexpr uint8_t kFlagsReadOnlyPublished = 0xD7;
 constexpr uint32_t kZoneIcons[6] = {kIconZoneState0, kIconZoneState1, kIconZoneState2,
                                     kIconZoneState3, kIconZoneState4, kIconZoneState5};
 
@@ -136,20 +134,20 @@ const TPropTable<TNodAttribZone>& TNodAttribZone::Props() {
   using P = TProps<TNodAttribZone>;
   using T = TNodAttribZone;
   using namespace virtual_prop_classes;
-  constexpr uint8_t kAlarmFlags = kFlagsReadOnlyPublished;
+  constexpr uint8_t kAlarmFlags = kPropFlagsReadOnlyPublished;
   static constexpr TPropRow<T> kRows[] = {
-      P::Declared({kZonePropTitle, &TNodPropStr31::StaticClass, kFlagsStored, kTextPropTitle}),
+      P::Declared({kZonePropTitle, &TNodPropStr31::StaticClass, kPropFlagsStored, kTextPropTitle}),
       P::Bool({kZonePropAlarm, kVBool, kAlarmFlags, kTextAlarm}, &T::alarm_).ReadOnly(),
       P::Bool({kZonePropAlarmTop, kVBool, kAlarmFlags, kTextAlarmTop}, &T::alarm_top_).ReadOnly(),
       P::Bool({kZonePropAlarmIS, kVBool, kAlarmFlags, kTextAlarmIS}, &T::alarm_is_).ReadOnly(),
       P::Bool({kZonePropAlarmOS, kVBool, kAlarmFlags, kTextAlarmOS}, &T::alarm_os_).ReadOnly(),
-      P::Computed({kZonePropStatusID, &TNodPropVirtualSmall::StaticClass, kFlagsReadOnly,
+      P::Computed({kZonePropStatusID, &TNodPropVirtualSmall::StaticClass, kPropFlagsShown,
                    kTextPropStatusID},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, int8_t(n.status_));
                     return true;
                   }),
-      P::Declared({kZonePropCancelKey, &TNodAliasBoolean::StaticClass, kFlagsStored,
+      P::Declared({kZonePropCancelKey, &TNodAliasBoolean::StaticClass, kPropFlagsStored,
                    kTextCancelKey}),
   };
   static constexpr TPropTable<T> kTable{kRows};

@@ -1,5 +1,6 @@
 #include "tree/system/process_node.h"
 
+#include "tree/core/node_props.h"
 #include "tree/system/standard_classes.h"
 #include "tree/system/system_ids.h"
 #include "tree/values/typed_props.h"
@@ -8,8 +9,6 @@ namespace {
 
 TNodProcess* g_process = nullptr;
 
-constexpr uint8_t kFlagsStored = kPropFlagsStored;
-constexpr uint8_t kFlagsHidden = kPropFlagsHidden;
 
 // A standard folder: a name (or a text id naming it), its class name and
 // class id for the registry, and its flag byte.
@@ -22,24 +21,24 @@ struct TFolderDecl {
   uint8_t Flags;
 };
 constexpr TFolderDecl kFoldersBeforeHook[] = {
-    {kProcFolderExplore, "Explore", 0, "TNodFolderExplore", 546, kFlagsStored},
-    {kProcFolderLink, "LINK", 0, "", 0, kFlagsHidden},
-    {kProcFolderEKey, "EKey", 0, "TNodEKeyFolder", 14, kFlagsStored},
-    {kProcFolderJrnl, "JRNL", 0, "TNodJrnlRAM", 0, kFlagsStored},
-    {kProcFolderGraph, "GRAPH", 0, "TNodGraphFolder", 0, kFlagsHidden},
-    {kProcFolderRIA, "", kTextFolderRIA, "TNodRIAServer", 0, kFlagsStored},
-    {kProcFolderRess, "RESS", 0, "TNodFolderRessource", 0, kFlagsStored},
-    {kProcFolderSet, "", kTextFolderSet, "TNodFolderSet", 0, kFlagsStored},
-    {kProcFolderSyn, "SYN", 0, "TNodFolderSynoptique", 0, kFlagsStored},
-    {kProcFolderDashboard, "Dashboard", 0, "TNodDashboard", 699, kFlagsStored},
-    {kProcFolderVOPExport, "VOPExport", 0, "TNodVOPExport", 426, kFlagsStored},
-    {kProcFolderVOPImport, "VOPImport", 0, "TNodVOPImport", 427, kFlagsStored},
-    {kProcFolderTelegestion, "Telegestion", 0, "TNodFolderTelegestion", 112, kFlagsStored},
-    {kProcFolderLib, "LIB", 0, "", 0, kFlagsStored},
-    {kProcFolderVEPServer, "VEPServer", 0, "TNodVDC_VEPFrontal", 0, kFlagsStored},
-    {kProcFolderVDCServer, "VDCServer", 0, "TNodVDC_Server", 0, kFlagsStored},
+    {kProcFolderExplore, "Explore", 0, "TNodFolderExplore", 546, kPropFlagsStored},
+    {kProcFolderLink, "LINK", 0, "", 0, kPropFlagsHidden},
+    {kProcFolderEKey, "EKey", 0, "TNodEKeyFolder", 14, kPropFlagsStored},
+    {kProcFolderJrnl, "JRNL", 0, "TNodJrnlRAM", 0, kPropFlagsStored},
+    {kProcFolderGraph, "GRAPH", 0, "TNodGraphFolder", 0, kPropFlagsHidden},
+    {kProcFolderRIA, "", kTextFolderRIA, "TNodRIAServer", 0, kPropFlagsStored},
+    {kProcFolderRess, "RESS", 0, "TNodFolderRessource", 0, kPropFlagsStored},
+    {kProcFolderSet, "", kTextFolderSet, "TNodFolderSet", 0, kPropFlagsStored},
+    {kProcFolderSyn, "SYN", 0, "TNodFolderSynoptique", 0, kPropFlagsStored},
+    {kProcFolderDashboard, "Dashboard", 0, "TNodDashboard", 699, kPropFlagsStored},
+    {kProcFolderVOPExport, "VOPExport", 0, "TNodVOPExport", 426, kPropFlagsStored},
+    {kProcFolderVOPImport, "VOPImport", 0, "TNodVOPImport", 427, kPropFlagsStored},
+    {kProcFolderTelegestion, "Telegestion", 0, "TNodFolderTelegestion", 112, kPropFlagsStored},
+    {kProcFolderLib, "LIB", 0, "", 0, kPropFlagsStored},
+    {kProcFolderVEPServer, "VEPServer", 0, "TNodVDC_VEPFrontal", 0, kPropFlagsStored},
+    {kProcFolderVDCServer, "VDCServer", 0, "TNodVDC_Server", 0, kPropFlagsStored},
 };
-constexpr TFolderDecl kFolderGUI = {kProcFolderGUI, "GUI", 0, "TNodGUI", 0, kFlagsStored};
+constexpr TFolderDecl kFolderGUI = {kProcFolderGUI, "GUI", 0, "TNodGUI", 0, kPropFlagsStored};
 
 const TNodClass& FolderClass(const TFolderDecl& decl) {
   if (decl.Index == kProcFolderLink) return TNodFolderLink::StaticClass();
@@ -68,17 +67,17 @@ const TPropTable<TNodProcess>& TNodProcess::Props() {
   using T = TNodProcess;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kProcOptVumoNet, kVBool, kFlagsStored, kTextOptVumoNet},
+      P::Bool({kProcOptVumoNet, kVBool, kPropFlagsStored, kTextOptVumoNet},
               [](T& n) -> bool& { return n.options_[0]; }),
-      P::Bool({kProcOptVNProtocol, kVBool, kFlagsStored, kTextOptVNProtocol},
+      P::Bool({kProcOptVNProtocol, kVBool, kPropFlagsStored, kTextOptVNProtocol},
               [](T& n) -> bool& { return n.options_[1]; }),
-      P::Bool({kProcOptVNTrsIILF, kVBool, kFlagsStored, kTextOptVNTrsIILF},
+      P::Bool({kProcOptVNTrsIILF, kVBool, kPropFlagsStored, kTextOptVNTrsIILF},
               [](T& n) -> bool& { return n.options_[2]; }),
-      P::Bool({kProcOptSIATransInUser, kVBool, kFlagsStored, kTextOptSIATransInUser},
+      P::Bool({kProcOptSIATransInUser, kVBool, kPropFlagsStored, kTextOptSIATransInUser},
               [](T& n) -> bool& { return n.options_[3]; }),
-      P::Bool({kProcOptLockKeyBox, kVBool, kFlagsStored, kTextOptLockKeyBox},
+      P::Bool({kProcOptLockKeyBox, kVBool, kPropFlagsStored, kTextOptLockKeyBox},
               [](T& n) -> bool& { return n.options_[4]; }),
-      P::Bool({kProcOptReverseLedDI, kVBool, kFlagsStored, kTextOptReverseLedDI},
+      P::Bool({kProcOptReverseLedDI, kVBool, kPropFlagsStored, kTextOptReverseLedDI},
               [](T& n) -> bool& { return n.options_[5]; }),
   };
   static_assert(std::size(kRows) == sizeof(T::options_) / sizeof(bool));

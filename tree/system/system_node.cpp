@@ -6,6 +6,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/product_names.h"
+#include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/system/config_node.h"
 #include "tree/system/standard_classes.h"
@@ -30,8 +31,6 @@ struct TRestartRequest {
 TRestartRequest g_restart;
 
 constexpr uint8_t kFlagsShown = kPropFlagsShown;    // readable, not settable
-constexpr uint8_t kFlagsStored = kPropFlagsStored;  // readable and settable, saved
-constexpr uint8_t kFlagsHidden = kPropFlagsHidden;  // neither read nor written generically
 
 // Properties given view level 1, so that users of level 1 see them.
 constexpr int32_t kLevelOneProperties[] = {
@@ -187,21 +186,21 @@ void TNodSystem::Action(int action) {
       DeclareProperty(kSysChildExec, TNodSystemExec::StaticClass(), kFlagsShown, kTextSysExec);
       DeclareProperty(kSysChildMemory, TNodSystemMemory::StaticClass(), kFlagsShown,
                       kTextSysMemory);
-      DeclareProperty(kSysChildStructure, TNodSystemStructure::StaticClass(), kFlagsStored,
+      DeclareProperty(kSysChildStructure, TNodSystemStructure::StaticClass(), kPropFlagsStored,
                       kTextSysStructure);
-      DeclareProperty(kSysChildClock, TNodSystemClock::StaticClass(), kFlagsStored,
+      DeclareProperty(kSysChildClock, TNodSystemClock::StaticClass(), kPropFlagsStored,
                       kTextSysClock);
-      DeclareProperty(kSysChildUser, StandardNodeClass("TNodFolderUser", 9), kFlagsStored,
+      DeclareProperty(kSysChildUser, StandardNodeClass("TNodFolderUser", 9), kPropFlagsStored,
                       kTextPropUser);
-      DeclareProperty(kSysChildPref, TNodSystemPreferences::StaticClass(), kFlagsStored,
+      DeclareProperty(kSysChildPref, TNodSystemPreferences::StaticClass(), kPropFlagsStored,
                       kTextSysPref);
       DeclareProperty(kSysChildSession, StandardNodeClass("TNodSessionFolder", 557), kFlagsShown,
                       kTextSysSession);
-      DeclareProperty(kSysChildConfig, TNodConfig::StaticClass(), kFlagsHidden, kTextSysConfig);
+      DeclareProperty(kSysChildConfig, TNodConfig::StaticClass(), kPropFlagsHidden, kTextSysConfig);
       DeclareProperty(kSysChildAttribute, StandardNodeClass("TNodAttribFolderSet", 0),
-                      kFlagsStored, kTextPropAttribute);
+                      kPropFlagsStored, kTextPropAttribute);
       g_resource_models = DeclareProperty(
-          kSysChildRModel, StandardNodeClass("TNodFolderRessModel", 0), kFlagsStored,
+          kSysChildRModel, StandardNodeClass("TNodFolderRessModel", 0), kPropFlagsStored,
           kTextSysRModel);
 
       for (int32_t index : kLevelOneProperties) {
@@ -254,11 +253,11 @@ const TPropTable<TNodSystem>& TNodSystem::Props() {
                     MakeText(rec, VersionWordText(hw.Platform, hw.VersionWord));
                     return true;
                   }),
-      P::Computed({kSysPropIdentity, kVString, kFlagsStored, kTextPropIdentity},
+      P::Computed({kSysPropIdentity, kVString, kPropFlagsStored, kTextPropIdentity},
                   ReadStationText<&S::Identity>, WriteStationText<&S::SetIdentity>),
-      P::Computed({kSysPropLabel, kVString, kFlagsStored, kTextSysLabel},
+      P::Computed({kSysPropLabel, kVString, kPropFlagsStored, kTextSysLabel},
                   ReadStationText<&S::Label>, WriteStationText<&S::SetLabel>),
-      P::Computed({kSysPropURL, kVString, kFlagsStored, kTextSysURL}, ReadStationText<&S::URL>,
+      P::Computed({kSysPropURL, kVString, kPropFlagsStored, kTextSysURL}, ReadStationText<&S::URL>,
                   [](T& n, int32_t index, const TVODRecord& rec) {
                     TStationTexts& texts = StationTexts();
                     if (texts.SetURL(ValueAsText(rec))) {
@@ -267,9 +266,9 @@ const TPropTable<TNodSystem>& TNodSystem::Props() {
                     }
                     return true;
                   }),
-      P::Computed({kSysPropMail, kVString, kFlagsStored, kTextSysMail},
+      P::Computed({kSysPropMail, kVString, kPropFlagsStored, kTextSysMail},
                   ReadStationText<&S::Mail>, WriteStationText<&S::SetMail>),
-      P::Computed({kSysPropMailPassword, &TNodPropSecretString::StaticClass, kFlagsStored,
+      P::Computed({kSysPropMailPassword, &TNodPropSecretString::StaticClass, kPropFlagsStored,
                    kTextSysMailPassword},
                   [](T& n, TVODRecord& rec) {
                     // Write-only: only the structure file gets it.
@@ -279,7 +278,7 @@ const TPropTable<TNodSystem>& TNodSystem::Props() {
                     return true;
                   },
                   WriteStationText<&S::SetMailPassword>),
-      P::Computed({kSysPropLanguage, &TNodPropVirtualSmall::StaticClass, kFlagsStored,
+      P::Computed({kSysPropLanguage, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored,
                    kTextSysLanguage},
                   [](T&, TVODRecord& rec) {
                     MakeValueSmall(rec, int8_t(CurrentLanguage()));
@@ -289,9 +288,9 @@ const TPropTable<TNodSystem>& TNodSystem::Props() {
                     if (SetLanguage(ValueAsSmall(rec))) AnnounceProperty(&n, index);
                     return true;
                   }),
-      P::Computed({kSysPropAutoLanguage, kVBool, kFlagsStored, kTextSysAutoLanguage},
+      P::Computed({kSysPropAutoLanguage, kVBool, kPropFlagsStored, kTextSysAutoLanguage},
                   ReadStationSwitch<&S::AutoLanguage>, WriteStationSwitch<&S::SetAutoLanguage>),
-      P::Computed({kSysPropWink, kVBool, kFlagsStored, kTextSysWink},
+      P::Computed({kSysPropWink, kVBool, kPropFlagsStored, kTextSysWink},
                   [](T&, TVODRecord& rec) {
                     MakeValueBoolean(rec, Hard() != nullptr && Hard()->Mode() == kHardModeWinkOn);
                     return true;
@@ -306,14 +305,14 @@ const TPropTable<TNodSystem>& TNodSystem::Props() {
                     }
                     return true;
                   }),
-      P::Computed({kSysPropHelpLink, kVString, kFlagsStored, kTextSysHelpLink},
+      P::Computed({kSysPropHelpLink, kVString, kPropFlagsStored, kTextSysHelpLink},
                   ReadStationText<&S::HelpLink>, WriteStationText<&S::SetHelpLink>),
-      P::Computed({kSysPropRootPath, kVString, kFlagsStored, kTextSysRootPath},
+      P::Computed({kSysPropRootPath, kVString, kPropFlagsStored, kTextSysRootPath},
                   ReadStationText<&S::RootPath>, WriteStationText<&S::SetRootPath>),
-      P::Computed({kSysPropOnPremises, kVBool, kFlagsStored, kTextSysOnPremises},
+      P::Computed({kSysPropOnPremises, kVBool, kPropFlagsStored, kTextSysOnPremises},
                   ReadStationSwitch<&S::OnPremisesEnabled>,
                   WriteStationSwitch<&S::SetOnPremisesEnabled>),
-      P::Computed({kSysPropHostingRootDir, kVString, kFlagsStored, kTextSysHostingRootDir},
+      P::Computed({kSysPropHostingRootDir, kVString, kPropFlagsStored, kTextSysHostingRootDir},
                   ReadStationText<&S::HostingRootDir>, WriteStationText<&S::SetHostingRootDir>),
       P::Computed({kSysPropSoftwareVersion, kVString, kFlagsShown, kTextSysSoftwareVersion},
                   [](T&, TVODRecord& rec) {

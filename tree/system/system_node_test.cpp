@@ -17,7 +17,7 @@ namespace {
 using system_test::SystemFixture;
 using system_test::TNoticeLog;
 
-std::vector<std::string> ChildNames(const TNod* node) {
+std::vector<std::string> SystemChildNames(const TNod* node) {
   std::vector<std::string> names;
   for (TNod* c = node->FirstChild(); c != nullptr; c = c->NextSibling()) {
     names.push_back(c->GetName().Str());
@@ -41,7 +41,7 @@ TEST_F(SystemNodeTest, DeclaresItsPropertiesAndChildrenInOrder) {
       "SoftwareVersion", "Hard", "Exec",     "Memory",    "Structure",
       "Clock",     "User",      "Pref",      "Session",   "Config",
       "Attribute", "RModel"};
-  EXPECT_EQ(ChildNames(system), expected);
+  EXPECT_EQ(SystemChildNames(system), expected);
   const int32_t indexes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 24, 25, 26, 27,
                              13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
   int i = 0;

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/host/linux/host_wait_test_support.h"
+
 namespace {
 
 // Every wait is bounded: a loop that stops delivering fails the test instead
 // of hanging it.
-constexpr int64_t kWaitMs = 5000;
+using host_test::kWaitMs;
 
 struct TPipe {
   int r = -1;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/host/linux/host_wait_test_support.h"
+
 namespace {
 
-constexpr int64_t kWaitMs = 5000;
+using host_test::kWaitMs;
 
 TEST(HostSignals, RaisedSignalsArriveAsLoopEventsBetweenTicks) {
   auto loop = THostLoop::Create();

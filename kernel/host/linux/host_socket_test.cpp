@@ -8,11 +8,12 @@
 #include <string>
 
 #include "kernel/host/host_loop.h"
+#include "kernel/host/linux/host_wait_test_support.h"
 
 namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001;
-constexpr int64_t kWaitMs = 5000;
+using host_test::kWaitMs;
 
 // A listening socket on a free loopback port.
 struct TListener {

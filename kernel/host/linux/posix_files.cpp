@@ -78,7 +78,7 @@ bool WriteAll(int fd, const void* data, size_t n) {
   return true;
 }
 
-std::string DirOf(const std::string& path) {
+std::string DirOfPath(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
@@ -290,7 +290,7 @@ bool HostWriteFileAtomic(const std::string& path, const THostFileFill& fill, THo
     unlink(temp.c_str());
     return HostFailWith("rename", err, error);
   }
-  SyncDir(DirOf(path));
+  SyncDir(DirOfPath(path));
   return true;
 }
 
@@ -358,7 +358,7 @@ bool THostStreamWrite::Commit(THostError* error) {
     return HostFailWith("rename", err, error);
   }
   temp_.clear();
-  SyncDir(DirOf(path_));
+  SyncDir(DirOfPath(path_));
   return true;
 }
 

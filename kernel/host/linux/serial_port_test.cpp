@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kPortWaitMs = 5000;
 
 // Reads from port until n bytes came or the bounded wait ends.
 std::string ReadAtLeast(THostSerialPort& port, size_t n) {
   std::string got;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPortWaitMs);
   while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
     pollfd p{port.Fd(), POLLIN, 0};
     poll(&p, 1, 50);
@@ -30,7 +30,7 @@ std::string ReadAtLeast(THostSerialPort& port, size_t n) {
 
 void WriteAll(THostSerialPort& port, const std::string& data) {
   size_t done = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPortWaitMs);
   while (done < data.size() && std::chrono::steady_clock::now() < deadline) {
     const int32_t w = port.Write(data.data() + done, data.size() - done);
     ASSERT_GE(w, 0);
@@ -97,7 +97,7 @@ TEST(SerialPort, QueuedInputIsCountedAndPurged) {
   ASSERT_TRUE(b.Open(pair.B(), {}));
   WriteAll(a, "0123456789");
   // Bounded wait until the driver holds all ten.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPortWaitMs);
   while (b.InputQueued() < 10 && std::chrono::steady_clock::now() < deadline) {
     pollfd p{b.Fd(), POLLIN, 0};
     poll(&p, 1, 20);

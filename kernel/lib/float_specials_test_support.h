@@ -1,0 +1,11 @@
+// Not-a-number and infinity, for the tests of the float functions.
+#pragma once
+
+#include <limits>
+
+namespace float_specials {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+}  // namespace float_specials

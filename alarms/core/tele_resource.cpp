@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kLabelWidth = 300;
+constexpr int32_t kResourceLabelWidth = 300;
 constexpr int16_t kStatusPinRow = 2;
 
 }  // namespace
@@ -108,13 +108,13 @@ void TNodRessTelegestion::HtmlPageSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   if (page.Section() == kTeleRessSecStatus) {
-    html.BeginFormTable(kLabelWidth, 0);
+    html.BeginFormTable(kResourceLabelWidth, 0);
     page.StatusRow(*this);
     html.EndTable();
     return;
   }
   if (page.Section() != kTeleRessSecParameters || !page.Installer()) return;
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kResourceLabelWidth, 0);
   html.WriteSectionRowId(kTextLink);
   TNod* alias = PropertyNode(kTeleRessPropAgent);
   TNodFolderTelegestion* folder = TelegestionFolder();

@@ -20,7 +20,7 @@ namespace {
 
 using scripted_test::TPeerProcess;
 
-bool Has(const std::string& text, const std::string& part) {
+bool HasText(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -171,8 +171,8 @@ TEST_F(SiaPeerTest, LinkTestWithTheConnectionsDefaults) {
   TPeerProcess peer("dc09_receiver.py", "0 tcp ack");
   Run(peer, false, [](TNodConnexionTCP&) {});
   const std::string log = peer.Output();
-  EXPECT_TRUE(Has(log, "F: \"NULL\"0001L0#00000000[]_")) << log;
-  EXPECT_TRUE(Has(log, "V: ok")) << log;
+  EXPECT_TRUE(HasText(log, "F: \"NULL\"0001L0#00000000[]_")) << log;
+  EXPECT_TRUE(HasText(log, "V: ok")) << log;
   EXPECT_EQ(reason, kComOk);
   EXPECT_EQ(action.acknowledged, 1);
 }
@@ -183,7 +183,7 @@ TEST_F(SiaPeerTest, EncryptionRequestSendsNothing) {
   TPeerProcess peer("dc09_receiver.py", "0 tcp ack");
   Run(peer, false, [](TNodConnexionTCP& k) { k.PropertyNode(kSiaPropCryptEn)->SetBoolean(true); });
   EXPECT_EQ(reason, kComErrorParam);
-  EXPECT_FALSE(Has(peer.Output(), "F: ")) << peer.Output();
+  EXPECT_FALSE(HasText(peer.Output(), "F: ")) << peer.Output();
   EXPECT_EQ(action.fetched, 0);
 }
 
@@ -207,9 +207,9 @@ TEST_F(SiaPeerTest, EncipheredFramesReachAReceiverThatHoldsTheKey) {
     });
     const std::string log = peer.Output();
     EXPECT_EQ(reason, kComOk) << log;
-    EXPECT_TRUE(Has(log, "F: \"*SIA-DCS\"0007L000012#00001234[")) << log;
-    EXPECT_FALSE(Has(log, "F: \"*SIA-DCS\"0007L000012#00001234[00001234|")) << "enciphered: " << log;
-    EXPECT_TRUE(Has(log, "D: 00001234|NBA000A^Porte  2:Alarme^]_")) << log;
+    EXPECT_TRUE(HasText(log, "F: \"*SIA-DCS\"0007L000012#00001234[")) << log;
+    EXPECT_FALSE(HasText(log, "F: \"*SIA-DCS\"0007L000012#00001234[00001234|")) << "enciphered: " << log;
+    EXPECT_TRUE(HasText(log, "D: 00001234|NBA000A^Porte  2:Alarme^]_")) << log;
     EXPECT_EQ(action.acknowledged, 1);
     cnx->SetBoolean(false);
   }

@@ -8,6 +8,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/mem_hooks.h"
+#include "kernel/lib/text_ops.h"
 
 namespace {
 
@@ -38,10 +39,6 @@ bool IsSpecial(char c) {
 bool QPlain(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
          c == '!' || c == '*' || c == '+' || c == '-' || c == '/';
-}
-
-std::string Cut(std::string_view text, size_t n) {
-  return std::string(text.substr(0, std::min(text.size(), n)));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace mail_test {
 namespace {
 
-constexpr const char* kPassword = "s3cr3t-Mail-pw";
+constexpr const char* kSmtpPassword = "s3cr3t-Mail-pw";
 
 bool AiosmtpdMissing(TPeerProcess& peer) {
   for (int i = 0; i < 200 && !peer.Done() && peer.Port() == 0; ++i) usleep(50000);
@@ -57,9 +57,9 @@ BRIXY_NOD_CLASS_DEFINE(TMailActionFolder, TNodTeleActionFolder)
 // its base64 form.
 TEST_F(SmtpPeerTest, AiosmtpdReceivesTheMailAfterAuthLogin) {
   TPeerProcess peer("smtp_mailbox.py",
-                    std::string("--user station@site.test --password ") + kPassword);
+                    std::string("--user station@site.test --password ") + kSmtpPassword);
   if (AiosmtpdMissing(peer)) GTEST_SKIP() << "python3-aiosmtpd is not installed";
-  StationTexts().SetMailPassword(kPassword);
+  StationTexts().SetMailPassword(kSmtpPassword);
   MakeMail();
   Send(peer);
   const std::string log = peer.Output();
@@ -73,14 +73,14 @@ TEST_F(SmtpPeerTest, AiosmtpdReceivesTheMailAfterAuthLogin) {
   const std::string ring = Ring();
   EXPECT_TRUE(Has(ring, "EHLO Pump_Station__1")) << ring;
   EXPECT_TRUE(Has(ring, "AUTH")) << ring;
-  EXPECT_FALSE(Has(ring, kPassword)) << ring;
+  EXPECT_FALSE(Has(ring, kSmtpPassword)) << ring;
   EXPECT_FALSE(Has(ring, "czNjcjN0LU1haWwtcHc")) << ring;  // base64 of the password
   // The traffic monitor shows the channel's bytes: the dialogue is there,
   // the credentials are not.
   EXPECT_TRUE(Has(traffic, "MAIL FROM:<station@site.test>")) << traffic;
   EXPECT_TRUE(Has(traffic, "334")) << traffic;
   EXPECT_TRUE(Has(traffic, "(L:")) << traffic;  // the channel's own data lines
-  EXPECT_FALSE(Has(traffic, kPassword)) << traffic;
+  EXPECT_FALSE(Has(traffic, kSmtpPassword)) << traffic;
   EXPECT_FALSE(Has(traffic, "czNjcjN0LU1haWwtcHc")) << traffic;
 }
 
@@ -88,7 +88,7 @@ TEST_F(SmtpPeerTest, AiosmtpdReceivesTheMailAfterAuthLogin) {
 TEST_F(SmtpPeerTest, AiosmtpdRefusedPasswordEndsTheSession) {
   TPeerProcess peer("smtp_mailbox.py", "--user station@site.test --password other");
   if (AiosmtpdMissing(peer)) GTEST_SKIP() << "python3-aiosmtpd is not installed";
-  StationTexts().SetMailPassword(kPassword);
+  StationTexts().SetMailPassword(kSmtpPassword);
   MakeMail();
   Send(peer);
   const std::string log = peer.Output();
@@ -96,7 +96,7 @@ TEST_F(SmtpPeerTest, AiosmtpdRefusedPasswordEndsTheSession) {
   EXPECT_FALSE(Has(log, "MAIL FROM")) << log;
   EXPECT_EQ(mail->Status, kMailParameters);
   EXPECT_EQ(reason, kComErrorParam);
-  EXPECT_FALSE(Has(Ring(), kPassword));
+  EXPECT_FALSE(Has(Ring(), kSmtpPassword));
 }
 
 // A refused recipient: status "Parameters", failure phase 2, reason 8.
@@ -127,11 +127,11 @@ TEST_F(SmtpPeerTest, ScriptedRepliesTable) {
       {"multi-line EHLO offering LOGIN and PLAIN: LOGIN is chosen",
        "220 hi\n250-mail.test\\n250-AUTH LOGIN PLAIN\\n250 SIZE 1000\n334 VXNlcm5hbWU6\n"
        "334 UGFzc3dvcmQ6\n235 ok\n" ,
-       kPassword, kMailSent, kComOk,
+       kSmtpPassword, kMailSent, kComOk,
        {"C: AUTH LOGIN\n", "C: c3RhdGlvbkBzaXRlLnRlc3Q=\n", "C: MAIL FROM:<station@site.test>\n",
         "C: QUIT\n"},
        {}},
-      {"PLAIN alone", "220 hi\n250-mail.test\\n250 AUTH PLAIN\n334 \n235 ok\n", kPassword,
+      {"PLAIN alone", "220 hi\n250-mail.test\\n250 AUTH PLAIN\n334 \n235 ok\n", kSmtpPassword,
        kMailSent, kComOk,
        // base64 of NUL station@site.test NUL s3cr3t-Mail-pw
        {"C: AUTH PLAIN\n", "C: AHN0YXRpb25Ac2l0ZS50ZXN0AHMzY3IzdC1NYWlsLXB3\n"},
@@ -139,26 +139,26 @@ TEST_F(SmtpPeerTest, ScriptedRepliesTable) {
       {"CRAM-MD5 answers the 334 challenge",
        "220 hi\n250-mail.test\\n250 AUTH CRAM-MD5\n"
        "334 PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+\n235 ok\n",
-       kPassword, kMailSent, kComOk, {"C: AUTH CRAM-MD5\n", "CRAM ok"}, {}},
+       kSmtpPassword, kMailSent, kComOk, {"C: AUTH CRAM-MD5\n", "CRAM ok"}, {}},
       {"DIGEST-MD5 answers the challenge, then the server's rspauth with an empty line",
        "220 hi\n250-mail.test\\n250 AUTH DIGEST-MD5 GSSAPI\n"
        "334 cmVhbG09InNpdGUudGVzdCIsbm9uY2U9ImFiYzEyMyIscW9wPSJhdXRoIixjaGFyc2V0PXV0Zi04LGFsZ29y"
        "aXRobT1tZDUtc2Vzcw==\n"
        "334 cnNwYXV0aD0wMTIzNDU2Nzg5YWJjZGVmMDEyMzQ1Njc4OWFiY2RlZg==\n235 ok\n",
-       kPassword, kMailSent, kComOk, {"C: AUTH DIGEST-MD5\n", "DIGEST ok", "C: \nC: MAIL FROM"},
+       kSmtpPassword, kMailSent, kComOk, {"C: AUTH DIGEST-MD5\n", "DIGEST ok", "C: \nC: MAIL FROM"},
        {"DIGEST bad"}},
       {"no mail password: the AUTH line is ignored",
        "220 hi\n250-mail.test\\n250 AUTH LOGIN\n", "", kMailSent, kComOk,
        {"C: MAIL FROM:<station@site.test>\n"}, {"C: AUTH"}},
       {"AUTH=LOGIN offers nothing", "220 hi\n250-mail.test\\n250-AUTH=LOGIN\\n250 OK\n",
-       kPassword, kMailSent, kComOk, {"C: MAIL FROM:"}, {"C: AUTH"}},
-      {"535 to EHLO goes on with MAIL FROM", "220 hi\n535 no\n", kPassword, kMailSent, kComOk,
+       kSmtpPassword, kMailSent, kComOk, {"C: MAIL FROM:"}, {"C: AUTH"}},
+      {"535 to EHLO goes on with MAIL FROM", "220 hi\n535 no\n", kSmtpPassword, kMailSent, kComOk,
        {"C: MAIL FROM:"}, {}},
       {"refused log-in ends the session",
        "220 hi\n250 AUTH LOGIN\n334 VXNlcm5hbWU6\n334 UGFzc3dvcmQ6\n535 bad credentials\n221 bye\n",
-       kPassword, kMailParameters, kComErrorParam, {"C: QUIT\n"}, {"C: MAIL FROM"}},
+       kSmtpPassword, kMailParameters, kComErrorParam, {"C: QUIT\n"}, {"C: MAIL FROM"}},
       {"AUTH mechanism refused at once",
-       "220 hi\n250 AUTH LOGIN\n504 unrecognised\n221 bye\n", kPassword, kMailParameters,
+       "220 hi\n250 AUTH LOGIN\n504 unrecognised\n221 bye\n", kSmtpPassword, kMailParameters,
        kComErrorParam, {"C: QUIT\n"}, {"C: MAIL FROM"}},
       {"greeting 421", "421 busy\n", "", kMailToSend, kComErrorParam, {}, {"C: EHLO"}},
       {"EHLO 500", "220 hi\n500 what\n221 bye\n", "", kMailParameters, kComErrorParam,
@@ -188,7 +188,7 @@ TEST_F(SmtpPeerTest, ScriptedRepliesTable) {
     if (c.status == kMailSent && !Has(script, "354")) script += ok_tail;
     const std::string path = Script("case" + std::to_string(n++), script);
     TPeerProcess peer("smtp_scripted.py",
-                      "--script " + path + " --cram-password " + std::string(kPassword));
+                      "--script " + path + " --cram-password " + std::string(kSmtpPassword));
     StationTexts().SetMailPassword(c.password);
     closed = false;
     MakeMail();
@@ -200,9 +200,9 @@ TEST_F(SmtpPeerTest, ScriptedRepliesTable) {
     for (const std::string& s : c.not_seen) EXPECT_FALSE(Has(log, s)) << s << "\n" << log;
     EXPECT_FALSE(Has(log, "CRAM bad")) << log;
     EXPECT_FALSE(Has(log, "DIGEST bad")) << log;
-    EXPECT_FALSE(Has(Ring(), kPassword));
+    EXPECT_FALSE(Has(Ring(), kSmtpPassword));
     // No credential line, whatever the mechanism, in any trace line.
-    for (const char* secret : {kPassword, "czNjcjN0LU1haWwtcHc",
+    for (const char* secret : {kSmtpPassword, "czNjcjN0LU1haWwtcHc",
                                "AHN0YXRpb25Ac2l0ZS50ZXN0AHMzY3IzdC1NYWlsLXB3"}) {
       EXPECT_FALSE(Has(traffic, secret)) << secret << "\n" << traffic;
     }

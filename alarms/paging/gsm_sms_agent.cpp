@@ -19,11 +19,11 @@
 BRIXY_NOD_CLASS_DEFINE(TNodAgentTeleAlarmSMS, TNodAgentTeleAlarm)
 
 namespace {
-constexpr int32_t kLabelWidth = 320;
-constexpr int32_t kTemplateWidth = 70;
-constexpr uint8_t kCmdSave = 12;
-constexpr uint32_t kTextSave = 424151;  // "Save"
-constexpr size_t kTemplateMost = 255;
+constexpr int32_t kGsmLabelWidth = 320;
+constexpr int32_t kGsmTemplateWidth = 70;
+constexpr uint8_t kGsmCmdSave = 12;
+constexpr uint32_t kGsmTextSave = 424151;  // "Save"
+constexpr size_t kGsmTemplateMost = 255;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -38,7 +38,7 @@ const TPropTable<TNodAgentTeleAlarmSMS>& TNodAgentTeleAlarmSMS::Props() {
   using P = TProps<T>;
   using namespace virtual_prop_classes;
   static constexpr P::Row kRows[] = {
-      P::Text({kGsmSmsAgentPropHyperText, kVString, kPropFlagsStored, 0}, &T::template_, kTemplateMost)
+      P::Text({kGsmSmsAgentPropHyperText, kVString, kPropFlagsStored, 0}, &T::template_, kGsmTemplateMost)
           .Named("HyperText"),
   };
   static constexpr TPropTable<T> kTable{kRows};
@@ -90,15 +90,15 @@ void TNodAgentTeleAlarmSMS::HtmlPageSection(THTMLBuffer& page) {
   const bool saved_can_edit = page.CanEdit;
   page.CanEdit = true;
   page.CanEdit = page_access::MayChange(page, *this);
-  page.BeginFormTable(kLabelWidth, 24);
+  page.BeginFormTable(kGsmLabelWidth, 24);
   page.WriteSectionRowId(kTextRouterSmsFormat);
-  page.WritePropInputRowId(kTextMessCoreRow, kGsmSmsAgentPropHyperText, kTemplateWidth);
+  page.WritePropInputRowId(kTextMessCoreRow, kGsmSmsAgentPropHyperText, kGsmTemplateWidth);
   page.WriteTextRowId(kTextMessExample, JrnlSampleEventText(template_));
   WriteTemplateTagLegend(page);
   page.EndTable();
   if (page.CanEdit) {
     page.BeginButtonBar();
-    page.WriteSubmitButtonStr(kCmdSave, Lang(kTextSave), {}, 0, 0);
+    page.WriteSubmitButtonStr(kGsmCmdSave, Lang(kGsmTextSave), {}, 0, 0);
     page.EndButtonBar();
   }
   page.CanEdit = saved_can_edit;

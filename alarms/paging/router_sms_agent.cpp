@@ -21,11 +21,11 @@
 BRIXY_NOD_CLASS_DEFINE(TNodAgentTAMultitechSMS, TNodAgentTeleAlarm)
 
 namespace {
-constexpr int32_t kLabelWidth = 320;
-constexpr int32_t kTemplateWidth = 70;
-constexpr uint8_t kCmdSave = 12;
-constexpr uint32_t kTextSave = 424151;  // "Save"
-constexpr size_t kTemplateMost = 255;
+constexpr int32_t kRouterLabelWidth = 320;
+constexpr int32_t kRouterTemplateWidth = 70;
+constexpr uint8_t kRouterCmdSave = 12;
+constexpr uint32_t kRouterTextSave = 424151;  // "Save"
+constexpr size_t kRouterTemplateMost = 255;
 
 bool IsRouterProtocol(uint8_t protocol) {
   return protocol == kProtocolRouterSms || protocol == kProtocolRouterSmsOther;
@@ -53,7 +53,7 @@ const TPropTable<TNodAgentTAMultitechSMS>& TNodAgentTAMultitechSMS::Props() {
   static constexpr P::Row kRows[] = {
       P::Declared({kRouterAgentPropConnexion, &TNodAlias::StaticClass, kPropFlagsStored, 0})
           .Named("Connexion"),
-      P::Text({kRouterAgentPropHyperText, kVString, kPropFlagsStored, 0}, &T::template_, kTemplateMost)
+      P::Text({kRouterAgentPropHyperText, kVString, kPropFlagsStored, 0}, &T::template_, kRouterTemplateMost)
           .Named("HyperText"),
       P::Bool({kRouterAgentPropAccents, kVBool, kPropFlagsStored, 0}, &T::replace_accents_)
           .Named("ReplaceAccentedCharacters"),
@@ -146,7 +146,7 @@ void TNodAgentTAMultitechSMS::HtmlPageSection(THTMLBuffer& page) {
 }
 
 void TNodAgentTAMultitechSMS::WriteConnexion(THTMLBuffer& page) {
-  page.BeginFormTable(kLabelWidth, 24);
+  page.BeginFormTable(kRouterLabelWidth, 24);
   page.WriteSectionRowId(kTextRouterChoice);
   if (auto* alias = NodCast<TNodAlias>(PropertyNode(kRouterAgentPropConnexion))) {
     HtmlConnexionSelect(page, kTextEspaConnection, alias, KindSet(),
@@ -167,16 +167,16 @@ void TNodAgentTAMultitechSMS::WriteFormat(THTMLBuffer& page) {
   const bool saved_can_edit = page.CanEdit;
   page.CanEdit = true;
   page.CanEdit = page_access::MayChange(page, *this);
-  page.BeginFormTable(kLabelWidth, 24);
+  page.BeginFormTable(kRouterLabelWidth, 24);
   page.WriteSectionRowId(kTextRouterSmsFormat);
-  page.WritePropInputRowId(kTextMessCoreRow, kRouterAgentPropHyperText, kTemplateWidth);
+  page.WritePropInputRowId(kTextMessCoreRow, kRouterAgentPropHyperText, kRouterTemplateWidth);
   page.WritePropRowId(kTextRouterAccents, kRouterAgentPropAccents);
   page.WriteTextRowId(kTextMessExample, JrnlSampleEventText(template_));
   WriteTemplateTagLegend(page);
   page.EndTable();
   if (page.CanEdit) {
     page.BeginButtonBar();
-    page.WriteSubmitButtonStr(kCmdSave, Lang(kTextSave), {}, 0, 0);
+    page.WriteSubmitButtonStr(kRouterCmdSave, Lang(kRouterTextSave), {}, 0, 0);
     page.EndButtonBar();
   }
   page.CanEdit = saved_can_edit;

@@ -11,6 +11,7 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/vod_record.h"
 #include "links/core/link_objects.h"
+#include "links/core/protocol_registry.h"
 #include "links/serial/net_modem.h"
 #include "remote/vop/vop_publication.h"
 #include "resources/ress_base.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr int32_t kLineOffMin = 10;
 constexpr int32_t kDelayDiscrMin = 10;
 constexpr int32_t kDelayDiscrMax = 32767;
-constexpr uint8_t kProtocolVOP = 3;
 
 bool Due(int32_t at) { return at != 0 && UptimeSecs() >= at; }
 

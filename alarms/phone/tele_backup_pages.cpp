@@ -18,12 +18,12 @@
 #include "web/toolkit/page_access.h"
 
 namespace {
-constexpr int32_t kLabelWidth = 340;
+constexpr int32_t kBackupLabelWidth = 340;
 constexpr int32_t kFieldWidth = 20;
 constexpr int32_t kButtonWidth = 240;
 constexpr int32_t kMatrixRows = 20;
-constexpr uint32_t kTextSave = 424151;  // "Save"
-constexpr uint8_t kCmdSave = 12;
+constexpr uint32_t kBackupTextSave = 424151;  // "Save"
+constexpr uint8_t kBackupCmdSave = 12;
 constexpr TProtocolSet kWatchedProtocols =
     (TProtocolSet{1} << 2) | (TProtocolSet{1} << 3) | (TProtocolSet{1} << 29);
 constexpr TProtocolSet kPublicationProtocols = TProtocolSet{1} << 3;
@@ -72,7 +72,7 @@ void TNodAgentTeleSecours::HtmlPageSection(THTMLBuffer& page) {
 }
 
 void TNodAgentTeleSecours::WriteConnectionSection(THTMLBuffer& page) {
-  page.BeginFormTable(kLabelWidth, 24);
+  page.BeginFormTable(kBackupLabelWidth, 24);
   page.WriteSectionRowId(kTextBackupMonitoring);
   if (TNodAlias* alias = AliasOf(kBackupPropCnx)) {
     HtmlConnexionSelect(page, kTextBackupConnection, alias,
@@ -131,7 +131,7 @@ void TNodAgentTeleSecours::WriteConnectionSection(THTMLBuffer& page) {
   page.EndTable();
   if (page.CanEdit) {
     page.BeginButtonBar();
-    page.WriteSubmitButtonStr(kCmdSave, Lang(kTextSave), {}, 0, 0);
+    page.WriteSubmitButtonStr(kBackupCmdSave, Lang(kBackupTextSave), {}, 0, 0);
     page.EndButtonBar();
   }
 }
@@ -149,7 +149,7 @@ void TNodAgentTeleSecours::WriteGroupsSection(THTMLBuffer& page) {
   // The ticks are stored together, by the save button.
   if (page.CanEdit) {
     page.BeginButtonBar();
-    page.WriteSubmitButtonStr(kCmdSave, Lang(kTextSave), {}, 0, 0);
+    page.WriteSubmitButtonStr(kBackupCmdSave, Lang(kBackupTextSave), {}, 0, 0);
     page.EndButtonBar();
   }
 }

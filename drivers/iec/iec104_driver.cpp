@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kPropFlags = kPropFlagsStored;
 constexpr size_t kTraceMax = 1000;
 
 // Causes of transmission.
@@ -68,7 +67,7 @@ TNodRessIESiteIEC104* SiteOfSubscriber(TNod* connection, int32_t position) {
   return node != nullptr ? NodCast<TNodRessIESiteIEC104>(node->Parent()) : nullptr;
 }
 
-int32_t ClampProp(TNodConnexion* c, int32_t index, int32_t low, int32_t high, int32_t def) {
+int32_t ClampConnexionProp(TNodConnexion* c, int32_t index, int32_t low, int32_t high, int32_t def) {
   TNod* p = c != nullptr ? c->PropertyNode(index) : nullptr;
   if (p == nullptr) return def;
   const int32_t v = p->AsLong();
@@ -88,14 +87,14 @@ std::string Cp56OfLocal(int32_t local) {
 
 TIec104Params Iec104ReadParams(TNodConnexion* c) {
   TIec104Params p;
-  p.Sizes.CommonAddress = uint8_t(ClampProp(c, kIec104PropSizeAsduAdr, 1, 2, 2));
-  p.Sizes.Cause = uint8_t(ClampProp(c, kIec104PropSizeCauseTx, 1, 2, 2));
-  p.Sizes.Ioa = uint8_t(ClampProp(c, kIec104PropSizeIoa, 1, 3, 3));
-  p.T1 = ClampProp(c, kIec104PropTimeoutT1, 1, 255, 15);
-  p.T3 = ClampProp(c, kIec104PropTimeoutT3, 0, 172800, 20);
-  p.W = ClampProp(c, kIec104PropParamW, 1, 32767, 8);
-  p.K = ClampProp(c, kIec104PropParamK, 1, 32767, 12);
-  p.WDDelay = ClampProp(c, kIec104PropWDDelay, 0, 30, 2);
+  p.Sizes.CommonAddress = uint8_t(ClampConnexionProp(c, kIec104PropSizeAsduAdr, 1, 2, 2));
+  p.Sizes.Cause = uint8_t(ClampConnexionProp(c, kIec104PropSizeCauseTx, 1, 2, 2));
+  p.Sizes.Ioa = uint8_t(ClampConnexionProp(c, kIec104PropSizeIoa, 1, 3, 3));
+  p.T1 = ClampConnexionProp(c, kIec104PropTimeoutT1, 1, 255, 15);
+  p.T3 = ClampConnexionProp(c, kIec104PropTimeoutT3, 0, 172800, 20);
+  p.W = ClampConnexionProp(c, kIec104PropParamW, 1, 32767, 8);
+  p.K = ClampConnexionProp(c, kIec104PropParamK, 1, 32767, 12);
+  p.WDDelay = ClampConnexionProp(c, kIec104PropWDDelay, 0, 30, 2);
   if (TNod* gmt = c != nullptr ? c->PropertyNode(kIec104PropClockSyncGMT) : nullptr) {
     p.ClockSyncGMT = gmt->AsBoolean();
   }
@@ -151,11 +150,11 @@ void TMessagerieIEC104::InitProps(TNodConnexion* c) {
       {kIec104PropClockSyncGMT, &TNodPropBoolean::StaticClass, kTextIec104ClockSyncGMT, 0},
   };
   for (const Row& row : rows) {
-    if (TNod* p = c->DeclareProperty(row.Index, row.Class(), kPropFlags, row.Text)) {
+    if (TNod* p = c->DeclareProperty(row.Index, row.Class(), kPropFlagsStored, row.Text)) {
       p->SetLong(row.Default);
     }
   }
-  c->DeclareProperty(kIec104PropAllowedMasters, TNodPropString::StaticClass(), kPropFlags,
+  c->DeclareProperty(kIec104PropAllowedMasters, TNodPropString::StaticClass(), kPropFlagsStored,
                      kTextIec104AllowedMasters);
 }
 

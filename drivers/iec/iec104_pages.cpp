@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int32_t kSecParameters = kIeSecParameters;
-constexpr int32_t kLabelWidth = 300;
+constexpr int32_t kIec104SecParameters = kIeSecParameters;
+constexpr int32_t kIec104LabelWidth = 300;
 constexpr uint32_t kPicIecWarning = 22008;
 
 // A select of a Small property with its choices.
@@ -61,7 +61,7 @@ std::string PeriodCaption(int index) { return PeriodWordsText(Iec104PeriodSecs(i
 
 void TNodRessIESiteIEC104::HtmlPageTabs(TRessPage& page) {
   TNodRessIESite::HtmlPageTabs(page);
-  if (page.Installer()) page.Html.WriteTabId(kTextIecParameters, this, kSecParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTabId(kTextIecParameters, this, kIec104SecParameters, 0, {});
 }
 
 void TNodRessIESiteIEC104::HtmlToolButtons(TRessPage& page) {
@@ -92,7 +92,7 @@ void TNodRessIESiteIEC104::HtmlPageSection(TRessPage& page) {
 
 void TNodRessIEC104AddRange::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.Installer()) page.Html.WriteTabId(kTextIecParameters, this, kSecParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTabId(kTextIecParameters, this, kIec104SecParameters, 0, {});
 }
 
 void TNodRessIEC104AddRange::HtmlPageSection(TRessPage& page) {
@@ -102,7 +102,7 @@ void TNodRessIEC104AddRange::HtmlPageSection(TRessPage& page) {
   // A sibling's change or removal since: the mark is taken again here.
   CheckOverlap();
   const bool monitor_fifo = kind_ <= 5;
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kIec104LabelWidth, 0);
   html.WriteSectionRowId(kTextIec104RangeDefinition);
   html.BeginLabelRow(Lang(kTextIec104VarType), 0);
   ChoiceSelect(page, PropertyNode(kIec104RangePropType), 1, 10, kind_,

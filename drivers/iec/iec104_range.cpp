@@ -17,7 +17,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEC104AddRange, TNodRess)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr int32_t kIoaMax = 16777215;
 constexpr int32_t kFifoMax = 50000;
 constexpr int32_t kCommandWitnessSecs = 2;
@@ -73,27 +72,27 @@ const TPropTable<TNodRessIEC104AddRange>& TNodRessIEC104AddRange::Props() {
   constexpr auto kSmall = &TNodPropVirtualSmall::StaticClass;
   constexpr auto kLong = &TNodPropVirtualLong::StaticClass;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kIec104RangePropType, kSmall, kFlags, kTextIec104Type}, &T::kind_, 1, 10)
+      P::Small({kIec104RangePropType, kSmall, kPropFlagsStored, kTextIec104Type}, &T::kind_, 1, 10)
           .OnChange(&T::TypeChanged),
-      P::Small({kIec104RangePropDate, kSmall, kFlags, kTextIec104Date}, &T::date_, 0, 2)
+      P::Small({kIec104RangePropDate, kSmall, kPropFlagsStored, kTextIec104Date}, &T::date_, 0, 2)
           .OnChange(&T::TypeChanged),
-      P::Long({kIec104RangePropAddress, kLong, kFlags, kTextIecAddress}, &T::address_, 0, kIoaMax)
+      P::Long({kIec104RangePropAddress, kLong, kPropFlagsStored, kTextIecAddress}, &T::address_, 0, kIoaMax)
           .OnChange(&T::CheckOverlap),
-      P::Small({kIec104RangePropCount, kSmall, kFlags, kTextIecCount}, &T::count_, 1, 32)
+      P::Small({kIec104RangePropCount, kSmall, kPropFlagsStored, kTextIecCount}, &T::count_, 1, 32)
           .OnChange(&T::CountChanged),
-      P::Double({kIec104RangePropThreshold, &TNodPropVirtualDouble::StaticClass, kFlags,
+      P::Double({kIec104RangePropThreshold, &TNodPropVirtualDouble::StaticClass, kPropFlagsStored,
                  kTextIec104Threshold},
                 &T::threshold_, 0, 100),
-      P::Long({kIec104RangePropRamChgMax, kLong, kFlags, kTextIec104RamChgMax}, &T::ram_chg_max_,
+      P::Long({kIec104RangePropRamChgMax, kLong, kPropFlagsStored, kTextIec104RamChgMax}, &T::ram_chg_max_,
               1, kFifoMax)
           .OnChange(&T::FifoSizeChanged),
-      P::Long({kIec104RangePropChgCountMax, kLong, kFlags, kTextIec104ChgCountMax},
+      P::Long({kIec104RangePropChgCountMax, kLong, kPropFlagsStored, kTextIec104ChgCountMax},
               &T::chg_count_max_, 1, kFifoMax)
           .OnChange(&T::FifoSizeChanged),
-      P::Small({kIec104RangePropTopPeriod, kSmall, kFlags, kTextIec104TopPeriod}, &T::top_period_,
+      P::Small({kIec104RangePropTopPeriod, kSmall, kPropFlagsStored, kTextIec104TopPeriod}, &T::top_period_,
                0, 21)
           .OnChange(&T::TopPeriodChanged),
-      P::Bool({kIec104RangePropChanged, &TNodPropVirtualBoolean::StaticClass, kFlags,
+      P::Bool({kIec104RangePropChanged, &TNodPropVirtualBoolean::StaticClass, kPropFlagsStored,
                kTextIec104Changed},
               &T::changed_),
   };

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr uint32_t kFrameBufferSize = 256;
-constexpr size_t kTraceTextMax = 255;
+constexpr size_t kDriverTraceTextMax = 255;
 // A site whose last exchange is this old gets the preamble first.
 constexpr int32_t kWakeUpAfterSecs = 2;
 
@@ -61,7 +61,7 @@ void TSocketModBUS::TraceLine(uint8_t kind, std::string_view text) {
   TMessagerieModBus* m = ModbusInstance(this);
   if (m == nullptr || !m->TraceRecording(Connexion())) return;
   std::string line = m->TracePrefix();
-  line.append(text.substr(0, kTraceTextMax));
+  line.append(text.substr(0, kDriverTraceTextMax));
   Trace(kind, line);
 }
 

@@ -5,6 +5,7 @@
 #include "drivers/modbus/modbus_codec.h"
 #include "drivers/modbus/modbus_ids.h"
 #include "drivers/modbus/modbus_range.h"
+#include "drivers/modbus/modbus_range_kinds.h"
 #include "drivers/modbus/modbus_word_bits.h"
 #include "kernel/lib/number_text.h"
 
@@ -42,8 +43,6 @@ TNodRessIEModBusAddRange* ModbusRangeOf(const TNodRessImportExport_* point) {
 
 namespace {
 
-bool IsWordKind(uint8_t kind) { return kind == 2 || kind == 3 || kind == 12 || kind == 13; }
-bool IsFloatKind(uint8_t kind) { return kind == 4 || kind == 5 || kind == 11; }
 bool IsLongKind(uint8_t kind) { return kind == 6 || kind == 7 || kind == 10; }
 
 }  // namespace
@@ -54,7 +53,7 @@ bool ModbusWordToBytes(TNodRessImportExport_* point, std::vector<uint8_t>& out, 
 
 bool ModbusWordToBytes(TNodRessImportExport_* point, const TNodRessIEModBusAddRange* range,
                        std::vector<uint8_t>& out, uint16_t& number) {
-  if (range == nullptr || !IsWordKind(range->Kind())) return false;
+  if (range == nullptr || !IsModbusWordKind(range->Kind())) return false;
   int32_t value = 0;
   if (point->Kind() == kIEKindImport) {
     point->ImportedInt(value, number);
@@ -101,7 +100,7 @@ bool ModbusValueToBytes32(TNodRessImportExport_* point, std::vector<uint8_t>& ou
   TNodRessIEModBusAddRange* range = ModbusRangeOf(point);
   if (range == nullptr) return false;
   const uint8_t kind = range->Kind();
-  if (!IsFloatKind(kind) && !IsLongKind(kind)) return false;
+  if (!IsModbusFloatKind(kind) && !IsLongKind(kind)) return false;
   double value = 0;
   if (point->Kind() == kIEKindImport) {
     point->ImportedReal(value, number);
@@ -109,7 +108,7 @@ bool ModbusValueToBytes32(TNodRessImportExport_* point, std::vector<uint8_t>& ou
     point->ExportReal(value, number);
   }
   const uint32_t bits =
-      IsFloatKind(kind) ? ModbusFloatBits(value) : uint32_t(FloatToIntSat(value));
+      IsModbusFloatKind(kind) ? ModbusFloatBits(value) : uint32_t(FloatToIntSat(value));
   const std::array<uint8_t, 4> bytes = ModbusOrder32(bits, range->Format());
   out.insert(out.end(), bytes.begin(), bytes.end());
   return true;

@@ -7,6 +7,7 @@
 #include "drivers/modbus/modbus_ids.h"
 #include "drivers/modbus/modbus_points.h"
 #include "drivers/modbus/modbus_range.h"
+#include "drivers/modbus/modbus_range_kinds.h"
 #include "drivers/modbus/modbus_word_bits.h"
 #include "kernel/lib/clock.h"
 #include "remote/core/ie_point.h"
@@ -18,7 +19,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIESiteModBus, TNodRessIESite)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 
 uint16_t g_transaction = 0;
 
@@ -42,10 +42,8 @@ TNodRessIEModBusAddRange* RangeAfter(const std::vector<TNodRessIEModBusAddRange*
   return ranges.front();
 }
 
-bool IsWordKind(uint8_t kind) { return kind == 2 || kind == 3 || kind == 12 || kind == 13; }
 bool IsBitsWordKind(uint8_t kind) { return kind == 8 || kind == 9; }
 bool Is32Kind(uint8_t kind) { return (kind >= 4 && kind <= 7) || kind == 10 || kind == 11; }
-bool IsFloatKind(uint8_t kind) { return kind == 4 || kind == 5 || kind == 11; }
 
 }  // namespace
 
@@ -62,13 +60,13 @@ const TPropTable<TNodRessIESiteModBus>& TNodRessIESiteModBus::Props() {
   using P = TProps<TNodRessIESiteModBus>;
   using T = TNodRessIESiteModBus;
   static constexpr TPropRow<T> kRows[] = {
-      P::Short({kModbusSitePropAddress, &TNodPropVirtualShort::StaticClass, kFlags,
+      P::Short({kModbusSitePropAddress, &TNodPropVirtualShort::StaticClass, kPropFlagsStored,
                 kTextModbusAddress},
                &T::address_, 0, 255),
-      P::Bool({kModbusSitePropWakeUp, &TNodPropVirtualBoolean::StaticClass, kFlags,
+      P::Bool({kModbusSitePropWakeUp, &TNodPropVirtualBoolean::StaticClass, kPropFlagsStored,
                kTextModbusWakeUp},
               &T::wake_up_),
-      P::Short({kModbusSitePropWakeUpDelay, &TNodPropVirtualShort::StaticClass, kFlags,
+      P::Short({kModbusSitePropWakeUpDelay, &TNodPropVirtualShort::StaticClass, kPropFlagsStored,
                 kTextModbusWakeUpDelay},
                &T::wake_up_delay_, 0, 1500),
   };
@@ -301,7 +299,7 @@ bool TNodRessIESiteModBus::ApplyPointValue(TNodRessIEModBusAddRange* range,
       point->StoreImportBool(((d[i / 8] >> (i % 8)) & 1) != 0, number);
       done = true;
     }
-  } else if (IsWordKind(kind)) {
+  } else if (IsModbusWordKind(kind)) {
     if (2 * i + 2 <= d.size()) {
       ModbusBytesToWord(point, d[2 * i], d[2 * i + 1], number);
       done = true;
@@ -314,7 +312,7 @@ bool TNodRessIESiteModBus::ApplyPointValue(TNodRessIEModBusAddRange* range,
   } else if (Is32Kind(kind)) {
     if (4 * i + 4 <= d.size()) {
       const std::span<const uint8_t, 4> bytes(d.data() + 4 * i, 4);
-      if (IsFloatKind(kind)) {
+      if (IsModbusFloatKind(kind)) {
         ModbusBytesToFloat(point, bytes, number);
       } else {
         ModbusBytesToLong(point, bytes, number);
@@ -432,7 +430,7 @@ void TNodRessIESiteModBus::ReadRegisters() {
     }
     const uint8_t kind = range->Kind();
     uint16_t number = 0;
-    if (IsWordKind(kind)) {
+    if (IsModbusWordKind(kind)) {
       if (point->IsA(TNodRessIEModBusMOT::StaticClass()) &&
           ModbusWordToBytes(point, range, x.Data, number)) {
         point->ExportDone(number);
@@ -501,7 +499,7 @@ void TNodRessIESiteModBus::WriteRegisters() {
     const uint8_t kind = range != nullptr ? range->Kind() : 0;
     uint16_t number = 0;
     if (point != nullptr) point->ImportPending(number);
-    if (range != nullptr && IsWordKind(kind) && point->IsA(TNodRessIEModBusMOT::StaticClass())) {
+    if (range != nullptr && IsModbusWordKind(kind) && point->IsA(TNodRessIEModBusMOT::StaticClass())) {
       if (ModbusBytesToWord(point, d[j], d[j + 1], number)) x.State = kModbusStateDone;
       r += 1;
       j += 2;
@@ -514,7 +512,7 @@ void TNodRessIESiteModBus::WriteRegisters() {
                point->IsA(TNodRessIEModBusAnalog::StaticClass())) {
       if (x.Quantity - r >= 2 && j + 4 <= d.size()) {
         const std::span<const uint8_t, 4> bytes(d.data() + j, 4);
-        const bool taken = IsFloatKind(kind) ? ModbusBytesToFloat(point, bytes, number)
+        const bool taken = IsModbusFloatKind(kind) ? ModbusBytesToFloat(point, bytes, number)
                                              : ModbusBytesToLong(point, bytes, number);
         if (taken) x.State = kModbusStateDone;
       }

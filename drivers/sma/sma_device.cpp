@@ -25,7 +25,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessSMA_Device, TNodRess)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr int32_t kWholeFile = 1 << 20;  // a definition file is a few KB
 
 // The text held by a point's export source (its pin 43); empty without one.
@@ -69,11 +68,11 @@ const TPropTable<TNodRessSMA_Device>& TNodRessSMA_Device::Props() {
   using P = TProps<TNodRessSMA_Device>;
   using T = TNodRessSMA_Device;
   static constexpr TPropRow<T> kRows[] = {
-      P::Long({kSmaDevPropRefresh, &TNodPropVirtualLong::StaticClass, kFlags, kTextSmaRefresh},
+      P::Long({kSmaDevPropRefresh, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, kTextSmaRefresh},
               &T::period_, 0, INT_MAX),
-      P::Text({kSmaDevPropDevKey, &TNodPropVirtualString::StaticClass, kFlags, kTextSmaDevKey},
+      P::Text({kSmaDevPropDevKey, &TNodPropVirtualString::StaticClass, kPropFlagsStored, kTextSmaDevKey},
               &T::device_key_, kSmaKeyMax),
-      P::Text({kSmaDevPropDevImg, &TNodPropVirtualString::StaticClass, kFlags, kTextSmaDevImg},
+      P::Text({kSmaDevPropDevImg, &TNodPropVirtualString::StaticClass, kPropFlagsStored, kTextSmaDevImg},
               &T::image_, kSmaTextMax),
       P::Bool(PropByHand(kSmaDevPropConnected), &T::connected_).ReadOnly(),
   };

@@ -21,7 +21,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIESiteSMA, TNodRessIESite)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 
 void Walk(TNod* node, std::vector<TNodRessSMA_Device*>& out) {
   for (TNod* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
@@ -52,9 +51,9 @@ const TPropTable<TNodRessIESiteSMA>& TNodRessIESiteSMA::Props() {
   using P = TProps<TNodRessIESiteSMA>;
   using T = TNodRessIESiteSMA;
   static constexpr TPropRow<T> kRows[] = {
-      P::Long({kSmaSitePropRefresh, &TNodPropVirtualLong::StaticClass, kFlags, kTextSmaRefresh},
+      P::Long({kSmaSitePropRefresh, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, kTextSmaRefresh},
               &T::interval_, kSmaMinInterval, INT_MAX),
-      P::Text({kSmaSitePropPsw, &TNodPropVirtualString::StaticClass, kFlags, kTextSmaPsw},
+      P::Text({kSmaSitePropPsw, &TNodPropVirtualString::StaticClass, kPropFlagsStored, kTextSmaPsw},
               &T::password_, kSmaPswMax),
   };
   static constexpr TPropTable<T> kTable{kRows};

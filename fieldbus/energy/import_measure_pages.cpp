@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int32_t kSectionStatus = 10;
-constexpr int32_t kSectionParameters = 13;
-constexpr int32_t kLabelWidth = 300;
+constexpr int32_t kImportSectionStatus = 10;
+constexpr int32_t kImportSectionParameters = 13;
+constexpr int32_t kImportLabelWidth = 300;
 
 // A choice of a select: "#" marks the current value.
 std::string Choice(int value, const std::string& caption, int current) {
@@ -28,7 +28,7 @@ std::string WithUnit(uint32_t label, const std::string& unit) {
 
 void TNodRessImportMesure::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.Installer()) page.Html.WriteTabId(kTextEnergyParameters, this, kSectionParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTabId(kTextEnergyParameters, this, kImportSectionParameters, 0, {});
 }
 
 void TNodRessImportMesure::HtmlUnitRow(TRessPage& page) {
@@ -57,8 +57,8 @@ void TNodRessImportMesure::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  if (page.Section() != kSectionParameters || !page.Installer()) return;
-  html.BeginFormTable(kLabelWidth, 0);
+  if (page.Section() != kImportSectionParameters || !page.Installer()) return;
+  html.BeginFormTable(kImportLabelWidth, 0);
   html.WriteSectionRowId(kTextImportOperationValue);
   HtmlUnitRow(page);
   page.ForcingRowAnalog(PropertyNode(kImportPropManual), PropertyNode(kImportPropManualVal),
@@ -80,9 +80,9 @@ void TNodRessImportMC::HtmlParameterRows(TRessPage& page) {
 
 void TNodRessImportMC::HtmlPageSection(TRessPage& page) {
   TNodRessImportMesure::HtmlPageSection(page);
-  if (page.Section() != kSectionStatus) return;
+  if (page.Section() != kImportSectionStatus) return;
   THTMLBuffer& html = page.Html;
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kImportLabelWidth, 0);
   html.WriteTextRowId(kTextImportCumulated, DisplayText(value_) + " " + Unit());
   html.WriteTextRowId(kTextImportPartialEnergy, DisplayText(delta_) + " " + Unit());
   html.WriteSectionRowId(kTextImportOperation);
@@ -99,10 +99,10 @@ void TNodRessImportMC::HtmlWitnessSection(TRessPage& page, bool editable) {
 
 void TNodRessImportMI::HtmlPageSection(TRessPage& page) {
   TNodRessImportMesure::HtmlPageSection(page);
-  if (page.Section() != kSectionStatus) return;
+  if (page.Section() != kImportSectionStatus) return;
   THTMLBuffer& html = page.Html;
   const std::string unit = Unit();
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kImportLabelWidth, 0);
   page.ForcingRowAnalog(PropertyNode(kImportPropManual), PropertyNode(kImportPropManualVal), unit);
   html.WritePropInputRow(WithUnit(kTextImportMaxThreshold, unit), kImportPropWMax, 12);
   html.WritePropInputRow(WithUnit(kTextImportMinThreshold, unit), kImportPropWMin, 12);

@@ -5,14 +5,11 @@
 #include <vector>
 
 #include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_test_bytes.h"
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
+using kelbus_test::Bytes;
 
 std::string Wire(std::string_view body) {
   std::string wire;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "fieldbus/kelbus/kelbus_stats.h"
+#include "fieldbus/kelbus/kelbus_test_bytes.h"
 
 namespace {
+
+using kelbus_test::Bytes;
 
 std::string Hex(std::string_view bytes) {
   static const char* digits = "0123456789abcdef";
@@ -13,12 +16,6 @@ std::string Hex(std::string_view bytes) {
     out += digits[static_cast<uint8_t>(c) >> 4];
     out += digits[static_cast<uint8_t>(c) & 15];
   }
-  return out;
-}
-
-std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
   return out;
 }
 

@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kTextFormat = 74101;
 constexpr uint32_t kTextSpeed = 92764;
 constexpr uint32_t kTextCommunication = 75637;
-constexpr uint32_t kTextExpension = 92435;
+constexpr uint32_t kNetTextExpension = 92435;
 constexpr uint32_t kTextKind = 9458;
 constexpr uint32_t kTextLegend = 6981;
 constexpr uint32_t kTextLabel = 346151;
@@ -243,7 +243,7 @@ void ModulesGrid(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
 
 // The rows that act on the picked module and the row that adds one.
 void ModulesButtons(TNodNetKlBMaster& net, THTMLBuffer& page) {
-  page.BeginFieldsRowId(kTextExpension, 0);
+  page.BeginFieldsRowId(kNetTextExpension, 0);
   page.WriteSubmitButtonField(kKelBusCmdUp, Lang(kTextKelBusUp), {}, 0, 90, 0, false);
   page.WriteSubmitButtonField(kKelBusCmdDown, Lang(kTextKelBusDown), {}, 0, 90, 0, false);
   page.WriteSubmitButtonField(kKelBusCmdWink, Lang(kTextKelBusWink), {}, 0, 90, 0, false);
@@ -275,7 +275,7 @@ void ModulesTab(TNodNetKlBMaster& net, THTMLBuffer& page) {
 class TKelBusMasterSections : public TNetPageSections {
  public:
   void HtmlTabs(TNodNet& net, THTMLBuffer& page) const override {
-    page.WriteTabId(kTextExpension, &net, kKelBusTabModules, 0, {});
+    page.WriteTabId(kNetTextExpension, &net, kKelBusTabModules, 0, {});
     TNetPageSections::HtmlTabs(net, page);
   }
 

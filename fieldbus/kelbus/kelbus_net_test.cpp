@@ -4,6 +4,7 @@
 
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_test_bytes.h"
 #include "kernel/flash/hardware_header.h"
 #include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"
@@ -14,11 +15,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
+using kelbus_test::Bytes;
 
 class KelBusNetTest : public ::testing::Test {
  protected:

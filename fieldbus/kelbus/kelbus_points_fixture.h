@@ -14,6 +14,7 @@
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_site.h"
+#include "fieldbus/kelbus/kelbus_test_bytes.h"
 #include "links/core/links_registry.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/core/memory_store_for_tests.h"
@@ -24,12 +25,6 @@ namespace kelbus_test {
 // A saved structure file's header and check bytes, around its records.
 inline constexpr size_t kStructureHeaderBytes = 64;
 inline constexpr size_t kStructureCheckBytes = 4;
-
-inline std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
 
 class KelBusPointsFixture : public ress_test::RessFixture {
  protected:

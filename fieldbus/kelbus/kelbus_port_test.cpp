@@ -9,6 +9,7 @@
 #include "fieldbus/kelbus/kelbus_gsm.h"
 #include "fieldbus/kelbus/kelbus_port_codec.h"
 #include "fieldbus/kelbus/kelbus_site.h"
+#include "fieldbus/kelbus/kelbus_test_bytes.h"
 #include "links/core/connexion.h"
 #include "links/core/links_registry.h"
 #include "links/serial/links_serial_subsystem.h"
@@ -21,11 +22,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
+using kelbus_test::Bytes;
 
 TEST(KelBusPortCodec, SpeedAndFormatCodesOfEveryLine) {
   // Baud codes 0..17: the module's codes, 0xBB for rates it does not run.

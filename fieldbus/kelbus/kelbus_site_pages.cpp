@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int32_t kSectionMain = 1;
-constexpr int32_t kSectionStatus = 10;
+constexpr int32_t kSiteSectionStatus = 10;
 constexpr int32_t kSectionConfiguration = 38;
 constexpr int32_t kSectionStatistics = 1041;
 constexpr uint16_t kOptionField = 2;
@@ -136,7 +136,7 @@ void TNodRessKelBusSite::HtmlPageSection(TRessPage& page) {
   }
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  if (page.Section() == kSectionStatus) {
+  if (page.Section() == kSiteSectionStatus) {
     page.StatusRow(*this, true);
     return;
   }

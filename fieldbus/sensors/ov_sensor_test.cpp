@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "fieldbus/sensors/sensor_test_host.h"
+#include "fieldbus/sensors/sensor_test_float.h"
 
 namespace {
+
+using sensors_test::Float;
 
 using sensor_test::TRequest;
 
 constexpr uint32_t kSerial = 0x00020001;
 constexpr uint32_t kVersion = 0x0340;
-
-std::string Float(float f) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &f, 4);
-  std::string out;
-  PelmoPutU32(out, bits);
-  return out;
-}
 
 std::string Indicators(uint32_t restarts) {
   std::string p;

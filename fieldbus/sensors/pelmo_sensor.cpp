@@ -18,12 +18,12 @@ namespace {
 
 using namespace virtual_prop_classes;
 
-constexpr uint8_t kCmdIdentify = 0;
+constexpr uint8_t kPelmoCmdIdentify = 0;
 constexpr uint8_t kCmdWink = 1;
-constexpr uint8_t kCmdFirmware = 5;
+constexpr uint8_t kPelmoCmdFirmware = 5;
 
 // A flash-store name, never a path.
-bool FileNameSound(std::string_view name) {
+bool PelmoFileNameSound(std::string_view name) {
   return !name.empty() && name.find('/') == std::string_view::npos &&
          name.find('\\') == std::string_view::npos && name != "." && name != "..";
 }
@@ -201,7 +201,7 @@ bool TNodRessPelmoBasic::ReadIdentity(std::string_view payload) {
 void TNodRessPelmoBasic::BaseStep() {
   switch (state_) {
     case kPelmoStIdentify:
-      Request(kCmdIdentify, {});
+      Request(kPelmoCmdIdentify, {});
       state_ = kPelmoStIdentity;
       return;
     case kPelmoStFirmware:
@@ -252,7 +252,7 @@ void TNodRessPelmoBasic::WinkReply() {
 
 void TNodRessPelmoBasic::FirmwareStart() {
   TBuffer file;
-  if (!FileNameSound(firmware_file_) || Hard() == nullptr || !Hard()->FileRead(firmware_file_, &file)) {
+  if (!PelmoFileNameSound(firmware_file_) || Hard() == nullptr || !Hard()->FileRead(firmware_file_, &file)) {
     EndFirmwareUpdate(kPelmoFwFile);
     return;
   }
@@ -299,7 +299,7 @@ void TNodRessPelmoBasic::FirmwareSend() {
     }
   }
   resend_line_ = false;
-  Request(kCmdFirmware, firmware_line_);
+  Request(kPelmoCmdFirmware, firmware_line_);
   state_ = kPelmoStFirmwareReply;
 }
 

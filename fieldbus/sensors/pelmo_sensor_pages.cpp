@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr int32_t kSectionMain = 1;
-constexpr int32_t kSectionStatus = 10;
-constexpr int32_t kSectionParameters = 38;
+constexpr int32_t kPelmoSectionMain = 1;
+constexpr int32_t kPelmoSectionStatus = 10;
+constexpr int32_t kPelmoSectionParameters = 38;
 constexpr int32_t kSectionMaintenance = 39;
-constexpr int32_t kLabelWidth = 300;
-constexpr uint32_t kFlashKindZR31HEX = 11;
+constexpr int32_t kPelmoLabelWidth = 300;
+constexpr uint32_t kPelmoFlashKindZR31HEX = 11;
 constexpr uint32_t kPicInitStats = 15990;
 
 enum : uint8_t {
@@ -63,7 +63,7 @@ TNodFlashDisk* PelmoFlashStore(TNod* node) { return FlashStoreBelow(node); }
 void TNodRessPelmoBasic::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   if (page.Installer() && ClassID() != 157) {
-    page.Html.WriteTabId(kTextPelmoParameters, this, kSectionParameters, 0, {});
+    page.Html.WriteTabId(kTextPelmoParameters, this, kPelmoSectionParameters, 0, {});
   }
 }
 
@@ -78,15 +78,15 @@ void TNodRessPelmoBasic::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  if (page.Section() == kSectionStatus) {
-    html.BeginFormTable(kLabelWidth, 0);
+  if (page.Section() == kPelmoSectionStatus) {
+    html.BeginFormTable(kPelmoLabelWidth, 0);
     html.WriteTextRowId(kTextPelmoStatus, StatusValueText());
     html.EndTable();
     return;
   }
-  if (page.Section() != kSectionMain || vid_ == -1) return;
+  if (page.Section() != kPelmoSectionMain || vid_ == -1) return;
   PageShown();
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kPelmoLabelWidth, 0);
   html.WriteSectionRowId(kTextPelmoRelease);
   html.WriteTextRowId(kTextPelmoVID, SerialToText(uint32_t(vid_)));
   if (!boot_mode_) {
@@ -108,7 +108,7 @@ void TNodRessPelmoBasic::HtmlPageSection(TRessPage& page) {
       options.UseCaption2 = firmware_requested_;
       options.Button = kActionUpdate;
       options.WithButton = editable;
-      options.Kinds = 1u << kFlashKindZR31HEX;
+      options.Kinds = 1u << kPelmoFlashKindZR31HEX;
       options.Current = file_upd_;
       HTMLFlashFileSelect(html, store, kTextPelmoUpdateSensor, kPelmoPropFileUpd, options);
     }
@@ -119,7 +119,7 @@ bool TNodRessPelmoBasic::HandleFormAction(TRessPage& page, int32_t argument, uin
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
   if (code == kActionInitStats && page.MayPostSetting(*this, 3)) {
     StoreLong(kPelmoPropCountExchange, 0, count_exchange_);
-  } else if (argument == kSectionMain && code == kActionUpdate && page.MayPostSetting(*this, 3)) {
+  } else if (argument == kPelmoSectionMain && code == kActionUpdate && page.MayPostSetting(*this, 3)) {
     RequestFirmware(!firmware_requested_, file_upd_);
   }
   return false;
@@ -136,7 +136,7 @@ void TNodRessOVSensor::HtmlEventSection(TRessPage& page, bool editable) {
   TNodRessPelmoBasic::HtmlEventSection(page, editable);
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kPelmoLabelWidth, 0);
   html.WriteSectionRowId(kTextPelmoOtherEvents);
   const auto toggle = [&](uint32_t label, int32_t n, bool on) {
     html.WritePropChoiceRow(Lang(label), n, Choice(0, "---", on ? 1 : 0) + "|" + Choice(1, "OK", on ? 1 : 0), 80);
@@ -151,9 +151,9 @@ void TNodRessOVSensor::HtmlPageSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   if (!page.Installer()) return;
-  if (page.Section() == kSectionParameters) {
+  if (page.Section() == kPelmoSectionParameters) {
     if (sector_type_ == 0) phase_count_ = 3;
-    html.BeginFormTable(kLabelWidth, 0);
+    html.BeginFormTable(kPelmoLabelWidth, 0);
     html.WriteSectionRowId(kTextPelmoMeasure);
     html.WritePropChoiceRow(Lang(kTextPelmoCycle), kPelmoPropCycleKind,
                             Choices(kTextPelmoCycleKinds, 1, 3, CycleKind()), 170);
@@ -174,7 +174,7 @@ void TNodRessOVSensor::HtmlPageSection(TRessPage& page) {
     }
     html.EndTable();
   } else if (page.Section() == kSectionMaintenance) {
-    html.BeginFormTable(kLabelWidth, 0);
+    html.BeginFormTable(kPelmoLabelWidth, 0);
     html.WriteSectionRowId(kTextPelmoIndicators);
     static constexpr uint32_t kNames[kOvIndicatorCount] = {
         kTextPelmoInd1, kTextPelmoInd2, kTextPelmoInd3, kTextPelmoInd4,

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int32_t kSectionStatus = 10;
-constexpr int32_t kSectionParameters = 38;
+constexpr int32_t kRoomSectionStatus = 10;
+constexpr int32_t kRoomSectionParameters = 38;
 constexpr int32_t kSectionFormat = 39;
-constexpr int32_t kLabelWidth = 300;
+constexpr int32_t kRoomLabelWidth = 300;
 
 enum : uint8_t {
   kActionShiftForce = 25,
@@ -27,11 +27,11 @@ enum : uint8_t {
 
 std::string Unit(uint32_t id) { return Lang(id) + " (\xB0" "C)"; }
 
-std::string Choice(int value, const std::string& caption, int current) {
+std::string RoomChoice(int value, const std::string& caption, int current) {
   return (value == current ? "#" : "") + std::to_string(value) + "=" + caption;
 }
 
-std::string Toggle(bool on) { return Choice(0, "---", on ? 1 : 0) + "|" + Choice(1, "OK", on ? 1 : 0); }
+std::string Toggle(bool on) { return RoomChoice(0, "---", on ? 1 : 0) + "|" + RoomChoice(1, "OK", on ? 1 : 0); }
 
 bool InputLinked(TNod* pin) {
   auto* in = NodCast<TNodPropIOIn>(pin);
@@ -51,7 +51,7 @@ void InitBlock(TRessPage& page, TNod* value_pin, TNod* init_pin, bool forced, in
   const int32_t current = InputLong(value_pin);
   if (page.Editable() && !InputLinked(value_pin) && !forced && value_pin != nullptr) {
     std::string choices;
-    for (int v = last; v >= first; --v) choices += (choices.empty() ? "" : "|") + Choice(v, caption(v), current);
+    for (int v = last; v >= first; --v) choices += (choices.empty() ? "" : "|") + RoomChoice(v, caption(v), current);
     html.BeginLabelRow(Lang(kTextPelmoInitPosition), 0);
     html.WriteNodChoiceSelect(choices, 170, value_pin);
     html.EndLabelRow();
@@ -80,7 +80,7 @@ void TNodRessPelmo100::HtmlPageTabs(TRessPage& page) {
 void TNodRessPelmo100::HtmlWitnessSection(TRessPage& page, bool editable) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kRoomLabelWidth, 0);
   html.WritePropInputRow(Unit(kTextPelmoMinThreshold), kRoomPropWMin, 80);
   html.WritePropInputRow(Unit(kTextPelmoMaximum), kRoomPropWMax, 80);
   html.WritePropInputRow(Unit(kTextPelmoHysteresis), kRoomPropWHysteresis, 80);
@@ -96,17 +96,17 @@ void TNodRessPelmo100::HtmlPageSection(TRessPage& page) {
   TNodRessPelmoBasic::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  if (page.Section() == kSectionStatus) {
-    html.BeginFormTable(kLabelWidth, 0);
+  if (page.Section() == kRoomSectionStatus) {
+    html.BeginFormTable(kRoomLabelWidth, 0);
     html.WriteSectionRowId(kTextPelmoOperation);
     html.WritePropChoiceRow(Lang(kTextPelmoManual), kRoomPropManual,
-                            Choice(0, "---", manual_) + "|" + Choice(1, Lang(kTextPelmoManual), manual_), 120);
+                            RoomChoice(0, "---", manual_) + "|" + RoomChoice(1, Lang(kTextPelmoManual), manual_), 120);
     html.WritePropInputRow(Unit(kTextPelmoManual), kRoomPropManualVal, 80);
     html.WriteTextRow(Unit(kTextPelmoLimits), "0");
     html.WriteTextRow(Unit(kTextPelmoMaximum), "40");
     html.EndTable();
   } else if (page.Section() == kSectionFormat && page.Installer()) {
-    html.BeginFormTable(kLabelWidth, 0);
+    html.BeginFormTable(kRoomLabelWidth, 0);
     html.WriteSectionRowId(kTextPelmoStatusFormat);
     html.WritePropInputRow(Lang(kTextPelmoStatusInput), kRoomPropKeyStrEtat, 100);
     html.WriteSectionRowId(kTextPelmoTags);
@@ -126,7 +126,7 @@ void TNodRessPelmo106::HtmlEventSection(TRessPage& page, bool editable) {
   TNodRessPelmo105::HtmlEventSection(page, editable);
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kRoomLabelWidth, 0);
   html.WriteSectionRowId(kTextPelmoOtherEvents);
   html.WritePropChoiceRow(Lang(kTextPelmoEvShiftInit), kRoomPropShiftInitEv, Toggle(shift_init_ev_), 80);
   html.EndTable();
@@ -136,15 +136,15 @@ void TNodRessPelmo106::HtmlPageSection(TRessPage& page) {
   TNodRessPelmo105::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  if (page.Section() == kSectionStatus) {
-    html.BeginFormTable(kLabelWidth, 0);
+  if (page.Section() == kRoomSectionStatus) {
+    html.BeginFormTable(kRoomLabelWidth, 0);
     html.WriteSectionRowId(kTextPelmoShiftTitle);
     html.WriteTextRow(Unit(kTextPelmoCoef), Degrees(coef_).substr(0, Degrees(coef_).size() - 3));
     InitBlock(page, Pin("ShiftValue"), Pin("ShiftInit"), shift_forced_, -2, 2, ShiftCaption,
               kActionShiftForce, kActionShiftInit);
     html.EndTable();
-  } else if (page.Section() == kSectionParameters && page.Installer()) {
-    html.BeginFormTable(kLabelWidth, 0);
+  } else if (page.Section() == kRoomSectionParameters && page.Installer()) {
+    html.BeginFormTable(kRoomLabelWidth, 0);
     html.WriteSectionRowId(kTextPelmoShiftTitle);
     html.WritePropInputRow(Unit(kTextPelmoCoef), kRoomPropCoef, 80);
     html.EndTable();
@@ -152,7 +152,7 @@ void TNodRessPelmo106::HtmlPageSection(TRessPage& page) {
 }
 
 bool TNodRessPelmo106::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
-  if ((argument == kSectionStatus || argument == kSectionParameters) &&
+  if ((argument == kRoomSectionStatus || argument == kRoomSectionParameters) &&
       page.MayPostSetting(*this, 3)) {
     if (code == kActionShiftForce) ToggleShiftForced();
     if (code == kActionShiftInit) RequestShiftInit();
@@ -164,17 +164,17 @@ void TNodRessPelmo107::HtmlEventSection(TRessPage& page, bool editable) {
   TNodRessPelmo106::HtmlEventSection(page, editable);
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kRoomLabelWidth, 0);
   html.WritePropChoiceRow(Lang(kTextPelmoEvFanInit), kRoomPropFanInitEv, Toggle(fan_init_ev_), 80);
   html.EndTable();
 }
 
 void TNodRessPelmo107::HtmlPageSection(TRessPage& page) {
   TNodRessPelmo106::HtmlPageSection(page);
-  if (page.Section() != kSectionStatus) return;
+  if (page.Section() != kRoomSectionStatus) return;
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kRoomLabelWidth, 0);
   html.WriteSectionRowId(kTextPelmoFanTitle);
   InitBlock(page, Pin("FanValue"), Pin("FanInit"), fan_forced_, -1, 3, FanCaption, kActionFanForce,
             kActionFanInit);
@@ -182,7 +182,7 @@ void TNodRessPelmo107::HtmlPageSection(TRessPage& page) {
 }
 
 bool TNodRessPelmo107::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
-  if ((argument == kSectionStatus || argument == kSectionParameters) &&
+  if ((argument == kRoomSectionStatus || argument == kRoomSectionParameters) &&
       page.MayPostSetting(*this, 3)) {
     if (code == kActionFanForce) ToggleFanForced();
     if (code == kActionFanInit) RequestFanInit();

@@ -7,21 +7,16 @@
 #include <cstring>
 
 #include "fieldbus/sensors/sensor_test_host.h"
+#include "fieldbus/sensors/sensor_test_float.h"
 #include "tree/values/pins.h"
 
 namespace {
 
+using sensors_test::Float;
+
 using sensor_test::TRequest;
 
-constexpr uint32_t kSerial = 4242;
-
-std::string Float(float f) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &f, 4);
-  std::string out;
-  PelmoPutU32(out, bits);
-  return out;
-}
+constexpr uint32_t kRoomSerial = 4242;
 
 std::string Answer(int model, float temp, uint8_t format = 2, uint8_t shift = 2, uint8_t fan = 1) {
   std::string p(1, char(model - 99));
@@ -42,13 +37,13 @@ class RoomSensorTest : public sensor_test::SensorFixture {
   void Identify(TNodRessPelmoBasic* s, uint8_t type) {
     TRequest r = Next(s);
     ASSERT_EQ(r.Command, 0);
-    Reply(s, 0, kSerial, Identity(kSerial, 0x0120, type));
+    Reply(s, 0, kRoomSerial, Identity(kRoomSerial, 0x0120, type));
   }
   // One room exchange answered; the request's payload.
   std::string Exchange(TNodRessPelmo100* s, const std::string& answer) {
     TRequest r = Next(s);
     EXPECT_EQ(r.Command, 6);
-    Reply(s, 6, kSerial, answer);
+    Reply(s, 6, kRoomSerial, answer);
     // Read in this cycle, the temperature taken at the start of the next.
     Pass(100);
     Pass(100);
@@ -77,7 +72,7 @@ TEST_F(RoomSensorTest, RequestsAndAnswersOfTheThreeModels) {
     ASSERT_NE(s, nullptr);
     // 105 has no type code: its key is none of the table's.
     TRequest r = Next(s);
-    Reply(s, 0, kSerial, Identity(kSerial, 0x0120, c.type));
+    Reply(s, 0, kRoomSerial, Identity(kRoomSerial, 0x0120, c.type));
     EXPECT_EQ(Exchange(s, Answer(s->Model(), 21.44f)), c.request) << c.id;
     EXPECT_TRUE(s->Connected()) << c.id;
     EXPECT_DOUBLE_EQ(s->Temp(), 21.4) << c.id;
@@ -86,7 +81,7 @@ TEST_F(RoomSensorTest, RequestsAndAnswersOfTheThreeModels) {
     for (int i = 0; i < 3; ++i) {
       r = Next(s);
       ASSERT_EQ(r.Command, 6);
-      Reply(s, 6, kSerial, "\x01");
+      Reply(s, 6, kRoomSerial, "\x01");
     }
     Pass(100);
     EXPECT_EQ(s->ExchangeState(), kPelmoStWait) << c.id;
@@ -100,7 +95,7 @@ TEST_F(RoomSensorTest, ThresholdsWithHysteresis) {
   Set(s, kRoomPropWMax, 25);
   Set(s, kRoomPropWHysteresis, 1);
   TRequest r = Next(s);
-  Reply(s, 0, kSerial, Identity(kSerial, 0x0120, 0));
+  Reply(s, 0, kRoomSerial, Identity(kRoomSerial, 0x0120, 0));
   struct Step {
     float temp;
     uint8_t state;
@@ -203,7 +198,7 @@ TEST_F(RoomSensorTest, TempFaultInputFollowedWhileUnconnected) {
   EXPECT_TRUE(s->RawWitness());
   // Connected, the measured temperature wins.
   TRequest r = Next(s);
-  Reply(s, 0, kSerial, Identity(kSerial, 0x0120, 0));
+  Reply(s, 0, kRoomSerial, Identity(kRoomSerial, 0x0120, 0));
   Exchange(s, Answer(105, 19.0f));
   EXPECT_DOUBLE_EQ(s->Temp(), 19.0);
 }
@@ -227,7 +222,7 @@ TEST_F(RoomSensorTest, NumberFiftyOneIsHeldTwiceAndFoundByName) {
 TEST_F(RoomSensorTest, TypeMismatchSetsFaultOne) {
   auto* s = Make<TNodRessPelmo106>(158);
   TRequest r = Next(s);
-  Reply(s, 0, kSerial, Identity(kSerial, 0x0120, 7));
+  Reply(s, 0, kRoomSerial, Identity(kRoomSerial, 0x0120, 7));
   Pass(100);
   EXPECT_EQ(s->FaultID(), 1);
   EXPECT_EQ(s->TypeState(), 2);

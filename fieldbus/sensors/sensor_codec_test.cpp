@@ -2,6 +2,7 @@
 // the current sensors' answers, room answers, firmware lines and the hub's
 // CPT lines, each against hand-made bytes.
 #include "fieldbus/sensors/sensor_codec.h"
+#include "fieldbus/sensors/sensor_test_float.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,11 @@
 
 namespace {
 
+using sensors_test::Float;
+
 std::string Bytes(std::initializer_list<int> v) {
   std::string out;
   for (int b : v) out.push_back(char(b));
-  return out;
-}
-
-std::string Float(float f) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &f, 4);
-  std::string out;
-  PelmoPutU32(out, bits);
   return out;
 }
 

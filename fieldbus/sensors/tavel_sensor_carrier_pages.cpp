@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int32_t kSectionMain = 1;
-constexpr int32_t kSectionParameters = 38;
-constexpr int32_t kLabelWidth = 300;
-constexpr uint32_t kPicSearch = 15990;
-constexpr uint32_t kFlashKindZR31HEX = 11;
+constexpr int32_t kCarrierSectionMain = 1;
+constexpr int32_t kCarrierSectionParameters = 38;
+constexpr int32_t kCarrierLabelWidth = 300;
+constexpr uint32_t kCarrierPicSearch = 15990;
+constexpr uint32_t kCarrierFlashKindZR31HEX = 11;
 
 enum : uint8_t {
   kActionSearch = 25,
@@ -29,14 +29,14 @@ enum : uint8_t {
 
 void TNodRessTAVELxS::HtmlPageTabs(TRessPage& page) {
   TNodRessTAVEL::HtmlPageTabs(page);
-  if (page.Installer()) page.Html.WriteTabId(kTextPelmoParameters, this, kSectionParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTabId(kTextPelmoParameters, this, kCarrierSectionParameters, 0, {});
 }
 
 void TNodRessTAVELxS::HtmlToolButtons(TRessPage& page) {
   TNodRessTAVEL::HtmlToolButtons(page);
-  if (page.Section() != kSectionParameters || !page.Installer() || !Connected() || !page.Editable()) return;
+  if (page.Section() != kCarrierSectionParameters || !page.Installer() || !Connected() || !page.Editable()) return;
   if (search_on_) page.Html.RefreshSecs = 4;
-  page.Html.AddTitleSubmitButton(kPicSearch, Lang(search_on_ ? kTextPelmoStopSearch : kTextPelmoLaunchSearch),
+  page.Html.AddTitleSubmitButton(kCarrierPicSearch, Lang(search_on_ ? kTextPelmoStopSearch : kTextPelmoLaunchSearch),
                                  kActionSearch);
 }
 
@@ -44,7 +44,7 @@ void TNodRessTAVELxS::HtmlPageSection(TRessPage& page) {
   TNodRessTAVEL::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
-  if (page.Section() == kSectionMain && Version() != 0 && page.Installer()) {
+  if (page.Section() == kCarrierSectionMain && Version() != 0 && page.Installer()) {
     if (TNodFlashDisk* store = PelmoFlashStore(Root())) {
       TFlashFileSelectOptions options;
       options.CaptionId = kTextPelmoStart;
@@ -52,13 +52,13 @@ void TNodRessTAVELxS::HtmlPageSection(TRessPage& page) {
       options.UseCaption2 = update_all_;
       options.Button = kActionUpdateAll;
       options.WithButton = page.Editable() && Connected();
-      options.Kinds = 1u << kFlashKindZR31HEX;
+      options.Kinds = 1u << kCarrierFlashKindZR31HEX;
       options.Current = file_upd_cpt_;
       HTMLFlashFileSelect(html, store, kTextPelmoUpdateSensors, kCarrierPropFileUpdCpt, options);
     }
-  } else if (page.Section() == kSectionParameters && page.Installer()) {
+  } else if (page.Section() == kCarrierSectionParameters && page.Installer()) {
     if (!looked_up_) LookUpChildren();
-    html.BeginFormTable(kLabelWidth, 0);
+    html.BeginFormTable(kCarrierLabelWidth, 0);
     html.WriteSectionRowId(kTextPelmoSensors);
     PelmoHtmlChannelTable(page, slots_, ChannelCount(), kPelmoTypeCount);
     html.EndTable();
@@ -68,14 +68,14 @@ void TNodRessTAVELxS::HtmlPageSection(TRessPage& page) {
 bool TNodRessTAVELxS::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRessTAVEL::HandleFormAction(page, argument, code)) return true;
   if (!page.MayPostSetting(*this, 3)) return false;
-  if (argument == kSectionMain && code == kActionUpdateAll) ToggleUpdateAll();
-  if (argument == kSectionParameters && code == kActionSearch && Connected()) ToggleSearch();
+  if (argument == kCarrierSectionMain && code == kActionUpdateAll) ToggleUpdateAll();
+  if (argument == kCarrierSectionParameters && code == kActionSearch && Connected()) ToggleSearch();
   return false;
 }
 
 bool TNodRessTAVELxS::HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
                                      std::string_view value) {
-  if (argument != kSectionParameters || a != 1) return false;
+  if (argument != kCarrierSectionParameters || a != 1) return false;
   if (!page.MayPostSetting(*this, 3)) return false;
   SetChannelSensor(b, uint8_t(std::clamp(TextToIntLoose(value), 0, int(kPelmoTypeCount))));
   return false;

@@ -8,14 +8,11 @@
 #include "fieldbus/tavel/tavel_firmware.h"
 #include "fieldbus/tavel/tavel_subframe.h"
 #include "fieldbus/tavel/tavel_table.h"
+#include "fieldbus/tavel/tavel_test_bytes.h"
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
+using tavel_test::Bytes;
 
 // A KelBUS body: command, length, VID.
 std::string Header(uint8_t command) {

@@ -18,6 +18,7 @@
 #include "fieldbus/tavel/tavel_interface.h"
 #include "fieldbus/tavel/tavel_models.h"
 #include "fieldbus/tavel/tavel_points.h"
+#include "fieldbus/tavel/tavel_test_bytes.h"
 #include "fieldbus/tavel/tavel_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "links/core/links_registry.h"
@@ -28,12 +29,6 @@
 #include "tree/system/memory_hard_for_tests.h"
 
 namespace tavel_test {
-
-inline std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
 
 // A bus with an interface module, users and sessions.
 class TavelPagesTree : public ress_test::RessFixture {

@@ -31,9 +31,9 @@
 namespace {
 
 constexpr int32_t kSectionRegulation = 38;
-constexpr int32_t kSectionParameters = 13;
+constexpr int32_t kPointSectionParameters = 13;
 constexpr int32_t kNumberWidth = 10;
-constexpr int32_t kSectionStatus = 10;
+constexpr int32_t kPointSectionStatus = 10;
 constexpr uint32_t kTextParametersTab = 99461;      // "Parameters"
 constexpr uint32_t kTextOperationValue = 96213;  // "Operation Value"
 
@@ -93,7 +93,7 @@ void TNodRessTavelDI::HtmlInputSection(TRessPage& page) {
 
 void TNodRessTavelAlarm::HtmlPageSection(TRessPage& page) {
   TNodRessAlarm::HtmlPageSection(page);
-  if (page.Section() != kSectionParameters || !page.Installer()) return;
+  if (page.Section() != kPointSectionParameters || !page.Installer()) return;
   THTMLBuffer& html = page.Html;
   // Rows of the table the alarm's section opened.
   html.PageNode = this;
@@ -183,7 +183,7 @@ void TNodRessTavelAVA::HtmlPageSection(TRessPage& page) {
 
 void TNodRessTavelDOCP::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.Installer()) page.Html.WriteTabId(kTextParametersTab, this, kSectionParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTabId(kTextParametersTab, this, kPointSectionParameters, 0, {});
 }
 
 void TNodRessTavelDOCP::HtmlPageSection(TRessPage& page) {
@@ -192,12 +192,12 @@ void TNodRessTavelDOCP::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   TNod* manual = PropertyNode(kTavelDOCPPropManual);
   TNod* manual_val = PropertyNode(kTavelDOCPPropManualVal);
-  if (page.Section() == kSectionStatus) {
+  if (page.Section() == kPointSectionStatus) {
     page.StatusRow(*this, true, kTextTavelStatus);
     page.ForcingRowAnalog(manual, manual_val, "%");
     return;
   }
-  if (page.Section() != kSectionParameters || !page.Installer()) return;
+  if (page.Section() != kPointSectionParameters || !page.Installer()) return;
   html.WriteTextRow(Lang(kTextOperationValue), IntToText(duty_.Output) + " %");
   CommandLinkRows(page, in_link_);
   page.ForcingRowAnalog(manual, manual_val, "%");

@@ -5,14 +5,11 @@
 
 #include "fieldbus/tavel/tavel_power_records.h"
 #include "fieldbus/tavel/tavel_records.h"
+#include "fieldbus/tavel/tavel_test_bytes.h"
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
+using tavel_test::Bytes;
 
 uint32_t U32(const std::string& s, size_t at) {
   return TavelGetU32(s.data() + at);

@@ -14,6 +14,7 @@
 #include "fieldbus/tavel/tavel_models.h"
 #include "fieldbus/tavel/tavel_points.h"
 #include "fieldbus/tavel/tavel_subframe.h"
+#include "fieldbus/tavel/tavel_test_bytes.h"
 #include "links/core/links_registry.h"
 #include "resources/ress_test_fixture.h"
 #include "kernel/lib/vod.h"
@@ -24,11 +25,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> list) {
-  std::string out;
-  for (int b : list) out.push_back(static_cast<char>(b));
-  return out;
-}
+using tavel_test::Bytes;
 
 class TFilesHard : public TMemoryHard {
  public:

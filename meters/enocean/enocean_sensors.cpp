@@ -32,7 +32,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEEOM_SR65LI, TNodRessIEEOM)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr uint8_t kFlagsThreshold = 0xF7;  // 247
 constexpr uint8_t kFlagsHysteresis = 0xBF;  // 191
 constexpr double kLimit = 99999999999999.0;
@@ -82,7 +81,7 @@ const TPropTable<TNodRessIEEOM_BrixClick>& TNodRessIEEOM_BrixClick::Props() {
       P::Bool(PropByHand(kEnoPropButtonA + 1), [](T& n) -> bool& { return n.rocker_.on[1]; }).ReadOnly(),
       P::Bool(PropByHand(kEnoPropButtonA + 2), [](T& n) -> bool& { return n.rocker_.on[2]; }).ReadOnly(),
       P::Bool(PropByHand(kEnoPropButtonA + 3), [](T& n) -> bool& { return n.rocker_.on[3]; }).ReadOnly(),
-      P::Small({kEnoPropSwitchMode, kSmall, kFlags, kTextEnoPropSwitchMode}, &T::mode_, 0, 3)
+      P::Small({kEnoPropSwitchMode, kSmall, kPropFlagsStored, kTextEnoPropSwitchMode}, &T::mode_, 0, 3)
           .OnChange(&T::OnModeChanged),
   };
   static constexpr TPropTable<T> kTable{kRows};
@@ -179,10 +178,10 @@ const TPropTable<TNodRessIEEOM_SDIxx>& TNodRessIEEOM_SDIxx::Props() {
   constexpr auto kStr = &TNodPropVirtualString::StaticClass;
   static constexpr TPropRow<T> kRows[] = {
       P::Bool(PropByHand(kEnoPropOpen), &T::open_),
-      P::Bool({kEnoPropNot, &TNodPropVirtualBoolean::StaticClass, kFlags, kTextEnoPropNot}, &T::not_),
-      P::Small({kEnoPropContactManual, kSmall, kFlags, kTextEnoPropManual}, &T::manual_, 0, 2),
-      P::Text({kEnoPropTrueStr, kStr, kFlags, kTextEnoPropTrueStr}, &T::true_str_, kTextMax),
-      P::Text({kEnoPropFalseStr, kStr, kFlags, kTextEnoPropFalseStr}, &T::false_str_, kTextMax),
+      P::Bool({kEnoPropNot, &TNodPropVirtualBoolean::StaticClass, kPropFlagsStored, kTextEnoPropNot}, &T::not_),
+      P::Small({kEnoPropContactManual, kSmall, kPropFlagsStored, kTextEnoPropManual}, &T::manual_, 0, 2),
+      P::Text({kEnoPropTrueStr, kStr, kPropFlagsStored, kTextEnoPropTrueStr}, &T::true_str_, kTextMax),
+      P::Text({kEnoPropFalseStr, kStr, kPropFlagsStored, kTextEnoPropFalseStr}, &T::false_str_, kTextMax),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -326,9 +325,9 @@ const TPropTable<TNodRessIEEOM_SR_Txx>& TNodRessIEEOM_SR_Txx::Props() {
   using T = TNodRessIEEOM_SR_Txx;
   static constexpr TPropRow<T> kRows[] = {
       P::Double(PropByHand(kEnoPropTemp), &T::temp_),
-      P::Double({kEnoPropOffset, kDbl, kFlags, kTextEnoPropOffset}, &T::offset_),
-      P::Small({kEnoPropTempManual, kSmall, kFlags, kTextEnoPropManual}, &T::manual_, 0, 2),
-      P::Double({kEnoPropTempManualVal, kDbl, kFlags, kTextEnoPropManualVal}, &T::manual_val_),
+      P::Double({kEnoPropOffset, kDbl, kPropFlagsStored, kTextEnoPropOffset}, &T::offset_),
+      P::Small({kEnoPropTempManual, kSmall, kPropFlagsStored, kTextEnoPropManual}, &T::manual_, 0, 2),
+      P::Double({kEnoPropTempManualVal, kDbl, kPropFlagsStored, kTextEnoPropManualVal}, &T::manual_val_),
       P::Declared(PropByHand(kEnoPropTempFault)),
       P::Double({kEnoPropTempWMin, kDbl, kFlagsThreshold, kTextEnoPropWMin},
                 [](T& n) -> double& { return n.thresholds_.Low; }, -kLimit, kLimit),
@@ -626,8 +625,8 @@ const TPropTable<TNodRessIEEOM_SR65LI>& TNodRessIEEOM_SR65LI::Props() {
   using T = TNodRessIEEOM_SR65LI;
   static constexpr TPropRow<T> kRows[] = {
       P::Long(PropByHand(kEnoPropLux), &T::lux_),
-      P::Small({kEnoPropLuxManual, kSmall, kFlags, kTextEnoPropManual}, &T::manual_, 0, 2),
-      P::Long({kEnoPropLuxManualVal, &TNodPropVirtualLong::StaticClass, kFlags, kTextEnoPropManualVal},
+      P::Small({kEnoPropLuxManual, kSmall, kPropFlagsStored, kTextEnoPropManual}, &T::manual_, 0, 2),
+      P::Long({kEnoPropLuxManualVal, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, kTextEnoPropManualVal},
               &T::manual_val_),
       P::Double({kEnoPropLuxWMax, kDbl, kFlagsThreshold, kTextEnoPropWMax},
                 [](T& n) -> double& { return n.thresholds_.High; }, -kLimit, kLimit),

@@ -19,7 +19,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIE_BXSNet, TNodRessIESite)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr size_t kTitleMax = 63;
 
 // The learning page's two columns.
@@ -47,10 +46,10 @@ const TPropTable<TNodRessIE_BXSNet>& TNodRessIE_BXSNet::Props() {
   using T = TNodRessIE_BXSNet;
   constexpr auto kAlias = &TNodAlias::StaticClass;
   static constexpr TPropRow<T> kRows[] = {
-      P::Declared({kEnoPropCnx2, kAlias, kFlags, kTextEnoPropCnx2}),
-      P::Declared({kEnoPropCnx3, kAlias, kFlags, kTextEnoPropCnx3}),
-      P::Declared({kEnoPropCnx4, kAlias, kFlags, kTextEnoPropCnx4}),
-      P::Small({kEnoPropSearchMode, &TNodPropVirtualSmall::StaticClass, kFlags, kTextEnoPropSearchMode},
+      P::Declared({kEnoPropCnx2, kAlias, kPropFlagsStored, kTextEnoPropCnx2}),
+      P::Declared({kEnoPropCnx3, kAlias, kPropFlagsStored, kTextEnoPropCnx3}),
+      P::Declared({kEnoPropCnx4, kAlias, kPropFlagsStored, kTextEnoPropCnx4}),
+      P::Small({kEnoPropSearchMode, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, kTextEnoPropSearchMode},
                &T::search_mode_, 0, 2),
   };
   static constexpr TPropTable<T> kTable{kRows};

@@ -21,7 +21,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEEOM_SAB05, TNodRessIEEOM_TxXXX)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr auto kBool = &TNodPropVirtualBoolean::StaticClass;
 
 }  // namespace
@@ -33,7 +32,7 @@ const TPropTable<TNodRessIEEOM_TxXXX>& TNodRessIEEOM_TxXXX::Props() {
   using P = TProps<TNodRessIEEOM_TxXXX>;
   using T = TNodRessIEEOM_TxXXX;
   static constexpr TPropRow<T> kRows[] = {
-      P::Short({kEnoPropNumID, &TNodPropVirtualShort::StaticClass, kFlags, kTextEnoPropNumID}, &T::sender_offset_,
+      P::Short({kEnoPropNumID, &TNodPropVirtualShort::StaticClass, kPropFlagsStored, kTextEnoPropNumID}, &T::sender_offset_,
                0, kEnOceanNoSenderOffset),
   };
   static constexpr TPropTable<T> kTable{kRows};
@@ -111,11 +110,11 @@ const TPropTable<TNodRessIEEOM_SAB05>& TNodRessIEEOM_SAB05::Props() {
       P::Bool(PropByHand(kEnoPropWindowOpen), &T::window_open_),
       P::Bool(PropByHand(kEnoPropValveFault), &T::valve_fault_),
       P::Bool(PropByHand(kEnoPropValveTempFault), &T::temp_fault_),
-      P::Bool({kEnoPropSPKind, kBool, kFlags, kTextEnoPropSPKind}, &T::sp_kind_).OnChange(&T::MatchMeasurePin),
-      P::Small({kEnoPropManuPos, &TNodPropVirtualSmall::StaticClass, kFlags, kTextEnoPropManuPos}, &T::manu_pos_, 0,
+      P::Bool({kEnoPropSPKind, kBool, kPropFlagsStored, kTextEnoPropSPKind}, &T::sp_kind_).OnChange(&T::MatchMeasurePin),
+      P::Small({kEnoPropManuPos, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, kTextEnoPropManuPos}, &T::manu_pos_, 0,
                2),
-      P::Bool({kEnoPropOneShotLowBatt, kBool, kFlags, kTextEnoPropOneShotLowBatt}, &T::one_shot_low_batt_),
-      P::Long({kEnoPropSaveWatchDog, &TNodPropVirtualLong::StaticClass, kFlags, kTextEnoPropSaveWatchDog},
+      P::Bool({kEnoPropOneShotLowBatt, kBool, kPropFlagsStored, kTextEnoPropOneShotLowBatt}, &T::one_shot_low_batt_),
+      P::Long({kEnoPropSaveWatchDog, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, kTextEnoPropSaveWatchDog},
               &T::save_watchdog_, kEnOceanWatchDogMin, kEnOceanWatchDogMax),
   };
   static constexpr TPropTable<T> kTable{kRows};

@@ -16,7 +16,7 @@
 
 namespace {
 
-TEnOceanTelegram FourBs(uint32_t sender, uint8_t db3, uint8_t db2, uint8_t db1, uint8_t db0) {
+TEnOceanTelegram ValveFourBs(uint32_t sender, uint8_t db3, uint8_t db2, uint8_t db1, uint8_t db0) {
   TEnOceanTelegram t;
   t.type = kEnOcean4bs;
   t.senderId = sender;
@@ -65,7 +65,7 @@ TEST_F(EnOceanValve, ATeachInQueryPairsTheActuatorUnderTheFirstFreeOffset) {
   EXPECT_EQ(v->SenderOffset(), kEnOceanNoSenderOffset);
   EXPECT_NE(v->ValueText().find("(Non appair\xE9)"), std::string::npos);
   TEnOceanDeviceRef* ref = nullptr;
-  const auto answer = Answer(FourBs(0x102, 0x80, 0x08, 0x02, 0x80), ref);
+  const auto answer = Answer(ValveFourBs(0x102, 0x80, 0x08, 0x02, 0x80), ref);
   ASSERT_NE(ref, nullptr);
   EXPECT_EQ(ref->SenderOffset(), 2);
   EXPECT_EQ(ref->Kind(), kIEKindBoth);
@@ -85,12 +85,12 @@ TEST_F(EnOceanValve, CommandBytesFollowTheInputs) {
   SetDouble(sp, 21.0);
   SetDouble(measure, 20.0);
   TEnOceanDeviceRef* ref = nullptr;
-  EXPECT_EQ(Answer(FourBs(0x200, 50, 0x10, 128, 0x08), ref), (std::array<uint8_t, 5>{0xA5, 134, 127, 0x04, 0x08}));
+  EXPECT_EQ(Answer(ValveFourBs(0x200, 50, 0x10, 128, 0x08), ref), (std::array<uint8_t, 5>{0xA5, 134, 127, 0x04, 0x08}));
 
   // Out of range: clamped before encoding, never wrapped.
   SetDouble(sp, 45.0);
   SetDouble(measure, -5.0);
-  EXPECT_EQ(Answer(FourBs(0x200, 50, 0x10, 128, 0x08), ref), (std::array<uint8_t, 5>{0xA5, 255, 255, 0x04, 0x08}));
+  EXPECT_EQ(Answer(ValveFourBs(0x200, 50, 0x10, 128, 0x08), ref), (std::array<uint8_t, 5>{0xA5, 255, 255, 0x04, 0x08}));
 
   // A valve position: no Measure input, DB2 255.
   Set(v, kEnoPropSPKind, 0);
@@ -101,7 +101,7 @@ TEST_F(EnOceanValve, CommandBytesFollowTheInputs) {
   ASSERT_NE(summer, nullptr);
   SetBool(summer, true);
   EXPECT_EQ(v->WatchDog(), kEnoSummerWatchDogS);
-  EXPECT_EQ(Answer(FourBs(0x200, 50, 0x10, 128, 0x08), ref), (std::array<uint8_t, 5>{0xA5, 40, 255, 0x11 | 0x08, 0x08}));
+  EXPECT_EQ(Answer(ValveFourBs(0x200, 50, 0x10, 128, 0x08), ref), (std::array<uint8_t, 5>{0xA5, 40, 255, 0x11 | 0x08, 0x08}));
   SetBool(summer, false);
   EXPECT_EQ(v->WatchDog(), 600);
 }
@@ -110,14 +110,14 @@ TEST_F(EnOceanValve, StatusTelegramsReportPositionBatteryWindowAndFaults) {
   auto* v = Valve(0x300, 0);
   Seconds(1);
   TNodRessIEEOM* device = nullptr;
-  EXPECT_TRUE(site->HandleTelegram(FourBs(0x300, 120, 0x17, 255, 0x08), device));
+  EXPECT_TRUE(site->HandleTelegram(ValveFourBs(0x300, 120, 0x17, 255, 0x08), device));
   EXPECT_EQ(v->Valve(), 100);
   EXPECT_FALSE(v->LowBatt());
   EXPECT_TRUE(v->TempFault());
   EXPECT_TRUE(v->WindowOpen());
   EXPECT_TRUE(v->ValveFault());
   EXPECT_DOUBLE_EQ(v->ReportedTemp(), 40.0);
-  site->HandleTelegram(FourBs(0x300, 30, 0x00, 128, 0x08), device);
+  site->HandleTelegram(ValveFourBs(0x300, 30, 0x00, 128, 0x08), device);
   Cycle();
   EXPECT_TRUE(v->LowBatt());
   EXPECT_NE(v->ValueText().find("#Pile faible#"), std::string::npos) << v->ValueText();

@@ -21,7 +21,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIECptEuridisBUS, TNodRessIEEuridisXXX)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr size_t kTitleMax = 63;
 
 std::string VariableName(int index) { return "VAR" + IntToTextPadded(index, 3); }
@@ -71,10 +70,10 @@ const TPropTable<TNodRessIEEuridisXXX>& TNodRessIEEuridisXXX::Props() {
   using T = TNodRessIEEuridisXXX;
   constexpr auto kSmall = &TNodPropVirtualSmall::StaticClass;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kEuridisPropEKind, kSmall, kFlags, kTextEKind}, &T::meter_type_, 0, kMeterTypeCount - 1)
+      P::Small({kEuridisPropEKind, kSmall, kPropFlagsStored, kTextEKind}, &T::meter_type_, 0, kMeterTypeCount - 1)
           .OnChange(&T::OnTypeChanged),
-      P::Small({kEuridisPropOptTarif, kSmall, kFlags, kTextOptTarif}, &T::option_).WrittenBy(&T::WriteOption),
-      P::Long({kEuridisPropError, &TNodPropIOOutVirtualInteger::StaticClass, kFlags, kTextEuridisError}, &T::error_count_,
+      P::Small({kEuridisPropOptTarif, kSmall, kPropFlagsStored, kTextOptTarif}, &T::option_).WrittenBy(&T::WriteOption),
+      P::Long({kEuridisPropError, &TNodPropIOOutVirtualInteger::StaticClass, kPropFlagsStored, kTextEuridisError}, &T::error_count_,
               0, kEuridisErrorMax),
   };
   static constexpr TPropTable<T> kTable{kRows};
@@ -211,9 +210,9 @@ const TPropTable<TNodRessIECptEuridisBUS>& TNodRessIECptEuridisBUS::Props() {
   using P = TProps<TNodRessIECptEuridisBUS>;
   using T = TNodRessIECptEuridisBUS;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kEuridisPropAddress, &TNodPropVirtualString::StaticClass, kFlags, kTextAddressProp}, &T::address_,
+      P::Text({kEuridisPropAddress, &TNodPropVirtualString::StaticClass, kPropFlagsStored, kTextAddressProp}, &T::address_,
               kEuridisAddressMax),
-      P::Long({kEuridisPropFrequence, &TNodPropVirtualLong::StaticClass, kFlags, kTextFrequence}, &T::frequence_)
+      P::Long({kEuridisPropFrequence, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, kTextFrequence}, &T::frequence_)
           .OnChange(&T::OnFrequenceChanged),
   };
   static constexpr TPropTable<T> kTable{kRows};

@@ -17,7 +17,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessTAVEL515, TNodRessTAVEL)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr uint8_t kCmdData = 8;
 constexpr std::string_view kTicMeterName = "Compteur_TIC";
 constexpr uint32_t kTextTavel515Label = 222978;  // the module table's label of type code 13
@@ -44,9 +43,9 @@ const TPropTable<TNodRessTAVEL515>& TNodRessTAVEL515::Props() {
   using P = TProps<TNodRessTAVEL515>;
   using T = TNodRessTAVEL515;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kTavel515PropType, &TNodPropVirtualSmall::StaticClass, kFlags, kTextTypeName}, &T::type_, 0, 1)
+      P::Small({kTavel515PropType, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, kTextTypeName}, &T::type_, 0, 1)
           .OnChange(&T::ApplyMode),
-      P::Long({kTavel515PropOverRun, &TNodPropVirtualLong::StaticClass, kFlags, kTextOverRun}, &T::overrun_),
+      P::Long({kTavel515PropOverRun, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, kTextOverRun}, &T::overrun_),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

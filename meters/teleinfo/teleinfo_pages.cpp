@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int32_t kLabelWidth = 300;
+constexpr int32_t kTeleinfoLabelWidth = 300;
 using meter_pages::kSecVariables;
 constexpr int32_t kSecPeriods = 40;
 constexpr int32_t kSecContract = 1043;
@@ -42,7 +42,7 @@ using meter_pages::kButtonUnselectAll;
 using meter_pages::WriteBoxesCode;
 constexpr int kButtonContract = 34;
 constexpr int32_t kSecPeriodStatusFormat = 38;
-constexpr uint32_t kTextReadingFrequency = 359833;  // "Fréquence de lecture" / "Reading frequency"
+constexpr uint32_t kTeleinfoTextReadingFrequency = 359833;  // "Fréquence de lecture" / "Reading frequency"
 constexpr int kOptionBothWays = 11;
 constexpr uint32_t kTextAvailableTags = 108815;  // "Balises disponibles" / "Available Tags"
 constexpr int kColumns = 5;
@@ -72,7 +72,7 @@ std::string PointTitle(TNod* point, std::string_view fallback) {
 void MeterSection(TRessPage& page, TNodRessIEEuridisXXX& site, const std::function<void()>& more) {
   THTMLBuffer& html = page.Html;
   const bool fixed = site.HasPoints() || !page.Editable();
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kTeleinfoLabelWidth, 0);
   html.WriteSectionRowId(kTextMeter);
   const int type = site.MeterTypeIndex();
   if (site.Group() != kMeterGroupPmePmi) {
@@ -127,7 +127,7 @@ void TNodRessIECptEuridisBUS::HtmlSiteRows(TRessPage& page) {
   } else {
     html.WritePropInputRowId(kTextAddressProp, kEuridisPropAddress, 12);
   }
-  html.WritePropSecondsRowId(kTextReadingFrequency, kEuridisPropFrequence);
+  html.WritePropSecondsRowId(kTeleinfoTextReadingFrequency, kEuridisPropFrequence);
 }
 
 void TNodRessIEEuridisXXX::HtmlVariablesSection(TRessPage& page) {
@@ -283,7 +283,7 @@ void TNodRessIECptPmePmi::HtmlPageSection(TRessPage& page) {
   TNodRessIECptEuridisTIC::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   if (page.Section() == kIeSecParameters && page.Installer()) {
-    html.BeginFormTable(kLabelWidth, 0);
+    html.BeginFormTable(kTeleinfoLabelWidth, 0);
     html.WriteSectionRowId(kTextCommunication);
     if (TNodAlias* alias = ConnexionAlias()) {
       HtmlConnexionSelect(html, kTextConnexion, alias, TProtocolSet(1) << kProtocolPmePmi,
@@ -322,7 +322,7 @@ void TNodRessPTarifaire::HtmlPageSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   if (page.Section() == kIeSecStatus) {
-    html.BeginFormTable(kLabelWidth, 0);
+    html.BeginFormTable(kTeleinfoLabelWidth, 0);
     html.WriteTextRowId(kTextRessStatusColon, ValueText());
     html.WriteRuleRow();
     html.EndTable();
@@ -331,7 +331,7 @@ void TNodRessPTarifaire::HtmlPageSection(TRessPage& page) {
   if (page.Section() != kSecPeriodStatusFormat || !page.Installer()) return;
   TNodRessIECptPmePmi* meter = Meter();
   const bool produced = meter != nullptr && meter->TariffOption() == kOptionBothWays;
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kTeleinfoLabelWidth, 0);
   html.WriteSectionRowId(kTextIEStatusFormat);
   html.WritePropInputRowId(kTextIEStatusHyperText, kPeriodPropKeyStrEtat, 70);
   html.WriteSectionRowId(kTextAvailableTags);

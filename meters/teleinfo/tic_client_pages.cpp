@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t kLabelWidth = 300;
+constexpr int32_t kTicClientLabelWidth = 300;
 using meter_pages::kSecVariables;
 
 }  // namespace
@@ -43,7 +43,7 @@ void TNodRessIESiteEuridisTeleInfo::HtmlPageSection(TRessPage& page) {
   TNodRessIESite::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   if (IeSectionPreamble(page, *this)) {
-    html.BeginFormTable(kLabelWidth, 0);
+    html.BeginFormTable(kTicClientLabelWidth, 0);
     html.WriteSectionRowId(kTextCommunication);
     html.BeginLabelRow(GetLangText(kTextMeterType), 0);
     if (HasPoints() || !page.Editable()) {

@@ -25,7 +25,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIESiteEuridisTeleInfo, TNodRessIESite)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr size_t kDescriptionMax = 63;
 
 // Table 1: the yellow meter's groups and ':'-fields.
@@ -119,25 +118,25 @@ struct TTicClientType {
   uint32_t name_id;
   std::span<const TTicClientVariable> table;
 };
-constexpr TTicClientType kTypes[kTicClientTypeCount] = {
+constexpr TTicClientType kTicClientTypes[kTicClientTypeCount] = {
     {kTextTypeCJE, kTable1},           {kTextTypeCBEMM, kTable2},         {kTextTypeCBETM, kTable3},
     {kTextTypeMAEC, kTable4},          {kTextTypeLinkyMonoHist, kTable2}, {kTextTypeLinkyTriHist, kTable3},
 };
 
-std::string PointName(int index) { return "CPT" + IntToText(index); }
+std::string TicClientPointName(int index) { return "CPT" + IntToText(index); }
 
 }  // namespace
 
 int TicClientVariableCount(int type) {
-  return type >= 0 && type < kTicClientTypeCount ? int(kTypes[type].table.size()) : 0;
+  return type >= 0 && type < kTicClientTypeCount ? int(kTicClientTypes[type].table.size()) : 0;
 }
 
 const TTicClientVariable* TicClientVariable(int type, int index) {
   if (index < 0 || index >= TicClientVariableCount(type)) return nullptr;
-  return &kTypes[type].table[size_t(index)];
+  return &kTicClientTypes[type].table[size_t(index)];
 }
 
-uint32_t TicClientTypeNameId(int type) { return kTypes[std::clamp(type, 0, kTicClientTypeCount - 1)].name_id; }
+uint32_t TicClientTypeNameId(int type) { return kTicClientTypes[std::clamp(type, 0, kTicClientTypeCount - 1)].name_id; }
 
 uint8_t TicClientMeterCode(int type) {
   if (type == 4) return 1;
@@ -180,7 +179,7 @@ const TPropTable<TNodRessIESiteEuridisTeleInfo>& TNodRessIESiteEuridisTeleInfo::
   using P = TProps<TNodRessIESiteEuridisTeleInfo>;
   using T = TNodRessIESiteEuridisTeleInfo;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kTicClientPropEKind, &TNodPropVirtualSmall::StaticClass, kFlags, kTextEKind}, &T::meter_type_, 0,
+      P::Small({kTicClientPropEKind, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, kTextEKind}, &T::meter_type_, 0,
                kTicClientTypeCount - 1),
   };
   static constexpr TPropTable<T> kTable{kRows};
@@ -203,7 +202,7 @@ bool TNodRessIESiteEuridisTeleInfo::SetProperty(int32_t index, const TVODRecord&
 }
 
 TNodRessImportExport_* TNodRessIESiteEuridisTeleInfo::VariablePoint(int index) const {
-  return NodCast<TNodRessImportExport_>(ChildByName(PointName(index)));
+  return NodCast<TNodRessImportExport_>(ChildByName(TicClientPointName(index)));
 }
 
 TNodRessImportExport_* TNodRessIESiteEuridisTeleInfo::ImportPoint(int32_t position) const {
@@ -225,7 +224,7 @@ void TNodRessIESiteEuridisTeleInfo::SetGroupSelected(int index, bool remove) {
   TNodFolderRessource* folder = TNodFolderRessource::Instance();
   if (v == nullptr || folder == nullptr) return;
   const TNodClass& cls = v->text ? TNodRessIEString::StaticClass() : TNodRessIEReal::StaticClass();
-  point = NodCast<TNodRessImportExport_>(folder->GetOrCreateChild(cls, this, PointName(index)));
+  point = NodCast<TNodRessImportExport_>(folder->GetOrCreateChild(cls, this, TicClientPointName(index)));
   if (point == nullptr) return;
   auto* address = NodCast<TNodPropIEAddressEuridisTeleInfo>(point->AddressProperty());
   if (address != nullptr) address->SetVariable(index);

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> LineBytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 TEST(TicClient, AnswersAreTakenByTheirStatusByte) {
   struct Case {
@@ -26,7 +26,7 @@ TEST(TicClient, AnswersAreTakenByTheirStatusByte) {
     TTicClientReceiver receiver;
     std::vector<std::string> answers;
     // One byte at a time, as a slow port hands them over.
-    for (uint8_t b : Bytes(c.line)) {
+    for (uint8_t b : LineBytes(c.line)) {
       if (auto a = receiver.Push(std::span(&b, 1))) answers.push_back(*a);
     }
     EXPECT_EQ(answers, c.answers);
@@ -35,7 +35,7 @@ TEST(TicClient, AnswersAreTakenByTheirStatusByte) {
   // A value never ended is dropped past the cap.
   TTicClientReceiver receiver;
   const std::string open = std::string(1, '\0') + std::string(1100, 'A');
-  EXPECT_FALSE(receiver.Push(Bytes(open)).has_value());
+  EXPECT_FALSE(receiver.Push(LineBytes(open)).has_value());
   EXPECT_EQ(receiver.Held(), 0u);
 }
 

@@ -10,7 +10,7 @@ constexpr std::array<std::string_view, 13> kPeriodNames = {"?",  "P",   "HPH", "
 constexpr std::array<std::string_view, kTicEnergyCount> kEnergyLabels = {"EAP_s",  "ER+P_s", "ER-P_s", "EAP_i",
                                                                          "ER+P_i", "ER-P_i", "PS"};
 
-bool SameLetters(std::string_view a, std::string_view b) {
+bool SameLettersNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -79,7 +79,7 @@ bool TicCheckGroup(std::string_view group, bool standard, std::string_view& body
 uint8_t TicPeriodIndex(std::string_view text) {
   text = text.substr(0, 7);
   for (size_t i = 0; i < kPeriodNames.size(); ++i) {
-    if (SameLetters(text, kPeriodNames[i])) return uint8_t(i);
+    if (SameLettersNoCase(text, kPeriodNames[i])) return uint8_t(i);
   }
   return 0;
 }
@@ -91,7 +91,7 @@ std::string_view TicPeriodName(int period) {
 
 int TicEnergyIndex(std::string_view label) {
   for (size_t i = 0; i < kEnergyLabels.size(); ++i) {
-    if (SameLetters(label, kEnergyLabels[i])) return int(i);
+    if (SameLettersNoCase(label, kEnergyLabels[i])) return int(i);
   }
   return -1;
 }

@@ -34,7 +34,7 @@ using Bytes = std::vector<uint8_t>;
 Bytes ZoneAt(uint8_t z, int16_t x, int16_t y) {
   return {kVUIAddZone, z, kVUIZoneImage, uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)};
 }
-Bytes Zone(uint8_t z) { return {kVUIAddZone, z}; }
+Bytes FlagsZone(uint8_t z) { return {kVUIAddZone, z}; }
 
 class D2PagesTree : public ress_test::RessFixture {
  protected:
@@ -131,12 +131,12 @@ TEST_F(D2PageFlags, TheMenuShowsTheButtonsOfTheOfferedPagesOnly) {
     // Without the screen views' second row the buttons sit lower.
     const int16_t y = c.views ? 55 : 105;
     EXPECT_EQ(Sent(ZoneAt(9, 25, y)), c.journal);
-    EXPECT_EQ(Sent(Zone(9)), c.journal);
+    EXPECT_EQ(Sent(FlagsZone(9)), c.journal);
     EXPECT_TRUE(Sent(ZoneAt(10, 125, y)));  // the ongoing events have their own switch
     EXPECT_EQ(Sent(ZoneAt(11, 225, y)), c.states);
-    EXPECT_EQ(Sent(Zone(11)), c.states);
+    EXPECT_EQ(Sent(FlagsZone(11)), c.states);
     EXPECT_EQ(Sent(ZoneAt(12, 25, int16_t(y + 90))), c.views);
-    EXPECT_EQ(Sent(Zone(12)), c.views);
+    EXPECT_EQ(Sent(FlagsZone(12)), c.views);
     // A key of a button not shown leads nowhere; one shown opens its page.
     const struct {
       uint8_t key;
@@ -188,7 +188,7 @@ TEST_F(D2PageFlags, TheScreenViewHomeAndTheScreenViewLandingNeedTheScreenViews) 
       // The standard home screen: its whole-screen touch zone.
       EXPECT_EQ(I().Page, 51);
       EXPECT_EQ(I().Operation, 4);
-      EXPECT_TRUE(Sent(Zone(kVUIZoneHome)));
+      EXPECT_TRUE(Sent(FlagsZone(kVUIZoneHome)));
     }
     term->MutableInstruction() = {52, 5, 51, 6};
     TD2Input code;

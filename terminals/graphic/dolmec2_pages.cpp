@@ -22,7 +22,7 @@
 namespace {
 
 constexpr uint8_t kBlue[3] = {52, 110, 194};
-constexpr uint8_t kGrey[3] = {176, 176, 176};
+constexpr uint8_t kPagesGrey[3] = {176, 176, 176};
 constexpr int32_t kRestartWaitSecs = 15;
 constexpr uint32_t kLibraryMark = 290;
 
@@ -80,14 +80,14 @@ void TD2Page::DrawAlarm(TVUIDisplaySender& d, TNodRessDolmec2& r) {
   d.SetColour(252, 19, 21);
   d.SetTextPos(159, 100);
   d.TextCentred(Text(kTextD2Alarm));
-  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetColour(kPagesGrey[0], kPagesGrey[1], kPagesGrey[2]);
   d.SetFont(1);
   d.SetTextPos(19, 139);
   d.TextCut(280, r.MessAlarmText());
   d.SendFrame();
   d.BeginFrame(0);
   d.ResetDraw();
-  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetColour(kPagesGrey[0], kPagesGrey[1], kPagesGrey[2]);
   VUIAddEditField(88, 186, 140, 32, Text(kTextD2Ok), 8, kVUIImgOk, kVUIImgOkPressed, false, false,
                   d);
   d.SendFrame();
@@ -276,7 +276,7 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
     d.DrawImage(18, 0, 38);
     VUITitle(Text(kTextD2MainMenu), d);
     d.SetFont(1);
-    d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+    d.SetColour(kPagesGrey[0], kPagesGrey[1], kPagesGrey[2]);
     if (r.UserLevel() > 1) VUIImageButton(5, 0, 40, 40, 84, -1, kVUIZoneImage, kVUIZoneBackKey, d);
     VUIImageButton(277, 0, 38, 38, 85, -1, kVUIZoneImage, 8, d);
     struct Button {
@@ -446,7 +446,7 @@ void TD2PageStates::Draw(TVUIDisplaySender& d, TNodRessDolmec2& r) {
   list_page_ = std::clamp(list_page_, 1, pages);
   VUINewScreen(d);
   VUIPageHeader(Text(kTextD2States), caption, true, 19, d);
-  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetColour(kPagesGrey[0], kPagesGrey[1], kPagesGrey[2]);
   if (list_page_ > 1)
     VUIImageButton(194, 60, 54, 28, kVUIImgScrollUp, kVUIImgScrollUpPressed, kVUIZoneScroll,
                    kVUIZoneUp, d);
@@ -532,7 +532,7 @@ void TD2PageRess::DrawPlain(TVUIDisplaySender& d, TNodRess& ress) {
   VUINewScreen(d);
   VUITitleBarClear(d);
   VUIPageHeader(Text(kTextD2Resource), "", false, 116, d);
-  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetColour(kPagesGrey[0], kPagesGrey[1], kPagesGrey[2]);
   d.SetFont(1);
   d.SetTextPos(2, 56);
   d.TextCut(319, std::string(Text(kTextD2Caption2)) + " : " + ress.GetCaption());

@@ -24,7 +24,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessDolmec2, TNodRess)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
 
 // The pages that keep a stored node: offered from the start.
 struct TPageNodeDecl {
@@ -72,21 +71,21 @@ const TPropTable<TNodRessDolmec2>& TNodRessDolmec2::Props() {
   static constexpr TPropRow<T> kRows[] = {
       P::Bool(PropByHand(kD2PropConnected), &T::connected_).ReadOnly(),
       P::Bool(PropByHand(kD2PropStateAlarm), &T::state_alarm_).ReadOnly(),
-      P::Short({kD2PropTimeOut, kShort, kFlags, kTextD2TimeOut}, &T::time_out_, 0, 32767),
-      P::Short({kD2PropTempoRetro, kShort, kFlags, kTextD2TempoRetro}, &T::tempo_retro_, 0,
+      P::Short({kD2PropTimeOut, kShort, kPropFlagsStored, kTextD2TimeOut}, &T::time_out_, 0, 32767),
+      P::Short({kD2PropTempoRetro, kShort, kPropFlagsStored, kTextD2TempoRetro}, &T::tempo_retro_, 0,
                kD2LightMax)
           .Then(&T::LightDelaysChanged),
-      P::Short({kD2PropTempoExtinc, kShort, kFlags, kTextD2TempoExtinc}, &T::tempo_extinc_, 0,
+      P::Short({kD2PropTempoExtinc, kShort, kPropFlagsStored, kTextD2TempoExtinc}, &T::tempo_extinc_, 0,
                kD2LightMax)
           .Then(&T::LightDelaysChanged),
-      P::String({kD2PropFileUpd, kString, kFlags, kTextD2FileUpd}, &T::file_upd_, 255),
-      P::Bool({kD2PropSVMode, kBool, kFlags, kTextD2SVMode}, &T::sv_mode_),
-      P::String({kD2PropSVPath, kString, kFlags, kTextD2SVPath}, &T::sv_path_, 127),
-      P::Bool({kD2PropSVAcces, kBool, kFlags, kTextD2SVAcces}, &T::sv_acces_),
-      P::Bool({kD2PropSVMenu, kBool, kFlags, kTextD2SVMenu}, &T::sv_menu_),
-      P::Bool({kD2PropSVDvlList, kBool, kFlags, kTextD2SVDvlList}, &T::sv_dvl_list_),
-      P::String({kD2PropMessHome, kString, kFlags, kTextD2MessHome}, &T::mess_home_, 63),
-      P::Bool({kD2PropPEnCours, kBool, kFlags, kTextD2PEnCours}, &T::pen_cours_),
+      P::String({kD2PropFileUpd, kString, kPropFlagsStored, kTextD2FileUpd}, &T::file_upd_, 255),
+      P::Bool({kD2PropSVMode, kBool, kPropFlagsStored, kTextD2SVMode}, &T::sv_mode_),
+      P::String({kD2PropSVPath, kString, kPropFlagsStored, kTextD2SVPath}, &T::sv_path_, 127),
+      P::Bool({kD2PropSVAcces, kBool, kPropFlagsStored, kTextD2SVAcces}, &T::sv_acces_),
+      P::Bool({kD2PropSVMenu, kBool, kPropFlagsStored, kTextD2SVMenu}, &T::sv_menu_),
+      P::Bool({kD2PropSVDvlList, kBool, kPropFlagsStored, kTextD2SVDvlList}, &T::sv_dvl_list_),
+      P::String({kD2PropMessHome, kString, kPropFlagsStored, kTextD2MessHome}, &T::mess_home_, 63),
+      P::Bool({kD2PropPEnCours, kBool, kPropFlagsStored, kTextD2PEnCours}, &T::pen_cours_),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -96,7 +95,7 @@ void TNodRessDolmec2::Action(int action) {
   TNodRess::Action(action);
   if (action == kActCreate) {
     connexion_ = NodCast<TNodAliasConnexion>(
-        DeclareProperty(kD2PropConnexion, TNodAliasConnexion::StaticClass(), kFlags,
+        DeclareProperty(kD2PropConnexion, TNodAliasConnexion::StaticClass(), kPropFlagsStored,
                         kTextD2Connexion));
     if (connexion_ != nullptr) connexion_->SetEventHandler({&TNodRessDolmec2::OnConnexionEvent, this});
     const TNodClass& digital = TNodPropIOOutVirtualDigital::StaticClass();
@@ -107,11 +106,11 @@ void TNodRessDolmec2::Action(int action) {
                   false, true, 12);
     NodDeclarePin(this, kD2PropStateAlarm, digital, kTextD2StateAlarm, false, true, 15);
     Props().Declare(*this, kD2PropTimeOut, kD2PropMessHome);
-    sview_ = DeclareProperty(kD2PropSView, TNodFolder::StaticClass(), kFlags, kTextD2SView);
+    sview_ = DeclareProperty(kD2PropSView, TNodFolder::StaticClass(), kPropFlagsStored, kTextD2SView);
     Props().Declare(*this, kD2PropPEnCours, kD2PropPEnCours);
     for (const TPageNodeDecl& decl : kPageNodes) {
       // On by default; a stored record read after this gives its own value.
-      TNod* page = DeclareNamedChild(decl.Number, TNodDolmec2_Page::StaticClass(), kFlags, decl.Name);
+      TNod* page = DeclareNamedChild(decl.Number, TNodDolmec2_Page::StaticClass(), kPropFlagsStored, decl.Name);
       if (page != nullptr) page->SetBoolean(true);
     }
   } else if (action == kActStart) {

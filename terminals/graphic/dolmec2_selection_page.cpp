@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint8_t kGrey[3] = {176, 176, 176};
+constexpr uint8_t kSelectionGrey[3] = {176, 176, 176};
 constexpr int16_t kListSets = 14;
 constexpr int16_t kListZones = 15;
 constexpr int16_t kListEquipment = 17;
@@ -77,7 +77,7 @@ void TD2PageSelection::DrawKinds(TVUIDisplaySender& d) {
   d.DrawImage(18, 0, 38);
   VUITitle(GetLangText(kTextD2Selection), d);
   d.SetFont(1);
-  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetColour(kSelectionGrey[0], kSelectionGrey[1], kSelectionGrey[2]);
   VUIImageButton(5, 0, 40, 40, kVUIImgBack, -1, kVUIZoneImage, kVUIZoneBackKey, d);
   VUIImageButton(277, 0, 38, 38, kVUIImgHome, -1, kVUIZoneImage, kVUIZoneHome, d);
   struct Button {
@@ -116,7 +116,7 @@ void TD2PageSelection::DrawList(TVUIDisplaySender& d, int16_t kind) {
   if (list_page_ * 8 < count)
     VUIImageButton(194, 194, 54, 28, kVUIImgScrollDown, kVUIImgScrollDownPressed, kVUIZoneScroll,
                    kVUIZoneDown, d);
-  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetColour(kSelectionGrey[0], kSelectionGrey[1], kSelectionGrey[2]);
   for (int r = 1; r <= 8; ++r) {
     const int32_t n = (list_page_ - 1) * 8 + r - 1;
     if (n >= count) break;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint8_t kGrey[3] = {176, 176, 176};
+constexpr uint8_t kSviewPagesGrey[3] = {176, 176, 176};
 constexpr int32_t kMaxDepth = 10;
 
 }  // namespace
@@ -124,7 +124,7 @@ void TD2PageSViewList::Draw(TVUIDisplaySender& d, TNodRessDolmec2& r, int16_t op
   const int32_t per_page = PerPage(r, views.size());
   first_ = std::clamp<int32_t>(first_, 1, std::max<int32_t>(1, int32_t(views.size())));
   d.BeginFrame(0);
-  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetColour(kSviewPagesGrey[0], kSviewPagesGrey[1], kSviewPagesGrey[2]);
   d.SetFont(1);
   if (first_ > 1)
     VUIImageButton(230, 60, 54, 28, kVUIImgScrollUp, kVUIImgScrollUpPressed, kVUIZoneScroll,

@@ -20,9 +20,8 @@ BRIXY_NOD_CLASS_DEFINE(TNodSV6Ress, TNodSView)
 
 namespace {
 
-constexpr uint8_t kFlags = kPropFlagsStored;
-constexpr uint8_t kBlue[3] = {52, 110, 194};
-constexpr uint8_t kGrey[3] = {176, 176, 176};
+constexpr uint8_t kSviewBlue[3] = {52, 110, 194};
+constexpr uint8_t kSviewGrey[3] = {176, 176, 176};
 // Built-in picture numbers of the seven kind pictures (kinds 1..7).
 constexpr int kKindPictureFirst = 561;
 
@@ -65,7 +64,7 @@ const TPropTable<TNodSView>& TNodSView::Props() {
   using T = TNodSView;
   using namespace virtual_prop_classes;
   static constexpr P::Row kRows[] = {
-      P::Text({kSVPropCaption, kVString, kFlags, 0}, &T::caption_, 63).Named("Libelle"),
+      P::Text({kSVPropCaption, kVString, kPropFlagsStored, 0}, &T::caption_, 63).Named("Libelle"),
       P::Computed({kSVPropType, kVSmall, kPropFlagsShown, 0},
                   [](T& n, TVODRecord& rec) {
                     MakeValueLong(rec, n.Type());
@@ -119,7 +118,7 @@ void TNodSView::TerminalPage(TSViewCall& call) {
     VUITitleBarClear(d);
   }
   if (op != 6) {
-    d.SetBackColour(kBlue[0], kBlue[1], kBlue[2]);
+    d.SetBackColour(kSviewBlue[0], kSviewBlue[1], kSviewBlue[2]);
     d.DrawImage(125, 0, 38);
     VUITitle(caption_, d);
   }
@@ -142,7 +141,7 @@ const TPropTable<TNodSVFolder>& TNodSVFolder::Props() {
   using T = TNodSVFolder;
   using namespace virtual_prop_classes;
   static constexpr P::Row kRows[] = {
-      P::String({kSVPropImg, kVString, kFlags, kTextSVImgName}, &T::img_, 127),
+      P::String({kSVPropImg, kVString, kPropFlagsStored, kTextSVImgName}, &T::img_, 127),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -197,9 +196,9 @@ const TPropTable<TNodSV6Ress>& TNodSV6Ress::Props() {
   using P = TProps<TNodSV6Ress>;
   using namespace virtual_prop_classes;
 #define SV_KIND(n) \
-  P::Small({kSVPropKind + n + 1, kVSmall, kFlags, 0}, &TSViewSlotRows<n>::Kind, 0, 1)
+  P::Small({kSVPropKind + n + 1, kVSmall, kPropFlagsStored, 0}, &TSViewSlotRows<n>::Kind, 0, 1)
 #define SV_STR(base, n, f, len) \
-  P::String({base + n + 1, kVString, kFlags, 0}, &TSViewSlotRows<n>::f, len)
+  P::String({base + n + 1, kVString, kPropFlagsStored, 0}, &TSViewSlotRows<n>::f, len)
   static constexpr P::Row kRows[] = {
       SV_KIND(0), SV_KIND(1), SV_KIND(2), SV_KIND(3), SV_KIND(4), SV_KIND(5),
       SV_STR(kSVPropImgOff, 0, Off, 127), SV_STR(kSVPropImgOff, 1, Off, 127),
@@ -223,7 +222,7 @@ void TNodSV6Ress::Action(int action) {
   if (action == kActCreate) {
     for (int n = 1; n <= kSVSlots; ++n)
       links_[size_t(n - 1)] = NodCast<TNodAlias>(
-          DeclareProperty(kSVPropLink + n, TNodAlias::StaticClass(), kFlags, 0));
+          DeclareProperty(kSVPropLink + n, TNodAlias::StaticClass(), kPropFlagsStored, 0));
     Props().Declare(*this);
   }
 }
@@ -330,7 +329,7 @@ void TNodSV6Ress::DrawSlots(TSViewCall& call) {
     d.FillRect(0, 125, 320, 19);
     d.FillRect(0, 215, 320, 19);
   }
-  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetColour(kSviewGrey[0], kSviewGrey[1], kSviewGrey[2]);
   d.ResetDraw();
   d.SendFrame();
   for (int n = 1; n <= kSVSlots; ++n) {
@@ -341,7 +340,7 @@ void TNodSV6Ress::DrawSlots(TSViewCall& call) {
     const uint8_t zone = uint8_t(n + 7);
     const TSlot& s = Slot(n);
     d.BeginFrame(0);
-    d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+    d.SetColour(kSviewGrey[0], kSviewGrey[1], kSviewGrey[2]);
     const bool may_command = D2MayCommand(call.Terminal, *ress);
     if (s.kind == 1) {
       VUIAddEditField(x, y, 70, 70, s.text, zone, 142, 143, false, false, d);
@@ -382,9 +381,9 @@ void TNodSV6Ress::Press(TSViewCall& call, int slot) {
     d.BeginFrame(0);
     VUITitleBarClear(d);
     d.SetFont(2);
-    d.SetColour(kBlue[0], kBlue[1], kBlue[2]);
+    d.SetColour(kSviewBlue[0], kSviewBlue[1], kSviewBlue[2]);
     VUIFitText(159, 25, 320, 2, ress->GetCaption(), d);
-    d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+    d.SetColour(kSviewGrey[0], kSviewGrey[1], kSviewGrey[2]);
     d.SetFont(1);
     d.SendFrame();
     std::string edit;

@@ -29,12 +29,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-bool Contains(const std::vector<Bytes>& frames, const Bytes& part) {
+bool SviewContains(const std::vector<Bytes>& frames, const Bytes& part) {
   return std::any_of(frames.begin(), frames.end(), [&](const Bytes& f) {
     return std::search(f.begin(), f.end(), part.begin(), part.end()) != f.end();
   });
 }
-Bytes Zone(uint8_t id) { return {kVUIAddZone, id}; }
+Bytes SviewZone(uint8_t id) { return {kVUIAddZone, id}; }
 Bytes Disabled(uint8_t id) { return {kVUIDisableZone, id}; }
 
 TEST(SViewKinds, PicturesOfTheKindsAndThePathsThatNameThem) {
@@ -205,11 +205,11 @@ TEST_F(SViewTest, SlotsWithoutAResourceAreNotDrawnAndHaveNoZone) {
   term->LogIn(User("bob", true), 2);
   Show();
   EXPECT_EQ(I().Operation, 4);
-  EXPECT_TRUE(Contains(frames, Zone(8)));
-  EXPECT_FALSE(Contains(frames, Zone(9)));
-  EXPECT_FALSE(Contains(frames, Zone(10)));
-  EXPECT_TRUE(Contains(frames, Zone(11)));
-  EXPECT_FALSE(Contains(frames, Disabled(8)));
+  EXPECT_TRUE(SviewContains(frames, SviewZone(8)));
+  EXPECT_FALSE(SviewContains(frames, SviewZone(9)));
+  EXPECT_FALSE(SviewContains(frames, SviewZone(10)));
+  EXPECT_TRUE(SviewContains(frames, SviewZone(11)));
+  EXPECT_FALSE(SviewContains(frames, Disabled(8)));
   // Keys of slots that are not there change nothing.
   Key(60, 9);
   Key(60, 10);
@@ -229,7 +229,7 @@ TEST_F(SViewTest, ADigitalSetPointIsToggledOnBehalfOfTheUser) {
   frames.clear();
   Run(60);
   EXPECT_EQ(I().Operation, 4);
-  EXPECT_TRUE(Contains(frames, Zone(8)));
+  EXPECT_TRUE(SviewContains(frames, SviewZone(8)));
 }
 
 TEST_F(SViewTest, WithoutTheCommandRightTheButtonIsDisabledAndAPressRedraws) {
@@ -237,8 +237,8 @@ TEST_F(SViewTest, WithoutTheCommandRightTheButtonIsDisabledAndAPressRedraws) {
   Link(2, analog);
   term->LogIn(User("eve", false), 2);
   Show();
-  EXPECT_TRUE(Contains(frames, Disabled(8)));
-  EXPECT_TRUE(Contains(frames, Disabled(9)));
+  EXPECT_TRUE(SviewContains(frames, Disabled(8)));
+  EXPECT_TRUE(SviewContains(frames, Disabled(9)));
   for (uint8_t key : {uint8_t(8), uint8_t(9)}) {
     SCOPED_TRACE(int(key));
     Key(60, key);
@@ -262,7 +262,7 @@ TEST_F(SViewTest, AnAnalogSetPointIsTypedAndItsOwnValueChangesNothing) {
   Key(60, 9);
   ASSERT_EQ(I().Operation, 5);
   // The entry opens on the value, of kind 3.
-  EXPECT_TRUE(Contains(frames, {kVUIOpenEntry, 3, 15, 2, '1', '9'}));
+  EXPECT_TRUE(SviewContains(frames, {kVUIOpenEntry, 3, 15, 2, '1', '9'}));
   // Its own value: nothing changes.
   Text(60, "19");
   EXPECT_EQ(I().Operation, 3);
@@ -331,7 +331,7 @@ TEST_F(SViewTest, EnteringAFolderAtTheDeepestLevelStaysInIt) {
     ASSERT_EQ(I().Operation, 6);
     frames.clear();
     Run(59);
-    EXPECT_TRUE(Contains(frames, Zone(8)));
+    EXPECT_TRUE(SviewContains(frames, SviewZone(8)));
   }
   // Depth 10 is F9, listing F10; entering F10 keeps the place and the list.
   auto counted = [](const std::string& caption) {
@@ -339,13 +339,13 @@ TEST_F(SViewTest, EnteringAFolderAtTheDeepestLevelStaysInIt) {
     b.insert(b.end(), caption.begin(), caption.end());
     return b;
   };
-  EXPECT_TRUE(Contains(frames, counted("F10")));
+  EXPECT_TRUE(SviewContains(frames, counted("F10")));
   Key(59, 8);
   EXPECT_EQ(I().Operation, 6);
   frames.clear();
   Run(59);
-  EXPECT_TRUE(Contains(frames, counted("F10"))) << "still in F9";
-  EXPECT_FALSE(Contains(frames, counted("F11")));
+  EXPECT_TRUE(SviewContains(frames, counted("F10"))) << "still in F9";
+  EXPECT_FALSE(SviewContains(frames, counted("F11")));
   // Back up to the top, one level a key, then out to the menu.
   for (int depth = 10; depth > 1; --depth) {
     Key(59, 2);
@@ -376,8 +376,8 @@ TEST_F(SViewTest, ListsShowWholeSubtreesAndButtonsShowFourOrSix) {
     term->MutableInstruction() = {59, 0, 53, 0};
     frames.clear();
     Run(59);
-    for (int r = 1; r <= 8; ++r) EXPECT_EQ(Contains(frames, Zone(uint8_t(r + 7))), r <= c.rows) << r;
-    EXPECT_EQ(Contains(frames, Zone(4)), c.scroll);
+    for (int r = 1; r <= 8; ++r) EXPECT_EQ(SviewContains(frames, SviewZone(uint8_t(r + 7))), r <= c.rows) << r;
+    EXPECT_EQ(SviewContains(frames, SviewZone(4)), c.scroll);
   }
   // Seven views in buttons: four a page, and a scroll-down zone.
   for (int n = 4; n <= 8; ++n)
@@ -387,13 +387,13 @@ TEST_F(SViewTest, ListsShowWholeSubtreesAndButtonsShowFourOrSix) {
   term->MutableInstruction() = {59, 0, 53, 0};
   frames.clear();
   Run(59);
-  EXPECT_TRUE(Contains(frames, Zone(11)));
-  EXPECT_FALSE(Contains(frames, Zone(12)));
-  EXPECT_TRUE(Contains(frames, Zone(4)));
+  EXPECT_TRUE(SviewContains(frames, SviewZone(11)));
+  EXPECT_FALSE(SviewContains(frames, SviewZone(12)));
+  EXPECT_TRUE(SviewContains(frames, SviewZone(4)));
   Key(59, 4);
   frames.clear();
   Run(59);
-  EXPECT_TRUE(Contains(frames, Zone(3)));
+  EXPECT_TRUE(SviewContains(frames, SviewZone(3)));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace {
 
 using scripted_test::TPeerProcess;
 
-int Count(const std::string& text, const std::string& part) {
+int VgpCount(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -64,15 +64,15 @@ class VgpLinkTest : public links_test::LanFixture {
   // Sends an order and waits until the terminal took it.
   void Order(const std::string& text) {
     const std::string datagram = "!" + text;
-    const int taken = Count(peer_->Output(), "order " + text + "\n");
+    const int taken = VgpCount(peer_->Output(), "order " + text + "\n");
     ASSERT_EQ(HostSocketSend(control, datagram.data(), datagram.size()), int64_t(datagram.size()));
     if (text == "quit") return;
-    ASSERT_TRUE(RunUntil([&] { return Count(peer_->Output(), "order " + text + "\n") > taken; }))
+    ASSERT_TRUE(RunUntil([&] { return VgpCount(peer_->Output(), "order " + text + "\n") > taken; }))
         << peer_->Output();
   }
   bool Wait(TPeerProcess& peer, const std::string& part, int times = 1) {
-    return RunUntil([&] { return Count(peer.Output(), part) >= times || closed; }, 20000) &&
-           Count(peer.Output(), part) >= times;
+    return RunUntil([&] { return VgpCount(peer.Output(), part) >= times || closed; }, 20000) &&
+           VgpCount(peer.Output(), part) >= times;
   }
   bool Drained() {
     return RunUntil([&] { return closed || (session && session->Waiting() == 0 &&
@@ -137,7 +137,7 @@ TEST_F(VgpLinkTest, NumbersFramesAcknowledgesAndDrawsThem) {
   ASSERT_TRUE(Wait(peer, "F seq=3")) << peer.Output();
   const std::string log = peer.Output();
   EXPECT_LT(log.find("F seq=1 "), log.find("F seq=2 "));
-  EXPECT_EQ(Count(log, "dup seq="), 0) << log;
+  EXPECT_EQ(VgpCount(log, "dup seq="), 0) << log;
   EXPECT_NE(log.find("text Accueil"), std::string::npos);
   EXPECT_NE(log.find("zone 12 kind 4 90,196 140x32 OK"), std::string::npos) << log;
   // The status answer came while frame 3 waited: its acknowledgement
@@ -166,8 +166,8 @@ TEST_F(VgpLinkTest, LostAcknowledgementsRepeatTheFrameThenTheSessionEnds) {
   DrawScreen(Display(), "Next");
   ASSERT_TRUE(Wait(peer, "F seq=2 ")) << peer.Output();
   std::string log = peer.Output();
-  EXPECT_EQ(Count(log, "dup seq=1"), 2) << log;
-  EXPECT_EQ(Count(log, "F seq=1 "), 1) << log;
+  EXPECT_EQ(VgpCount(log, "dup seq=1"), 2) << log;
+  EXPECT_EQ(VgpCount(log, "F seq=1 "), 1) << log;
 
   // A terminal that acknowledges nothing sees the frame ten times, then the
   // session closes with 15.
@@ -175,10 +175,10 @@ TEST_F(VgpLinkTest, LostAcknowledgementsRepeatTheFrameThenTheSessionEnds) {
   DrawScreen(Display(), "Silence");
   ASSERT_TRUE(RunUntil([&] { return closed; }, 30000)) << peer.Output();
   EXPECT_EQ(reason, kComEndTenta);
-  RunUntil([&] { return Count(peer.Output(), "dup seq=3") >= 9; });
+  RunUntil([&] { return VgpCount(peer.Output(), "dup seq=3") >= 9; });
   log = peer.Output();
-  EXPECT_EQ(Count(log, "F seq=3 "), 1) << log;
-  EXPECT_EQ(Count(log, "dup seq=3"), 9) << log;
+  EXPECT_EQ(VgpCount(log, "F seq=3 "), 1) << log;
+  EXPECT_EQ(VgpCount(log, "dup seq=3"), 9) << log;
   Quit(peer);
 }
 

@@ -39,7 +39,7 @@ bool Contains(const Bytes& frame, const Bytes& part) {
 
 // A zone command's id, kind and caption, wherever it sits in the frame.
 Bytes ZoneStart(uint8_t id, uint8_t kind) { return {kVUIAddZone, id, kind}; }
-Bytes Counted(const std::string& text) {
+Bytes DisplayCounted(const std::string& text) {
   Bytes b = {uint8_t(text.size())};
   b.insert(b.end(), text.begin(), text.end());
   return b;
@@ -83,11 +83,11 @@ TEST_F(PlanningFixture, PlanningPanelRunsOnTheGraphicTerminal) {
   EXPECT_EQ(frame[5], kVUIClearScreen);
   EXPECT_TRUE(Contains(frame, Bytes{kVUIAddZone, kVUIZoneBackKey, kVUIZoneImage}));
   Bytes title = {kVUITextCentred};
-  const Bytes caption = Counted(r->GetCaption());
+  const Bytes caption = DisplayCounted(r->GetCaption());
   title.insert(title.end(), caption.begin(), caption.end());
   EXPECT_TRUE(Contains(frame, title));
   EXPECT_TRUE(Contains(frame, ZoneStart(8, kVUIZoneButton)));
-  EXPECT_TRUE(Contains(frame, Counted("Automatique")));
+  EXPECT_TRUE(Contains(frame, DisplayCounted("Automatique")));
   Show(out.sent, "planning-panel");
 
   // Pressing the forcing key draws the next screen.

@@ -13,7 +13,7 @@ constexpr int32_t kWindowSecs = 10;
 constexpr uint16_t kPulseMs = 2000;
 constexpr uint16_t kDoorContactMs = 2000;
 
-std::string Cut(std::string text) {
+std::string CheckCut(std::string text) {
   if (text.size() > kKeyTextMax) text.resize(kKeyTextMax);
   return text;
 }
@@ -103,7 +103,7 @@ bool TKeyCheck::PinBranch(TEKeyBox& box, std::string& value, TCheck& c) {
   pin_deadline_ = 0;
   TEKeyRecord* key = box.GetKey(pin_target_);
   if (pin_registration_ && key != nullptr) {
-    key->KeyPIN = Cut(PinForCompare(value));
+    key->KeyPIN = CheckCut(PinForCompare(value));
     door_ = kDoorAccepted;
     pin_registration_ = false;
     return true;
@@ -294,7 +294,7 @@ void TKeyCheck::UnknownKey(TEKeyBox& box, const std::string& value) {
   if (LearningNewKeys()) {
     TEKeyRecord* key = box.AddKey(value, KindOfFormat(), true);
     if (key == nullptr) return;  // a full store learns nothing
-    key->Label = Cut(Lang(kTextSelfLearnt));
+    key->Label = CheckCut(Lang(kTextSelfLearnt));
     key->KeyStatus = kKeyNew;
     key->LastUse = UTCNow();
   }

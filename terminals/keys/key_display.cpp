@@ -49,7 +49,7 @@ std::string Part(std::string_view code, int first, int len) {
   return std::string(code.substr(size_t(first - 1), size_t(len)));
 }
 
-std::string Cut(std::string text) {
+std::string DisplayCut(std::string text) {
   if (text.size() > kKeyTextMax) text.resize(kKeyTextMax);
   return text;
 }
@@ -67,12 +67,12 @@ std::string DisplayKeyCode(const TKeyDisplay& d, std::string_view code, bool mar
     if (!site.empty()) out += std::to_string(HexValue(site));
     if (!site.empty() && !badge.empty()) out += "-";
     if (!badge.empty()) out += std::to_string(HexValue(badge));
-    return Cut(out);
+    return DisplayCut(out);
   }
   std::string number = std::to_string(HexValue(shown));
   std::string out = prefix + number;
   if (out.size() < shown.size()) out = prefix + std::string(shown.size() - out.size(), '0') + number;
-  return Cut(out);
+  return DisplayCut(out);
 }
 
 std::string ParseKeyCode(const TKeyDisplay& d, std::string_view typed) {
@@ -97,6 +97,6 @@ std::string ParseKeyCode(const TKeyDisplay& d, std::string_view typed) {
     }
     if (AllDecimal(part)) badge = Hex(DecimalValue(part), size_t(d.CodeLen));
   }
-  if (!site.empty() || !badge.empty()) return Cut(site + badge);
-  return Cut(Hex(AllDecimal(text) ? DecimalValue(text) : 0, text.size()));
+  if (!site.empty() || !badge.empty()) return DisplayCut(site + badge);
+  return DisplayCut(Hex(AllDecimal(text) ? DecimalValue(text) : 0, text.size()));
 }

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr std::string_view kModeNames[] = {"Std", "PBIn", "PBOut", "PBCancel"};
-constexpr int kDateDigits = 8;  // YYYYMMDDhhmmss
+constexpr int kPresenceDateDigits = 8;  // YYYYMMDDhhmmss
 constexpr size_t kFields = 6;
 
 }  // namespace
@@ -32,8 +32,8 @@ std::string ExportPresenceLines(TEKeyBox& box, const TPresenceExport& options,
     const std::string fields[kFields] = {
         key->Code,
         std::string(PresenceModeName(key->PresenceMode)),
-        FormatSecsOrEmpty(key->PresenceTime, kDateDigits),
-        FormatSecsOrEmpty(key->PresenceExpiry, kDateDigits),
+        FormatSecsOrEmpty(key->PresenceTime, kPresenceDateDigits),
+        FormatSecsOrEmpty(key->PresenceExpiry, kPresenceDateDigits),
         key->PresenceZone != 0 && options.ZonePath ? options.ZonePath(key->PresenceZone)
                                                    : std::string(),
         key->PresenceReader != 0 && options.ReaderCaption
@@ -71,7 +71,7 @@ size_t ImportPresenceLines(TEKeyBox& box, std::string_view text, size_t max_line
     }
     if (count < kFields) continue;  // applied only whole
     const std::string code = CleanKeyCode(fields[0]);
-    const int32_t time = ParseSecs(fields[2], kDateDigits);
+    const int32_t time = ParseSecs(fields[2], kPresenceDateDigits);
     for (int32_t slot = 1; slot <= box.HighWater(); ++slot) {
       TEKeyRecord* key = box.GetKey(slot);
       if (key == nullptr || key->Code != code) continue;
@@ -80,7 +80,7 @@ size_t ImportPresenceLines(TEKeyBox& box, std::string_view text, size_t max_line
         key->PresenceReader = 0;
         key->PresenceMode = PresenceModeFromName(fields[1]);
         key->PresenceTime = time;
-        key->PresenceExpiry = ParseSecs(fields[3], kDateDigits);
+        key->PresenceExpiry = ParseSecs(fields[3], kPresenceDateDigits);
         key->ChangeBits = 0;
       }
       break;

@@ -41,7 +41,7 @@ constexpr uint32_t kTextRestState = 270289;  // "Etat au repos de la DO"
 constexpr uint32_t kTextOpen = 120080;       // "Ouvert" / "Open"
 constexpr uint32_t kTextClosed = 120093;     // "Fermé" / "Closed"
 
-std::string Text(uint32_t id) {
+std::string SettingsText(uint32_t id) {
   return std::string(GetLangText(id));
 }
 
@@ -70,14 +70,14 @@ void ChoiceRow(THTMLBuffer& html, const std::string& label, TNod* node, const TC
 
 void CheckRow(THTMLBuffer& html, uint32_t label, TNod* node, bool editable) {
   if (node == nullptr) return;
-  html.BeginLabelRow(Text(label), 0);
+  html.BeginLabelRow(SettingsText(label), 0);
   html.WriteNodCheckBox(editable, node);
   html.EndLabelRow();
 }
 
 void ValueRow(THTMLBuffer& html, uint32_t label, TNod* node, bool editable) {
   if (node == nullptr) return;
-  html.BeginLabelRow(Text(label), 0);
+  html.BeginLabelRow(SettingsText(label), 0);
   html.WriteNodValue(node, editable, kNumberWidth);
   html.EndLabelRow();
 }
@@ -87,7 +87,7 @@ void ValueRow(THTMLBuffer& html, uint32_t label, TNod* node, bool editable) {
 std::string ReaderFormatName(uint8_t format) {
   switch (format) {
     case kReaderFormatGeneric:
-      return Text(kReaderTextGeneric);
+      return SettingsText(kReaderTextGeneric);
     case kReaderFormatDallas:
       return "Dallas";
     case kReaderFormatISO2:
@@ -112,8 +112,8 @@ void TNodRessEBKeyReader::HtmlDoorOutputRows(TRessPage& page, bool editable) {
   static constexpr const char* kNumbers[] = {"1/2", "1", "2", "3", "4", "5", "6"};
   for (int i = 1; i <= 7; ++i)
     tempo.emplace_back(
-        i, std::string(kNumbers[i - 1]) + " " + Text(i <= 2 ? kTextSecond : kTextSeconds));
-  ChoiceRow(html, Text(kReaderTextDoControl), PropertyNode(kReaderPropDoorTempo), tempo,
+        i, std::string(kNumbers[i - 1]) + " " + SettingsText(i <= 2 ? kTextSecond : kTextSeconds));
+  ChoiceRow(html, SettingsText(kReaderTextDoControl), PropertyNode(kReaderPropDoorTempo), tempo,
             door_tempo_, editable, true);
   if (door_tempo_ != 0) RestStateRow(page, editable);
 }
@@ -124,8 +124,8 @@ void TNodRessEBKeyReader::HtmlConfirmationRows(TRessPage& page, bool editable) {
 }
 
 void TNodRessEBKeyReader::RestStateRow(TRessPage& page, bool editable) {
-  ChoiceRow(page.Html, Text(kTextRestState), PropertyNode(kReaderPropDoorNotDO),
-            {{0, Text(kTextOpen)}, {1, Text(kTextClosed)}}, door_not_do_ ? 1 : 0, editable, false);
+  ChoiceRow(page.Html, SettingsText(kTextRestState), PropertyNode(kReaderPropDoorNotDO),
+            {{0, SettingsText(kTextOpen)}, {1, SettingsText(kTextClosed)}}, door_not_do_ ? 1 : 0, editable, false);
 }
 
 void TNodRessEBKeyReader::HtmlParameters(TRessPage& page) {
@@ -133,22 +133,22 @@ void TNodRessEBKeyReader::HtmlParameters(TRessPage& page) {
   html.PageNode = this;
   const bool edit = page.Editable();
   // The reader and how its keypad codes read.
-  const std::string reader = Text(kReaderTextReader) + " " + ReaderFormatName(format_);
+  const std::string reader = SettingsText(kReaderTextReader) + " " + ReaderFormatName(format_);
   if (format_ == kReaderFormatISO2TwoBlocks) {
     html.WriteTextRow(reader, {});
   } else {
-    const std::string keypad = Text(kReaderTextDigiCodes);
+    const std::string keypad = SettingsText(kReaderTextDigiCodes);
     ChoiceRow(html, reader, PropertyNode(kReaderPropEncode),
               {{0, "---"}, {1, keypad + " (0-65535)"}, {2, keypad + " (0-16777215)"}}, encode_,
               edit, false);
   }
   CheckRow(html, kReaderTextPinActif, PropertyNode(kReaderPropPinActif), edit);
   if (pin_actif_) {
-    ChoiceRow(html, Text(kReaderTextZoneMode), PropertyNode(kReaderPropZoneMode),
+    ChoiceRow(html, SettingsText(kReaderTextZoneMode), PropertyNode(kReaderPropZoneMode),
               {{0, "---"},
-               {1, Text(kReaderTextZoneOut)},
-               {2, Text(kReaderTextZoneIn)},
-               {3, Text(kReaderTextZoneBoth)}},
+               {1, SettingsText(kReaderTextZoneOut)},
+               {2, SettingsText(kReaderTextZoneIn)},
+               {3, SettingsText(kReaderTextZoneBoth)}},
               zone_mode_, edit, false);
     ValueRow(html, kReaderTextWaitPin, PropertyNode(kReaderPropTempoWaitPIN), edit);
   }
@@ -165,8 +165,8 @@ void TNodRessEBKeyReader::HtmlParameters(TRessPage& page) {
   set_row(kReaderPropDoorGroup, kReaderTextDoorGroups);
   if (!AttribSetIsEmpty(GroupSetOf(kReaderPropDoorGroup))) {
     ChoiceRow(
-        html, Text(kReaderTextDoorKind), PropertyNode(kReaderPropDoorKind),
-        {{0, Text(kTextStandard)}, {1, Text(kReaderTextEntryAPB)}, {2, Text(kReaderTextExitAPB)}},
+        html, SettingsText(kReaderTextDoorKind), PropertyNode(kReaderPropDoorKind),
+        {{0, SettingsText(kTextStandard)}, {1, SettingsText(kReaderTextEntryAPB)}, {2, SettingsText(kReaderTextExitAPB)}},
         door_kind_, edit, true);
     const bool apb = door_kind_ == 1 || door_kind_ == 2;
     if (apb) CheckRow(html, kReaderTextDoorConf, PropertyNode(kReaderPropDoorConf), edit);
@@ -196,13 +196,13 @@ void TNodRessEBKeyReader::HtmlWitnessSection(TRessPage& page, bool editable) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   const bool confirm = door_conf_ && door_kind_ != 0;
-  const TChoices modes = confirm ? TChoices{{0, Text(kReaderTextOnConfirm)},
-                                            {1, Text(kReaderTextOnRefusal)},
-                                            {2, Text(kReaderTextOnConfirmOrRefusal)}}
-                                 : TChoices{{0, Text(kReaderTextOnValidation)},
-                                            {1, Text(kReaderTextOnRefusal)},
-                                            {2, Text(kReaderTextOnValidationOrRefusal)}};
-  ChoiceRow(html, Text(kReaderTextWModeCaption), PropertyNode(kReaderPropWMode), modes, wmode_,
+  const TChoices modes = confirm ? TChoices{{0, SettingsText(kReaderTextOnConfirm)},
+                                            {1, SettingsText(kReaderTextOnRefusal)},
+                                            {2, SettingsText(kReaderTextOnConfirmOrRefusal)}}
+                                 : TChoices{{0, SettingsText(kReaderTextOnValidation)},
+                                            {1, SettingsText(kReaderTextOnRefusal)},
+                                            {2, SettingsText(kReaderTextOnValidationOrRefusal)}};
+  ChoiceRow(html, SettingsText(kReaderTextWModeCaption), PropertyNode(kReaderPropWMode), modes, wmode_,
             editable, false);
   TNodRess::HtmlWitnessSection(page, editable);
 }

@@ -26,8 +26,8 @@ namespace {
 constexpr int32_t kSectionParameters = 39;
 constexpr int32_t kSectionGroups = 40;
 constexpr int32_t kSectionSets = 42;
-constexpr int kButtonShow = 25;
-constexpr int32_t kLabelWidth = 300;
+constexpr int kSiteButtonShow = 25;
+constexpr int32_t kSiteLabelWidth = 300;
 constexpr uint32_t kPictureRemove = 13896;
 constexpr uint32_t kExplorerSets = 0x4000;
 constexpr uint32_t kPictureExplorer = 17769;
@@ -100,7 +100,7 @@ void ParametersSection(TRessPage& page, TNodRessKelBusDolmec& site) {
   if (screen == nullptr) return;
   THTMLBuffer& html = page.Html;
   const bool editable = page.Editable();
-  html.BeginFormTable(kLabelWidth, 0);
+  html.BeginFormTable(kSiteLabelWidth, 0);
   html.WriteSectionRowId(kTextDolmecParameters);
   if (!screen->ControlCodeSet()) {
     // Without a control code anybody at the panel may command.
@@ -129,7 +129,7 @@ void ParametersSection(TRessPage& page, TNodRessKelBusDolmec& site) {
   html.BeginLabelRow(Lang(kTextDolmecDelay) + " (" + second + ")", 0);
   html.WriteNodValue(screen->PropertyNode(kDolmecPropDelay), editable, 4);
   html.EndLabelRow();
-  if (editable) html.WriteButtonRow({}, Lang(kTextDolmecRefresh), 100, kButtonShow);
+  if (editable) html.WriteButtonRow({}, Lang(kTextDolmecRefresh), 100, kSiteButtonShow);
   html.EndTable();
 }
 
@@ -203,7 +203,7 @@ bool TNodRessKelBusDolmec::HandleFormAction(TRessPage& page, int32_t argument, u
     AddNamedSet(*this, html.QueryParamNod("NOD", TNod::StaticClass()), true);
     html.DeleteQueryParam("NOD");
   }
-  if (code == kButtonShow) {
+  if (code == kSiteButtonShow) {
     if (TNodDolmecStd* screen = Screen()) screen->ShowOnTerminals();
   }
   return false;

@@ -49,13 +49,13 @@ class TSiteLink : public TEnOceanLinkPeer {
   void Trace(EEnOceanTrace, std::string_view) override {}
 };
 
-struct TMode {
+struct TSiteMode {
   const char* name;
   bool tcp;
   bool esp3;
 };
 
-class EnOceanSitePeerTest : public ie_test::IEFixture, public ::testing::WithParamInterface<TMode> {
+class EnOceanSitePeerTest : public ie_test::IEFixture, public ::testing::WithParamInterface<TSiteMode> {
  protected:
   void SetUp() override {
     RegisterNodClass(TNodRessIEEnOceanAdd::StaticClass());
@@ -67,7 +67,7 @@ class EnOceanSitePeerTest : public ie_test::IEFixture, public ::testing::WithPar
     ASSERT_NE(site_, nullptr);
     Set(site_, kEnoPropSearchMode, 1);
 
-    const TMode& mode = GetParam();
+    const TSiteMode& mode = GetParam();
     std::vector<std::string> options;
     if (!mode.esp3) options.push_back("--esp2");
     if (mode.tcp) {
@@ -193,8 +193,8 @@ TEST_P(EnOceanSitePeerTest, TheValveActuatorIsPairedAndAnsweredWithItsCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, EnOceanSitePeerTest,
-                         ::testing::Values(TMode{"esp3_pty", false, true}, TMode{"esp2_pty", false, false},
-                                           TMode{"esp2_tcp_hex", true, false}),
+                         ::testing::Values(TSiteMode{"esp3_pty", false, true}, TSiteMode{"esp2_pty", false, false},
+                                           TSiteMode{"esp2_tcp_hex", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -85,7 +85,7 @@ TNodRessIESiteModBus* AddSite(TNodFolderRessource* folder, const char* name, TNo
   return site;
 }
 
-TNodRessIEModBusAddRange* AddRange(TNodFolderRessource* folder, TNod* site, const char* name,
+TNodRessIEModBusAddRange* AddSerialRange(TNodFolderRessource* folder, TNod* site, const char* name,
                                    uint8_t kind, uint16_t start, int32_t count) {
   auto* range = NodCast<TNodRessIEModBusAddRange>(
       folder->GetOrCreateChild(TNodRessIEModBusAddRange::StaticClass(), site, name));
@@ -102,8 +102,8 @@ TNodRessIEModBusAddRange* AddRange(TNodFolderRessource* folder, TNod* site, cons
 // What a slave serves: registers 0x10.. exporting 1234 and 5678, and coils
 // 0..7 that masters write.
 bool ServeMemoryMap(TNodFolderRessource* folder, TNod* site) {
-  TNodRessIEModBusAddRange* coils = AddRange(folder, site, "COILS", 0, 0, 8);
-  TNodRessIEModBusAddRange* regs = AddRange(folder, site, "REGS", 2, 0x10, 2);
+  TNodRessIEModBusAddRange* coils = AddSerialRange(folder, site, "COILS", 0, 0, 8);
+  TNodRessIEModBusAddRange* regs = AddSerialRange(folder, site, "REGS", 2, 0x10, 2);
   if (coils == nullptr || regs == nullptr) return false;
   for (int i = 1; i <= 8; ++i) coils->Point(i)->SetKind(kIEKindImport);
   const double values[] = {1234, 5678};
@@ -147,11 +147,11 @@ class ModbusSerialSystem : public ::testing::Test {
       if (rtu == nullptr || ascii == nullptr || rtu_served == nullptr || ascii_served == nullptr) {
         return false;
       }
-      return AddRange(folder, rtu, "FLOATS", 4, 0, 1) != nullptr &&
-             AddRange(folder, rtu, "BITS", 8, 3, 1) != nullptr &&
-             AddRange(folder, rtu, "COILS", 0, 0, 3) != nullptr &&
-             AddRange(folder, rtu, "BEYOND", 2, 0x100, 1) != nullptr &&
-             AddRange(folder, ascii, "WORDS", 2, 2, 1) != nullptr &&
+      return AddSerialRange(folder, rtu, "FLOATS", 4, 0, 1) != nullptr &&
+             AddSerialRange(folder, rtu, "BITS", 8, 3, 1) != nullptr &&
+             AddSerialRange(folder, rtu, "COILS", 0, 0, 3) != nullptr &&
+             AddSerialRange(folder, rtu, "BEYOND", 2, 0x100, 1) != nullptr &&
+             AddSerialRange(folder, ascii, "WORDS", 2, 2, 1) != nullptr &&
              ServeMemoryMap(folder, rtu_served) && ServeMemoryMap(folder, ascii_served);
     });
     if (!prepared_) return;

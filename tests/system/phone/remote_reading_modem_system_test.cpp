@@ -56,7 +56,7 @@ struct TSitePaths {
   std::string report_id;
 };
 
-int Count(const std::string& text, const std::string& part) {
+int OutputCount(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -226,7 +226,7 @@ class RemoteReadingModemSystem : public ::testing::Test {
   // call ends failed (5); then B is called on the same modem and collected.
   void RefusedThenB(const TSitePaths& site, const char* number) {
     WaitModemIdle();
-    const int dialled_b = Count(modem_->Log(), std::string("DIAL:") + kNumberOfB + "\n");
+    const int dialled_b = OutputCount(modem_->Log(), std::string("DIAL:") + kNumberOfB + "\n");
     ASSERT_TRUE(AskCall(site)) << ConsoleNode(*dir_a_, site.report) << "\n" << modem_->Log();
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(ConsoleNodeBecomes(*dir_a_, site.report_id, "5", 240s))
@@ -234,14 +234,14 @@ class RemoteReadingModemSystem : public ::testing::Test {
     // Each attempt ends with the modem's answer, not with a dialling limit
     // of minutes.
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 100s);
-    EXPECT_EQ(Count(modem_->Log(), std::string("DIAL:") + number + "\n"), 2) << modem_->Log();
+    EXPECT_EQ(OutputCount(modem_->Log(), std::string("DIAL:") + number + "\n"), 2) << modem_->Log();
     ASSERT_TRUE(AskCall({call_path_, report_path_, report_id_path_}))
         << ConsoleNode(*dir_a_, report_path_) << "\n" << modem_->Log();
     const bool confirmed = ConsoleNodeBecomes(*dir_a_, report_id_path_, "4", 180s);
     const std::string report = ConsoleNode(*dir_a_, report_path_);
     ASSERT_TRUE(confirmed) << report << "\n" << modem_->Log() << "\n" << Describe(*station_a_);
     EXPECT_NE(report.find("Log!"), std::string::npos) << report;
-    EXPECT_EQ(Count(modem_->Log(), std::string("DIAL:") + kNumberOfB + "\n"), dialled_b + 1)
+    EXPECT_EQ(OutputCount(modem_->Log(), std::string("DIAL:") + kNumberOfB + "\n"), dialled_b + 1)
         << modem_->Log();
   }
 };
@@ -261,7 +261,7 @@ TEST_F(RemoteReadingModemSystem, ASiteAskingToBeCalledIsCollectedThroughTheModem
                          << Describe(*station_b_);
   for (const char* mark : {"Log!", "Status!"}) EXPECT_NE(report.find(mark), std::string::npos) << report;
   // One number dialled, the site's, and B's answers came back over the leg.
-  EXPECT_EQ(Count(log, std::string("DIAL:") + kNumberOfB + "\n"), 1) << log;
+  EXPECT_EQ(OutputCount(log, std::string("DIAL:") + kNumberOfB + "\n"), 1) << log;
   EXPECT_NE(log.find("FAR:"), std::string::npos) << log;
   // The state of B's Valve reached A's point.
   const std::string state = ConsoleNode(*dir_a_, state_path_);
@@ -280,8 +280,8 @@ TEST_F(RemoteReadingModemSystem, AnUnansweredNumberFailsAndTheNextCallOnTheModem
 TEST_F(RemoteReadingModemSystem, ACallLostInItsDialogueIsRetriedAndCollected) {
   WaitModemIdle();
   const std::string dial_b = std::string("DIAL:") + kNumberOfB + "\n";
-  const int dialled_b = Count(modem_->Log(), dial_b);
-  const int drops = Count(modem_->Log(), "EVENT:DROP");
+  const int dialled_b = OutputCount(modem_->Log(), dial_b);
+  const int drops = OutputCount(modem_->Log(), "EVENT:DROP");
   // The line drops once B has sent its first answer bytes.
   modem_->Control("dropafter", "10");
   ASSERT_TRUE(AskCall({call_path_, report_path_, report_id_path_}))
@@ -290,9 +290,9 @@ TEST_F(RemoteReadingModemSystem, ACallLostInItsDialogueIsRetriedAndCollected) {
   const std::string report = ConsoleNode(*dir_a_, report_path_);
   const std::string log = modem_->Log();
   ASSERT_TRUE(confirmed) << report << "\n" << log << "\n" << Describe(*station_a_);
-  EXPECT_EQ(Count(log, "EVENT:DROP"), drops + 1) << log;
+  EXPECT_EQ(OutputCount(log, "EVENT:DROP"), drops + 1) << log;
   // The lost attempt and the one that collected.
-  EXPECT_EQ(Count(log, dial_b), dialled_b + 2) << log;
+  EXPECT_EQ(OutputCount(log, dial_b), dialled_b + 2) << log;
   EXPECT_NE(report.find("Log!"), std::string::npos) << report;
 }
 

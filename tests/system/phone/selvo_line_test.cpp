@@ -27,7 +27,7 @@ namespace {
 
 using scripted_test::TPeerProcess;
 
-int Count(const std::string& text, const std::string& part) {
+int LineCount(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -193,19 +193,19 @@ TEST_F(SelvoLineTest, ThePollingPeerGetsEachEventUntilTheEmptyFrame) {
   folder->action = &call;
   Answer(pty, "P,P,R,odd,bad,P,R,P", 77);
   // Every frame the station sent passed the peer's checks.
-  EXPECT_EQ(Count(log, "V: ok\n"), 5) << log;
-  EXPECT_EQ(Count(log, "V: "), 5) << log;
+  EXPECT_EQ(LineCount(log, "V: ok\n"), 5) << log;
+  EXPECT_EQ(LineCount(log, "V: "), 5) << log;
   const std::string one = "Q: id=" + IntToTextPadded(first % 10000, 4);
   const std::string two = "Q: id=" + IntToTextPadded(second % 10000, 4);
-  EXPECT_EQ(Count(log, one + " "), 2) << log;  // asked twice before its "R"
+  EXPECT_EQ(LineCount(log, one + " "), 2) << log;  // asked twice before its "R"
   // The frame of unknown type was skipped; the bad poll got nothing; a "P"
   // without "R" gets the same event again.
-  EXPECT_EQ(Count(log, two + " "), 2) << log;
-  EXPECT_EQ(Count(log, "no reply\n"), 1) << log;
-  EXPECT_EQ(Count(log, "type=A group=1 point=999 ??? status=Overheat label=Pump 1\n"), 2) << log;
-  EXPECT_EQ(Count(log, "type=. group=1"), 2) << log;
-  EXPECT_EQ(Count(log, "Q: empty\n"), 1) << log;
-  EXPECT_EQ(Count(log, "ack\n"), 2) << log;
+  EXPECT_EQ(LineCount(log, two + " "), 2) << log;
+  EXPECT_EQ(LineCount(log, "no reply\n"), 1) << log;
+  EXPECT_EQ(LineCount(log, "type=A group=1 point=999 ??? status=Overheat label=Pump 1\n"), 2) << log;
+  EXPECT_EQ(LineCount(log, "type=. group=1"), 2) << log;
+  EXPECT_EQ(LineCount(log, "Q: empty\n"), 1) << log;
+  EXPECT_EQ(LineCount(log, "ack\n"), 2) << log;
   EXPECT_EQ(bob->LastEventIdTx(), second);
   EXPECT_EQ(call.Mark(kMarkLog), kMarkDone);
   EXPECT_EQ(call.State(), kActionConfirmed);
@@ -221,9 +221,9 @@ TEST_F(SelvoLineTest, NoRecipientNoEvent) {
   NewUser();
   AddEvent("Overheat", kJrnlAppear);
   Answer(pty, "P,R", 0);
-  EXPECT_EQ(Count(log, "Q: empty\n"), 1) << log;
-  EXPECT_EQ(Count(log, "silent\n"), 1) << log;
-  EXPECT_EQ(Count(log, "ack\n"), 0) << log;
+  EXPECT_EQ(LineCount(log, "Q: empty\n"), 1) << log;
+  EXPECT_EQ(LineCount(log, "silent\n"), 1) << log;
+  EXPECT_EQ(LineCount(log, "ack\n"), 0) << log;
 }
 
 // The station polls a transmitter: its alarms go into the journal under
@@ -237,10 +237,10 @@ TEST_F(SelvoLineTest, TheStationCollectsATransmittersAlarms) {
   site->SetIdentity("FARM-7");
   const int32_t before = jrnl->LastId();
   Poll(pty, "ack,alarm:+:012:Door open:Back door,alarm:.:003:Closed:Gate,empty");
-  EXPECT_EQ(Count(log, "poll\n"), 4) << log;
-  EXPECT_EQ(Count(log, "V: ok\n"), 6) << log;  // four polls, two alarm acknowledgements
-  EXPECT_EQ(Count(log, "alarm-ack\n"), 2) << log;
-  EXPECT_EQ(Count(log, "end-of-dialogue\n"), 1) << log;
+  EXPECT_EQ(LineCount(log, "poll\n"), 4) << log;
+  EXPECT_EQ(LineCount(log, "V: ok\n"), 6) << log;  // four polls, two alarm acknowledgements
+  EXPECT_EQ(LineCount(log, "alarm-ack\n"), 2) << log;
+  EXPECT_EQ(LineCount(log, "end-of-dialogue\n"), 1) << log;
   EXPECT_EQ(reason, kComEnd);
   ASSERT_EQ(jrnl->LastId(), before + 2);
   struct Want {
@@ -282,9 +282,9 @@ TEST_F(SelvoLineTest, AlarmsWithoutASiteAndPollsWithoutAlarms) {
     if (!pty.Start()) GTEST_SKIP() << "socat is not installed";
     const int32_t before = jrnl->LastId();
     Poll(pty, c.script);
-    EXPECT_EQ(Count(log, "poll\n"), c.polls) << log;
-    EXPECT_EQ(Count(log, "end-of-dialogue\n"), c.ends) << log;
-    EXPECT_EQ(Count(log, "alarm-ack\n"), 0) << log;
+    EXPECT_EQ(LineCount(log, "poll\n"), c.polls) << log;
+    EXPECT_EQ(LineCount(log, "end-of-dialogue\n"), c.ends) << log;
+    EXPECT_EQ(LineCount(log, "alarm-ack\n"), 0) << log;
     EXPECT_EQ(reason, c.result);
     EXPECT_EQ(jrnl->LastId(), before);
     TNod::Free(net);

@@ -40,7 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kInstPassword = "Inst-Qv4z";
+constexpr const char* kQuorvInstPassword = "Inst-Qv4z";
 // Kernel seconds count from 2000-01-01 00:00:00 UTC.
 constexpr int64_t kKernelEpoch = 946684800;
 constexpr const char* kAgent = ":brix.Telegestion.T001";
@@ -86,7 +86,7 @@ class QuorVSystem : public ::testing::Test {
     TNod* hard = root.FindByPath(":Net");
     TNodFolderTelegestion* tele = TelegestionFolder();
     if (inst == nullptr || hard == nullptr || tele == nullptr) return false;
-    inst->SetPassword(kInstPassword);
+    inst->SetPassword(kQuorvInstPassword);
     auto* rx = NodCast<TNodNetU>(hard->AddChild(TNodNetModemGSM::StaticClass(), "RX", true));
     auto* gsm = NodCast<TNodNetU>(hard->AddChild(TNodNetModemGSM::StaticClass(), "GSM", true));
     if (rx == nullptr || gsm == nullptr) return false;
@@ -150,7 +150,7 @@ class QuorVSystem : public ::testing::Test {
 TEST_F(QuorVSystem, AUnitsFirstDescriptionMakesItsSiteAndItsAppointmentGoesBySms) {
   TVOPWire unit;
   ASSERT_TRUE(unit.Connect(dir_->VopPort()));
-  ASSERT_EQ(unit.Ask(VOPPing(1, "QV-1", std::string("inst:") + kInstPassword, "")).Status,
+  ASSERT_EQ(unit.Ask(VOPPing(1, "QV-1", std::string("inst:") + kQuorvInstPassword, "")).Status,
             kVOPOk);
   TBuffer blob;
   blob.SetStr("QV-1\tSYSTEM:\t2E\t0\tFalse\t\r"

@@ -30,7 +30,7 @@ class NetSystem : public TSharedStationTest<NetSystem> {
 };
 
 
-std::string Match(const std::string& text, const std::string& pattern) {
+std::string NetMatch(const std::string& text, const std::string& pattern) {
   std::smatch m;
   return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
 }
@@ -38,7 +38,7 @@ std::string Match(const std::string& text, const std::string& pattern) {
 TEST_F(NetSystem, LanPageConnexionTabAndCommandsThroughCurl) {
   const std::string login =
       Curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' " + Url("/System/Session-1"));
-  const std::string prefix = Match(login, "(/VSID[0-9]{10})");
+  const std::string prefix = NetMatch(login, "(/VSID[0-9]{10})");
   ASSERT_FALSE(prefix.empty()) << login;
 
   // The LAN carries this very request: no switch, no reset.
@@ -47,7 +47,7 @@ TEST_F(NetSystem, LanPageConnexionTabAndCommandsThroughCurl) {
   EXPECT_EQ(page.find("name=\":Net.LAN\""), std::string::npos);
   EXPECT_EQ(page.find("'BP_1'"), std::string::npos);
   EXPECT_NE(page.find(">HTTP<"), std::string::npos);
-  const std::string token = Match(page, "name=\"VTOK\" value=\"([0-9A-Fa-f]+)\"");
+  const std::string token = NetMatch(page, "name=\"VTOK\" value=\"([0-9A-Fa-f]+)\"");
   ASSERT_FALSE(token.empty());
 
   // The HTTP connection's tab (the third connection): a server with its port.

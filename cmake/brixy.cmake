@@ -13,6 +13,23 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND BRIXY_WARNINGS -Wno-restrict)
 endif()
 
+# Extra compile options of the station's own code (libraries, the program,
+# fuzz targets and benches), not of the test programs: the asan preset puts
+# the fuzzers' coverage instrumentation here, which the fuzz targets need in
+# the code they link and the tests do not.
+set(BRIXY_PRODUCT_OPTIONS "" CACHE STRING "Extra compile options of the station's own code")
+
+# Each target's files compile in batches, a batch as one translation unit:
+# the headers are read and the inline code they hold compiled once a batch
+# instead of once a file, about a third of the processor time of a build.
+# So the files of one folder keep their file-local names apart.
+option(BRIXY_UNITY "Compile each target's files in batches, a batch as one translation unit" ON)
+set(BRIXY_UNITY_BATCH 16 CACHE STRING "Files of a target compiled as one translation unit")
+if(BRIXY_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${BRIXY_UNITY_BATCH})
+endif()
+
 # Extra compile options of test programs (not of the code they test): the
 # asan preset compiles them without optimisation, as their own code is never
 # what a test spends its time in and GoogleTest's macros cost most to
@@ -49,7 +66,7 @@ function(brixy_pch_targets)
     file(WRITE ${src} "")
   endif()
   add_library(brixy_pch OBJECT ${src})
-  target_compile_options(brixy_pch PRIVATE ${BRIXY_WARNINGS})
+  target_compile_options(brixy_pch PRIVATE ${BRIXY_WARNINGS} ${BRIXY_PRODUCT_OPTIONS})
   target_precompile_headers(brixy_pch PRIVATE ${BRIXY_PCH_HEADERS})
   if(BRIXY_TESTS)
     add_library(brixy_test_pch OBJECT ${src})
@@ -70,14 +87,17 @@ endfunction()
 
 # brixy_use_pch(target [TEST]): the target's files start from the shared
 # precompiled header (TEST: the test programs' one, with GoogleTest's). Its
-# compile options must be those the header was built with.
+# compile options must be those the header was built with: a target of the
+# station's own code (no TEST) takes BRIXY_PRODUCT_OPTIONS here.
 function(brixy_use_pch target)
-  if(NOT BRIXY_PCH)
-    return()
-  endif()
   set(from brixy_pch)
   if(ARGN STREQUAL "TEST")
     set(from brixy_test_pch)
+  else()
+    target_compile_options(${target} PRIVATE ${BRIXY_PRODUCT_OPTIONS})
+  endif()
+  if(NOT BRIXY_PCH)
+    return()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${from})
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -125,13 +145,15 @@ function(brixy_test_program target)
   brixy_test_suites(${target})
 endfunction()
 
-# brixy_test_suites(target): one ctest test per GoogleTest suite of the
-# program, "<program>:<Suite>", running the suite's tests in one process:
-# most unit tests take a few milliseconds and the program's start under the
-# sanitizers some 0.2 s, so a process per test would spend most of the run
-# starting. The suites are listed when ctest starts (cmake/test_suites.cmake),
-# so the build does not wait on each program's listing. One test alone:
-# `<program> --gtest_filter=Suite.Name`.
+# brixy_test_suites(target): ctest tests of the program's GoogleTest suites,
+# each running its suites' tests in one process: most unit tests take a few
+# milliseconds and the program's start under the sanitizers some 0.2 s, so a
+# process per test would spend most of the run starting. A unit program's
+# small suites share an entry, "<program>:<Suite>,<Suite>,..." (up to about
+# 40 tests); a system program's suites and any suite brixy_first_tests names
+# keep one each, "<program>:<Suite>". The suites are listed when ctest starts
+# (cmake/test_suites.cmake), so the build does not wait on each program's
+# listing. One test alone: `<program> --gtest_filter=Suite.Name`.
 function(brixy_test_suites target)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
@@ -139,6 +161,8 @@ function(brixy_test_suites target)
 set(name [=[${target}]=])
 set(dir [=[${CMAKE_CURRENT_BINARY_DIR}]=])
 set(list_file [=[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]=])
+set(alone_suites [=[$<TARGET_PROPERTY:${target},BRIXY_ALONE_SUITES>]=])
+set(settings_file [=[${include_file}]=])
 include([=[${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake]=])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
@@ -176,6 +200,16 @@ endfunction()
 # long entries are about ten times their seconds under the sanitizers, above
 # the 500 of a shared-station suite. Each call writes a file of its own.
 function(brixy_first_tests cost)
+  # A program's suite named here keeps an entry of its own.
+  foreach(test IN LISTS ARGN)
+    if(test MATCHES "^([^:]+):(.+)$")
+      set(program ${CMAKE_MATCH_1})
+      set(suite ${CMAKE_MATCH_2})
+      if(TARGET ${program})
+        set_property(TARGET ${program} APPEND PROPERTY BRIXY_ALONE_SUITES ${suite})
+      endif()
+    endif()
+  endforeach()
   get_property(calls DIRECTORY PROPERTY BRIXY_FIRST_TESTS_CALLS)
   if(NOT calls)
     set(calls 0)

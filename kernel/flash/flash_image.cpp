@@ -1,10 +1,10 @@
 #include "kernel/flash/flash_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "kernel/lib/little_endian.h"
-
 
 namespace {
 
@@ -124,9 +124,26 @@ void TFlashImage::SetBlank(uint32_t first, uint32_t last, bool on) {
 
 namespace {
 
+// Compared a page at a time with the library's memcmp: a start reads the
+// whole image through here, and a byte loop costs seconds of it under the
+// sanitizers.
+constexpr uint32_t kErasedPageBytes = 4096;
+
+const uint8_t* ErasedPage() {
+  static const auto page = [] {
+    std::array<uint8_t, kErasedPageBytes> p;
+    p.fill(0xFF);
+    return p;
+  }();
+  return page.data();
+}
+
 bool AllErased(const uint8_t* p, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
-    if (p[i] != 0xFF) return false;
+  while (n > 0) {
+    const uint32_t k = std::min(n, kErasedPageBytes);
+    if (std::memcmp(p, ErasedPage(), k) != 0) return false;
+    p += k;
+    n -= k;
   }
   return true;
 }

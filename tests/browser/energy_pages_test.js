@@ -126,11 +126,12 @@ const tests = [
     await shot(p, "up_run_dialog.png");
     await dialog.fill('input[name="C_00020003"]', "1800");
     await dialog.locator('[onclick*="BP_1"], input[name="BP_1"]').first().click();
-    // The page under the pop-up reloads with the plan.
+    // The page under the pop-up reloads with the plan (read again when the
+    // reload is under way as it is read).
     let after = "";
     for (let i = 0; i < 40 && (after.match(/Marche/g) || []).length < 2; ++i) {
       await p.waitForTimeout(250);
-      after = await text(p);
+      after = await text(p).catch(() => after);
     }
     const runs = (after.match(/Marche/g) || []).length;
     assert(runs > (before.match(/Marche/g) || []).length, "the planned run listed");

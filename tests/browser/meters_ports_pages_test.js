@@ -11,7 +11,7 @@
 
 const fs = require("fs");
 const path = require("path");
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, artifactsDir, shotFull: shot } =
   require("./lib/harness");
 const { until, KelBusSimulator } = require("./lib/kelbus_sim");
 
@@ -172,7 +172,9 @@ const tests = [
       p.locator(`img[title="${nbsp("Exporter le moniteur")}"]`).click(),
     ]);
     assertEqual(download.suggestedFilename(), "MonitorTIC_TAVEL01.Txt", "the download's name");
-    assert(fs.readFileSync(await download.path(), "latin1").includes(sent), "the monitor's bytes as they came");
+    const saved = path.join(artifactsDir(), "MonitorTIC_TAVEL01.Txt");
+    await download.saveAs(saved);
+    assert(fs.readFileSync(saved, "latin1").includes(sent), "the monitor's bytes as they came");
     await p.goto(`${s.module}-39`);
     await Promise.all([p.waitForNavigation(), p.locator(`img[title="${nbsp("Effacer le moniteur")}"]`).click()]);
     await p.goto(`${s.module}-39`);

@@ -40,12 +40,12 @@ constexpr uint32_t kTextNumber = 163745;
 
 // The station's configuration is an installer's (level 3), on top of the
 // right to change the node itself.
-bool MayChange(const THTMLBuffer& page, const TNod& node) {
+bool ConfigMayChange(const THTMLBuffer& page, const TNod& node) {
   return page.UserLevel >= 3 && page_access::MayChange(page, node);
 }
 
-bool ChangeAllowed(THTMLBuffer& page, const TNod& node) {
-  return MayChange(page, node) && page_access::IsGenuinePost(page);
+bool ConfigChangeAllowed(THTMLBuffer& page, const TNod& node) {
+  return ConfigMayChange(page, node) && page_access::IsGenuinePost(page);
 }
 
 bool Contains(std::string_view text, std::string_view part) {
@@ -289,10 +289,10 @@ void WriteConfigPage(TNod& node, THTMLBuffer& page) {
       return;
     }
   }
-  if (ChangeAllowed(page, *config)) ApplyPost(*config, page, *hard);
+  if (ConfigChangeAllowed(page, *config)) ApplyPost(*config, page, *hard);
   // Pager buttons of the posted form.
   if (page.Method == kHttpPost && page.PostValid) page.LastCommand();
-  const bool edit = MayChange(page, *config);
+  const bool edit = ConfigMayChange(page, *config);
   page.Clear();
   page.Arg = tab;
   page.PageNode = config;

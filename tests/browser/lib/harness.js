@@ -26,19 +26,62 @@ function loadPlaywright() {
   return null;
 }
 
+// The headless shell where it is installed: the engine without the
+// browser's window layers, which costs half the processor of the full
+// browser to start and to draw a page. The full browser does as well.
+const CHROMIUM_PATHS = ["/usr/bin/chromium-headless-shell", "/usr/bin/chromium"];
+
 function chromiumPath() {
-  const p = process.env.BRIXY_CHROMIUM || "/usr/bin/chromium";
-  if (!fs.existsSync(p)) skip(`no Chromium at ${p} (apt package chromium, or set BRIXY_CHROMIUM)`);
+  if (process.env.BRIXY_CHROMIUM) {
+    const p = process.env.BRIXY_CHROMIUM;
+    if (!fs.existsSync(p)) skip(`no Chromium at ${p} (BRIXY_CHROMIUM)`);
+    return p;
+  }
+  const p = CHROMIUM_PATHS.find((x) => fs.existsSync(x));
+  if (!p) skip(`no Chromium at ${CHROMIUM_PATHS.join(" or ")} (apt package chromium-headless-shell)`);
   return p;
 }
 
-async function launch() {
-  const { chromium } = loadPlaywright();
-  return chromium.launch({
+function launchOptions() {
+  return {
     executablePath: chromiumPath(),
     headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run"],
-  });
+  };
+}
+
+// The address of the run's shared browser (lib/browser_server.js) kept in
+// dir, or null.
+function readEndpoint(dir) {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(dir, "endpoint"), "utf8"));
+  } catch (e) {
+    return null;
+  }
+}
+
+// The browser a suite works in: the run's shared one where ctest started it
+// (lib/browser_server.js, BRIXY_BROWSER_SERVER), else one of its own. Closing
+// a shared browser closes the suite's contexts and leaves the browser to the
+// others.
+async function launch() {
+  const { chromium } = loadPlaywright();
+  const dir = process.env.BRIXY_BROWSER_SERVER;
+  const ep = dir ? readEndpoint(dir) : null;
+  if (ep) {
+    try {
+      return await chromium.connect(ep.ws, { timeout: 30000 });
+    } catch (e) {
+      console.log(`the shared browser did not answer (${e.message}); starting one`);
+    }
+  }
+  return chromium.launch(launchOptions());
+}
+
+// A browser that suites connect to (lib/browser_server.js).
+async function launchServer() {
+  const { chromium } = loadPlaywright();
+  return chromium.launchServer(launchOptions());
 }
 
 // Collects every console error, uncaught page error and failed request of
@@ -289,7 +332,7 @@ async function createResource(s, base, classId) {
 }
 
 module.exports = {
-  SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir, shot, shotFull,
+  SKIP, Skip, skip, launch, launchServer, readEndpoint, ErrorWatch, assert, assertEqual, run, artifactsDir, shot, shotFull,
   logIn,
   stationPage, closeBrowser, submitWith, fixturePage, closeFixture, frameAt,
   frameMatching, dragMouse, createResource,

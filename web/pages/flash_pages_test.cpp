@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/host_files.h"
@@ -79,10 +81,15 @@ class FlashPagesTest : public session_test::DispatchFixture<session_test::Sessio
                        "\r\n--" + kBoundary + "--\r\n";
     return body;
   }
+  // A store's flush runs beside the passes as long as the disk takes (whole
+  // seconds on a busy machine): passes wait a moment for it rather than
+  // spending the limit.
   void Drain() {
     for (int i = 0; i < 100000 && (store->AgentCount() > 0 || store->SaveRunning() ||
                                    store->SaveDue() || store->StoreState() == kFlashBusy);
          ++i) {
+      if (store->AgentCount() == 0 && i > 1000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       Advance(10);
       root->RunTasks();
     }

@@ -90,7 +90,9 @@ async function addResource(p, caption) {
   const before = await resourceNames(choice);
   const item = choice.locator("span:visible", { hasText: exact(caption) });
   // The category an earlier add opened may stand open still: a click on its
-  // mark would close it.
+  // mark would close it. The panel may still be drawing on a loaded machine:
+  // its entry is given a moment to show before the category is opened.
+  await item.first().waitFor({ state: "visible", timeout: 5000 }).catch(() => {});
   if (!(await item.count())) {
     const category = choice.locator("td", { has: choice.locator("span", { hasText: exact(t("resources")) }) }).last();
     await category.locator("img.WTreeMark").click();

@@ -86,6 +86,8 @@ const tests = [
     const frameEl = p.locator("iframe[name^=WSubWindow]").first();
     await frameEl.waitFor();
     const frame = await (await frameEl.elementHandle()).contentFrame();
+    // The sub-window is made blank, then sent to its page.
+    await frame.waitForURL(/\/System-1$/).catch(() => {});
     await frame.waitForLoadState("load");
     assert(/\/System-1$/.test(frame.url()), `the clock tab opened: ${frame.url()}`);
     await frame.locator("#SysClockSet").waitFor({ state: "attached" });

@@ -7,12 +7,12 @@
 #include <limits>
 #include <numbers>
 
-#include "kernel/lib/float_specials_test_support.h"
+#include "kernel/lib/nonfinite_test_support.h"
 
 namespace {
 
-using float_specials::kInf;
-using float_specials::kNaN;
+using nonfinite::kInf;
+using nonfinite::kNaN;
 constexpr double kPi = std::numbers::pi;
 
 struct TGuardCase {

@@ -8,12 +8,12 @@
 #include <limits>
 
 #include "kernel/lib/dictionary.h"
-#include "kernel/lib/float_specials_test_support.h"
+#include "kernel/lib/nonfinite_test_support.h"
 
 namespace {
 
-using float_specials::kInf;
-using float_specials::kNaN;
+using nonfinite::kInf;
+using nonfinite::kNaN;
 
 TEST(IntTexts, PlainAndExtremes) {
   EXPECT_EQ(IntToText(0), "0");

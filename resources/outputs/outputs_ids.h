@@ -32,7 +32,7 @@ inline constexpr int32_t kClassIdPTCSetPointText = 722;
 // Flags of the points' stored properties, and of those a user may see and set
 // (limits).
 inline constexpr uint8_t kOutputPropFlags = kPropFlagsStored;
-inline constexpr uint8_t kOutputPropFlagsPublic = 0xF7;
+inline constexpr uint8_t kOutputPropFlagsPublic = kPropFlagsStoredPublished;
 
 // ---- Intrusion alarm ---------------------------------------------------------
 

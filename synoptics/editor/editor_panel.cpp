@@ -9,7 +9,7 @@
 #include "synoptics/actors/actor_base.h"
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/editor/editor_ids.h"
-#include "synoptics/editor/editor_pieces.h"
+#include "synoptics/editor/editor_common.h"
 #include "synoptics/editor/synoptic_editor.h"
 #include "synoptics/pages/synoptic_folder.h"
 #include "synoptics/pages/synoptic_page.h"
@@ -26,13 +26,13 @@
 
 namespace {
 
-using editor_pieces::kPanelColour;
+using editor_common::kPanelColour;
 constexpr int kHeadKindPanel = 3;
 constexpr int32_t kClassIdActorBase = 525;
 
-using editor_pieces::Bit;
-using editor_pieces::Text;
-using editor_pieces::TokenQuery;
+using editor_common::Bit;
+using editor_common::Text;
+using editor_common::TokenQuery;
 
 // The board sizes offered besides the page sizes of the folder.
 constexpr std::string_view kResolutions[][2] = {

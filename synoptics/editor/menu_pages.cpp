@@ -8,7 +8,7 @@
 #include "kernel/lib/text_ids.h"
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/editor/editor_ids.h"
-#include "synoptics/editor/editor_pieces.h"
+#include "synoptics/editor/editor_common.h"
 #include "synoptics/editor/menu_actor.h"
 #include "synoptics/pages/synoptic_page.h"
 #include "tree/users/user.h"
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kRowsPerPage = 12;
-using editor_pieces::kPanelColour;
+using editor_common::kPanelColour;
 
 enum : int32_t {
   kFolderArgDelete = 1,
@@ -32,9 +32,9 @@ enum : int32_t {
   kFolderArgOpen = 5,
 };
 
-using editor_pieces::Bit;
-using editor_pieces::Text;
-using editor_pieces::TokenQuery;
+using editor_common::Bit;
+using editor_common::Text;
+using editor_common::TokenQuery;
 
 constexpr uint32_t kKindTexts[] = {kTextItemSeparator, kTextItemHyperLink, kTextItemVariable};
 

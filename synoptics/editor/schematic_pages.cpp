@@ -15,7 +15,7 @@
 #include "resources/ress_folder.h"
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/editor/editor_ids.h"
-#include "synoptics/editor/editor_pieces.h"
+#include "synoptics/editor/editor_common.h"
 #include "synoptics/editor/schema_text.h"
 #include "synoptics/editor/schematic_trace.h"
 #include "synoptics/editor/schematic_view.h"
@@ -62,8 +62,8 @@ constexpr size_t kClassTableMax = 100;
 const std::string kChoiceGuard =
     "var MyCh=null;try{MyCh=WAbsMainFrame().WChoice;}catch(e){}if(MyCh&&MyCh.WMSlideAddGroup)MyCh.";
 
-using editor_pieces::Bit;
-using editor_pieces::Text;
+using editor_common::Bit;
+using editor_common::Text;
 
 struct TRoutePicture {
   std::string_view code;

@@ -18,6 +18,8 @@ inline constexpr uint8_t kPropFlagsShownRefresh = 0x9F;
 inline constexpr uint8_t kPropFlagsStored = 0xB7;
 inline constexpr uint8_t kPropFlagsComputed = 0x9E;
 inline constexpr uint8_t kPropFlagsReadOnlyPublished = 0xD7;
+// Saved, settable and published.
+inline constexpr uint8_t kPropFlagsStoredPublished = 0xF7;
 
 // At most this many entries are declared from one table.
 inline constexpr size_t kPropertyTableMax = 100;

@@ -16,7 +16,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
-#include "web/toolkit/writer_pieces.h"
+#include "web/toolkit/writer_common.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ constexpr uint32_t kTextDeleteConfirmation = 41549;
 // Argument of a node page that deletes the node when posted.
 constexpr int32_t kArgDelete = 32767;
 
-using writer_pieces::kGifKind;
-using writer_pieces::Num;
-using writer_pieces::TextOf;
+using writer_common::kGifKind;
+using writer_common::Num;
+using writer_common::TextOf;
 
 // An editor is offered only on an editable page and where its post is
 // taken (the user's level, the served root).

@@ -18,7 +18,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
-#include "web/toolkit/writer_pieces.h"
+#include "web/toolkit/writer_common.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ enum : uint32_t {
   kTextCoefficients = 42205,
 };
 
-using writer_pieces::kGifKind;
-using writer_pieces::TextOfId;
+using writer_common::kGifKind;
+using writer_common::TextOfId;
 
 std::string JsText(uint32_t id) { return JSEscape(TextOfId(id), false); }
 std::string GifURL(uint32_t id) { return LibFileURLOfKind(id, kGifKind); }

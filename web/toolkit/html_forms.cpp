@@ -14,7 +14,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
-#include "web/toolkit/writer_pieces.h"
+#include "web/toolkit/writer_common.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ constexpr uint32_t kPicButtonRight = 43021;
 constexpr uint32_t kPicImageButtonLeft = 43154;
 constexpr uint32_t kPicImageButtonBack = 43291;
 constexpr uint32_t kPicImageButtonRight = 43394;
-using writer_pieces::kPicToggle;
+using writer_common::kPicToggle;
 
-using writer_pieces::kGifKind;
-using writer_pieces::Num;
-using writer_pieces::TextOf;
+using writer_common::kGifKind;
+using writer_common::Num;
+using writer_common::TextOf;
 
 // A script inside a double-quoted event attribute: the scripts are trusted
 // markup, but a double quote in one must not end the attribute.

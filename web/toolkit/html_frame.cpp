@@ -22,7 +22,7 @@
 #include "tree/system/station_texts.h"
 #include "web/toolkit/gui_look.h"
 #include "web/toolkit/html_text.h"
-#include "web/toolkit/writer_pieces.h"
+#include "web/toolkit/writer_common.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ constexpr uint32_t kTextToday = 274341;
 constexpr uint32_t kPicTitleClose = 16962;
 constexpr uint32_t kPicParameters = 12700;
 
-using writer_pieces::TextOf;
+using writer_common::TextOf;
 
 // The feature files in the order the page end tests them.
 struct TFeatureFile {

@@ -16,14 +16,14 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/picture_path.h"
-#include "web/toolkit/writer_pieces.h"
+#include "web/toolkit/writer_common.h"
 
 namespace {
 
-using writer_pieces::kPicToggle;
+using writer_common::kPicToggle;
 constexpr uint32_t kPicFrame = 22008;
 
-using writer_pieces::TextOfId;
+using writer_common::TextOfId;
 
 const std::string kFieldSpacer = "&nbsp;&nbsp;&nbsp;&nbsp;";
 

@@ -13,7 +13,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
-#include "web/toolkit/writer_pieces.h"
+#include "web/toolkit/writer_common.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr uint32_t kPicSlideRemove = 16962;
 constexpr uint32_t kPicSlideDelete = 20752;
 constexpr int kSkinSlideHeader = 28;
 constexpr int kSkinSlideContent = 29;
-using writer_pieces::kGifKind;
+using writer_common::kGifKind;
 
 std::string SkinURL(const THTMLBuffer& page, int n) {
   return HtmlAttrEscapeRaw(SkinPictureURL(page, n));

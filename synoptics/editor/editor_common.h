@@ -9,7 +9,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
-namespace editor_pieces {
+namespace editor_common {
 
 // The palette entry of the side panels' background.
 inline constexpr int kPanelColour = 24;
@@ -23,4 +23,4 @@ inline std::string TokenQuery(const THTMLBuffer& page) {
   return page.SessionId != 0 ? QueryPair(kSessionTokenKey, page.SessionToken()) : std::string();
 }
 
-}  // namespace editor_pieces
+}  // namespace editor_common

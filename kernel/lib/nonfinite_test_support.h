@@ -3,9 +3,9 @@
 
 #include <limits>
 
-namespace float_specials {
+namespace nonfinite {
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
-}  // namespace float_specials
+}  // namespace nonfinite

@@ -9,7 +9,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 
-namespace writer_pieces {
+namespace writer_common {
 
 // The file kind of LibFileURLOfKind for a GIF picture.
 inline constexpr int kGifKind = 2;
@@ -27,4 +27,4 @@ inline std::string_view TextOfId(uint32_t id) {
   return id == 0 ? std::string_view() : GetLangText(id);
 }
 
-}  // namespace writer_pieces
+}  // namespace writer_common
